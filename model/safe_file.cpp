@@ -1,0 +1,107 @@
+#include "model/safe_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr size_t kChunk = 1 << 16;
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+std::string folderOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+} // namespace
+
+SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
+    // Same folder as the target, so the rename cannot cross file systems.
+    std::string pattern = path_ + ".saving-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = ::mkstemp(name.data());
+    if (fd_ < 0) fail("cannot create " + pattern);
+    tmpPath_ = name.data();
+    // mkstemp makes the file private; give it the mode a plainly created file would have.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    mode_t mode = (::stat(path_.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~mask);
+    ::fchmod(fd_, mode);
+    buffer_.reserve(kChunk);
+}
+
+SafeFileWriter::~SafeFileWriter() {
+    discard();
+}
+
+void SafeFileWriter::discard() noexcept {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(tmpPath_.c_str());
+    }
+}
+
+void SafeFileWriter::write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kChunk) {
+        flush();
+        if (bytes.size() > kChunk) {
+            buffer_.assign(bytes);
+            flush();
+            return;
+        }
+    }
+    buffer_.append(bytes);
+}
+
+void SafeFileWriter::flush() {
+    const char* p = buffer_.data();
+    size_t left = buffer_.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write " + tmpPath_);
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    buffer_.clear();
+}
+
+void SafeFileWriter::commit() {
+    flush();
+    if (::fsync(fd_) != 0) fail("cannot write " + tmpPath_);
+    if (::close(fd_) != 0) {
+        fd_ = -1;
+        ::unlink(tmpPath_.c_str());
+        fail("cannot write " + tmpPath_);
+    }
+    fd_ = -1;
+    if (::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmpPath_.c_str());
+        errno = err;
+        fail("cannot replace " + path_);
+    }
+    // Make the rename itself durable.
+    int dir = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void writeFileSafely(const std::string& path, std::string_view bytes) {
+    SafeFileWriter w(path);
+    w.write(bytes);
+    w.commit();
+}

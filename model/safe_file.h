@@ -1,0 +1,36 @@
+// Saving a file without ever losing the old one: the new bytes go to a temporary file in the same
+// folder, which is flushed to disk and only then renamed over the target. A crash, a full disk or
+// an error while writing leaves the old file as it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class SafeFileWriter {
+  public:
+    // Creates the temporary file beside path; throws std::system_error when it cannot.
+    explicit SafeFileWriter(std::string path);
+    // Without a commit the temporary file is removed and the target is untouched.
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    // Appends bytes; throws std::system_error on a write error (disk full, file too large...).
+    void write(std::string_view bytes);
+    // Flushes, syncs and renames over the target; throws std::system_error on failure.
+    void commit();
+
+    const std::string& temporaryPath() const { return tmpPath_; }
+
+  private:
+    void flush();
+    void discard() noexcept;
+
+    std::string path_;
+    std::string tmpPath_;
+    std::string buffer_;
+    int fd_ = -1;
+};
+
+// Writes a whole text at once through a SafeFileWriter.
+void writeFileSafely(const std::string& path, std::string_view bytes);
