@@ -83,4 +83,126 @@ int32_t auxLshift(int32_t value, int32_t count) {
     return fn(value, count);
 }
 
+// The serial layer, bound like the rest on first call.
+int32_t SioBaud(int32_t port, int32_t baudCode) {
+    static auto* fn = function<int32_t(int32_t, int32_t)>("SioBaud");
+    return fn(port, baudCode);
+}
+int32_t SioBrkSig(int32_t port, int32_t cmd) {
+    static auto* fn = function<int32_t(int32_t, int32_t)>("SioBrkSig");
+    return fn(port, cmd);
+}
+int32_t SioCTS(int32_t port) {
+    static auto* fn = function<int32_t(int32_t)>("SioCTS");
+    return fn(port);
+}
+int32_t SioDCD(int32_t port) {
+    static auto* fn = function<int32_t(int32_t)>("SioDCD");
+    return fn(port);
+}
+int32_t SioDone(int32_t port) {
+    static auto* fn = function<int32_t(int32_t)>("SioDone");
+    return fn(port);
+}
+int32_t SioDSR(int32_t port) {
+    static auto* fn = function<int32_t(int32_t)>("SioDSR");
+    return fn(port);
+}
+int32_t SioDTR(int32_t port, int32_t cmd) {
+    static auto* fn = function<int32_t(int32_t, int32_t)>("SioDTR");
+    return fn(port, cmd);
+}
+int32_t SioEvent(int32_t port, int32_t mask) {
+    static auto* fn = function<int32_t(int32_t, int32_t)>("SioEvent");
+    return fn(port, mask);
+}
+int32_t SioFlow(int32_t port, int32_t code) {
+    static auto* fn = function<int32_t(int32_t, int32_t)>("SioFlow");
+    return fn(port, code);
+}
+int32_t SiofOutxCtsFlow(int32_t port, int32_t flag) {
+    static auto* fn = function<int32_t(int32_t, int32_t)>("SiofOutxCtsFlow");
+    return fn(port, flag);
+}
+int32_t SioGetc(int32_t port) {
+    static auto* fn = function<int32_t(int32_t)>("SioGetc");
+    return fn(port);
+}
+int32_t SioGets(int32_t port, char* buffer, int32_t size) {
+    static auto* fn = function<int32_t(int32_t, char*, int32_t)>("SioGets");
+    return fn(port, buffer, size);
+}
+int32_t SioInfo(int32_t cmd) {
+    static auto* fn = function<int32_t(int32_t)>("SioInfo");
+    return fn(cmd);
+}
+int32_t SioMessage(int32_t port, intptr_t handle, int32_t msgCode, int32_t eventMask) {
+    static auto* fn = function<int32_t(int32_t, intptr_t, int32_t, int32_t)>("SioMessage");
+    return fn(port, handle, msgCode, eventMask);
+}
+int32_t SioParms(int32_t port, int32_t parity, int32_t stopBits, int32_t dataBits) {
+    static auto* fn = function<int32_t(int32_t, int32_t, int32_t, int32_t)>("SioParms");
+    return fn(port, parity, stopBits, dataBits);
+}
+int32_t SioPutc(int32_t port, int32_t ch) {
+    static auto* fn = function<int32_t(int32_t, int32_t)>("SioPutc");
+    return fn(port, ch);
+}
+int32_t SioPuts(int32_t port, const char* buffer, int32_t size) {
+    static auto* fn = function<int32_t(int32_t, const char*, int32_t)>("SioPuts");
+    return fn(port, buffer, size);
+}
+int32_t SioRead(int32_t port, int32_t reg) {
+    static auto* fn = function<int32_t(int32_t, int32_t)>("SioRead");
+    return fn(port, reg);
+}
+int32_t SioReset(int32_t port, int32_t rxQueSize, int32_t txQueSize) {
+    static auto* fn = function<int32_t(int32_t, int32_t, int32_t)>("SioReset");
+    return fn(port, rxQueSize, txQueSize);
+}
+int32_t SioRI(int32_t port) {
+    static auto* fn = function<int32_t(int32_t)>("SioRI");
+    return fn(port);
+}
+int32_t SioRTS(int32_t port, int32_t cmd) {
+    static auto* fn = function<int32_t(int32_t, int32_t)>("SioRTS");
+    return fn(port, cmd);
+}
+int32_t SioRxClear(int32_t port) {
+    static auto* fn = function<int32_t(int32_t)>("SioRxClear");
+    return fn(port);
+}
+int32_t SioRxQue(int32_t port) {
+    static auto* fn = function<int32_t(int32_t)>("SioRxQue");
+    return fn(port);
+}
+int32_t SioStatus(int32_t port, int32_t mask) {
+    static auto* fn = function<int32_t(int32_t, int32_t)>("SioStatus");
+    return fn(port, mask);
+}
+int32_t SioTimer() {
+    static auto* fn = function<int32_t()>("SioTimer");
+    return fn();
+}
+int32_t SioTxClear(int32_t port) {
+    static auto* fn = function<int32_t(int32_t)>("SioTxClear");
+    return fn(port);
+}
+int32_t SioTxQue(int32_t port) {
+    static auto* fn = function<int32_t(int32_t)>("SioTxQue");
+    return fn(port);
+}
+int32_t SioUnGetc(int32_t port, int32_t ch) {
+    static auto* fn = function<int32_t(int32_t, int32_t)>("SioUnGetc");
+    return fn(port, ch);
+}
+int32_t SioWinError(char* buffer, int32_t size) {
+    static auto* fn = function<int32_t(char*, int32_t)>("SioWinError");
+    return fn(buffer, size);
+}
+int32_t SioSetInteger(int32_t port, int32_t parmName, int32_t parmValue) {
+    static auto* fn = function<int32_t(int32_t, int32_t, int32_t)>("SioSetInteger");
+    return fn(port, parmName, parmValue);
+}
+
 } // namespace quillon
