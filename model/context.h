@@ -48,6 +48,11 @@ struct ProgramContext {
     int32_t gFDDMeasuredDistance = 0;
     int32_t gFDDCalculatedDistance = 0;
 
+    // The program's own version (major, minor, revision), written into the XML exposure log.
+    int32_t AppMajor = 1;
+    int32_t AppMinor = 0;
+    int32_t AppRevision = 0;
+
     // frmMain.CalculateWaveForms: always true.
     bool CalculateWaveForms() const { return true; }
 

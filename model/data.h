@@ -1,0 +1,100 @@
+// The exposure log: the exposures received or read from a log file, oldest first, with the
+// selected index, the changed mark, the file name, and undo and redo (in the log itself, in the
+// spreadsheet rows the exposures were written to, or both). The file members live in
+// log_xml.cpp and log_csv.cpp.
+#pragma once
+
+#include "platform/prompt.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class clsExposure;
+struct ProgramContext;
+
+class clsData {
+  public:
+    using ExpRef = std::shared_ptr<clsExposure>;
+
+    // The context gives the settings, the prompts and the spreadsheet hooks; it must outlive the log.
+    explicit clsData(ProgramContext& context);
+    ~clsData();
+    clsData(const clsData&) = delete;
+    clsData& operator=(const clsData&) = delete;
+
+    // The exposures, oldest first. Stored 0-based; Exposure(n) counts from 1.
+    std::vector<ExpRef> data;
+    bool UndoRedoExcel = false;
+    bool UndoRedoMirelon = false;
+    // Lets pending user-interface events run while a log file is read; may be empty.
+    std::function<void()> DoEvents;
+
+    int32_t ExpSelected() const { return selected_; }
+    void ExpSelected(int32_t n) { selected_ = n; }
+    int32_t ExpCount() const { return static_cast<int32_t>(data.size()); }
+    // False for an empty log, whatever the mark says.
+    bool DataChanged() const { return !data.empty() && changed_; }
+    void DataChanged(bool changed) { changed_ = changed; }
+    const std::string& FileName() const { return fileName_; }
+    void FileName(const std::string& Name) { fileName_ = Name; }
+    // n outside 1..ExpCount: std::out_of_range.
+    ExpRef Exposure(int32_t n) const;
+
+    void RemoveExposure(int32_t exp);
+    // Drops the exposure before the newest (a damaged copy that the instrument sent again).
+    void SkipRetransmittedExp();
+    void ClearUndo() { UndoStart_ = 0; }
+    void ClearRedo();
+    void ClearUndoRedo();
+    bool CanRedo() const;
+    bool CanUndo() const;
+    void UndoExp();
+    void RedoExp();
+    // Decodes one received record into one exposure (or one per reading of a light record) and
+    // appends it. A decoding failure never escapes: the exposure is kept in error state 6.
+    void ParseData(const std::string& b, bool CheckCRC = true, bool CanUndo = false);
+
+    // Files. The savers write a temporary file beside the target and rename it over the target,
+    // so the old file survives any failure; they return true on success, clear the changed mark
+    // only then, and tell the user what went wrong otherwise.
+    bool SaveDataToFile();
+    std::string AsCSV() const;
+    bool SaveDataToFileCSV();
+    bool SaveDataToFileXML();
+    // Reads and checks the file FileName: the number of exposure elements in it, or -1.
+    int32_t LoadDataFromFile();
+    // Reads the next exposure element: the number of elements left, or -1.
+    int32_t LoadExpFromFile(bool CheckCRC = true);
+
+    // The undo start (1-based, 0 = nothing to undo) and the redo list, most recent last.
+    int32_t UndoStart() const { return UndoStart_; }
+    const std::vector<ExpRef>& Redo() const { return Redo_; }
+
+  private:
+    bool undoActive() const;
+    bool excelLive() const;
+    int32_t redoCount() const { return static_cast<int32_t>(Redo_.size()); }
+    void message(const std::string& text, platform::MsgIcon icon) const;
+    // Decodes into e; false when decoding failed and e was marked as damaged data instead.
+    bool decodeInto(clsExposure& e, const std::string& b, bool FromFile, bool CheckCRC,
+                    int32_t ValueIndex) const;
+    bool writtenInLog(int32_t index) const;
+    void writeXml(class SafeFileWriter& out) const;
+    void saveFailed(const std::exception& ex) const;
+
+    ProgramContext& ctx_;
+    bool changed_ = false;
+    std::string fileName_;
+    std::string FileText;
+    int32_t ElementStart = 0;
+    int32_t ElementEnd = 0;
+    int32_t ElementsLeft = 0;
+    bool damaged_ = false; // the open file ended inside an exposure element
+    int32_t UndoStart_ = 0;
+    std::vector<ExpRef> Redo_;
+    int32_t selected_ = 0;
+};

@@ -1,0 +1,42 @@
+// The crash-recovery store: received records collected in memory and appended to a file, so an
+// unclean exit loses at most what arrived since the last Save; plus the registry value "LastFile"
+// naming the log file in use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+class RegistryStore;
+}
+
+class clsTempFile {
+  public:
+    // The registry store may be null: then nothing is remembered (as with an empty key).
+    explicit clsTempFile(platform::RegistryStore* registry = nullptr) : registry_(registry) {}
+
+    int32_t Size() const { return static_cast<int32_t>(buffer_.size()); }
+    const std::string& file() const { return file_; }
+
+    // Binds the store to a file and a registry key; touches neither.
+    void Init(const std::string& file, const std::string& RegPath);
+    void PutStr(const std::string& str) { buffer_ += str; }
+    const std::string& GetStr() const { return buffer_; }
+    // Deletes the file, empties the buffer and forgets the last file path.
+    void Clear();
+    // Appends the buffer to the file and empties it: 0, or -1 without a file path. A write error
+    // throws std::system_error, leaves the file as it was before this call and keeps the buffer.
+    int32_t Save();
+    // Replaces the buffer with the file's bytes (a missing file reads as empty): 0, or -1 without
+    // a file path. A read error throws std::system_error and keeps the buffer.
+    int32_t Load();
+    void SetLastFilePath(const std::string& path);
+    std::string GetLastFilePath() const;
+    static std::string ErrorText(int32_t val);
+
+  private:
+    platform::RegistryStore* registry_;
+    std::string buffer_;
+    std::string file_;
+    std::string regPath_;
+};
