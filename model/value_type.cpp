@@ -4,11 +4,29 @@
 
 namespace valuetype {
 namespace {
-constexpr std::array<std::string_view, 23> names = {
-    "kV",           "Dose",         "DoseRate",       "DoseRatePeak",       "DosePerPulse", "HVL",
-    "TotalFiltration", "mAs",       "mA",             "mAsPerPulse",        "Illuminance",  "LuminanceCRT",
-    "LuminanceLCD", "LuminanceBarco5MPA", "Luminance", "Gx",                "ExposureTime", "Pulse",
-    "FramesPerSecond", "FrameRate", "Temperature",    "Pressure",           "Unknown"};
+constexpr std::array<std::string_view, 23> names = {"kV",
+                                                    "Dose",
+                                                    "DoseRate",
+                                                    "DoseRatePeak",
+                                                    "DosePerPulse",
+                                                    "HVL",
+                                                    "TotalFiltration",
+                                                    "mAs",
+                                                    "mA",
+                                                    "mAsPerPulse",
+                                                    "Illuminance",
+                                                    "LuminanceCRT",
+                                                    "LuminanceLCD",
+                                                    "LuminanceBarco5MPA",
+                                                    "Luminance",
+                                                    "Gx",
+                                                    "ExposureTime",
+                                                    "Pulse",
+                                                    "FramesPerSecond",
+                                                    "FrameRate",
+                                                    "Temperature",
+                                                    "Pressure",
+                                                    "Unknown"};
 } // namespace
 
 std::string_view name(int32_t code) {
