@@ -37,6 +37,22 @@ QUILLON_API void* auxSetFloat64(void* buffer, int32_t offset, double value);
 QUILLON_API int32_t auxRshift(int32_t value, int32_t count);
 QUILLON_API int32_t auxLshift(int32_t value, int32_t count);
 
+// ---- Record analyses ----------------------------------------------------------------------
+// Each fills out[0 .. count-1] at most from a zero-terminated exposure record and returns the
+// sample count, 0 for count <= 0, or a negative code before anything is written:
+// -1 fewer than four gain ratios (auxGetmAs: channel 1 absent), -2 firmware older than 1.24,
+// -4 sensor or anode filter not accepted, -5 record format newer than 1.x,
+// -100 null pointer or unusable record (version text, HVL, S numbers, channel pair),
+// -101 (relative radiation) no channel. Numbers are read with a decimal point in any locale.
+QUILLON_API int32_t auxGetRelativeRadiation(double* out, int32_t count, const char* record);
+QUILLON_API int32_t auxGetKV(double* out, int32_t count, const char* record);
+QUILLON_API int32_t auxGetmAs(double* out, int32_t count, const char* record);
+// out[i] = (bits 0-10 of words[i] as 11-bit two's complement) * gains[bits 11-15]; gains holds 32
+// entries. Returns 0, or -1 (writing nothing) for a count outside 1..5000 or a null pointer.
+QUILLON_API int32_t auxBinSample2Double(const uint16_t* words, const double* gains, double* out,
+                                        int32_t count);
+// ---- end of record analyses ---------------------------------------------------------------
+
 #ifdef __cplusplus
 }
 #endif
