@@ -1,0 +1,139 @@
+#include "model/data.h"
+
+#include "model/context.h"
+#include "model/exposure.h"
+#include "model/values.h"
+#include "platform/numbers.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+clsData::clsData(ProgramContext& context) : ctx_(context) {}
+clsData::~clsData() = default;
+
+clsData::ExpRef clsData::Exposure(int32_t n) const {
+    if (n < 1 || n > ExpCount())
+        throw std::out_of_range("exposure index " + std::to_string(n) + " outside 1.." +
+                                std::to_string(ExpCount()));
+    return data[static_cast<size_t>(n - 1)];
+}
+
+void clsData::RemoveExposure(int32_t exp) {
+    if (exp < 1 || exp > ExpCount()) return;
+    data.erase(data.begin() + (exp - 1));
+    changed_ = true;
+    ClearUndoRedo();
+}
+
+void clsData::SkipRetransmittedExp() {
+    if (ExpCount() > 1) data.erase(data.end() - 2);
+}
+
+void clsData::ClearRedo() {
+    while (!Redo_.empty())
+        Redo_.pop_back();
+}
+
+void clsData::ClearUndoRedo() {
+    ClearUndo();
+    ClearRedo();
+}
+
+bool clsData::excelLive() const {
+    return ctx_.excel && ctx_.excel->ExcelConnected();
+}
+
+bool clsData::undoActive() const {
+    return (UndoRedoExcel && excelLive()) || UndoRedoMirelon;
+}
+
+bool clsData::CanUndo() const {
+    if (!undoActive() || UndoStart_ <= 0) return false;
+    return UndoRedoMirelon ? UndoStart_ <= ExpCount() : UndoStart_ <= ExpCount() - redoCount();
+}
+
+bool clsData::CanRedo() const {
+    return undoActive() && !Redo_.empty();
+}
+
+void clsData::UndoExp() {
+    if (!CanUndo()) return;
+    const int32_t i = UndoRedoMirelon ? ExpCount() : ExpCount() - redoCount();
+    Redo_.push_back(data[static_cast<size_t>(i - 1)]);
+    if (UndoRedoExcel && excelLive()) {
+        try {
+            ctx_.excel->DataToExcel(i, false, true);
+        } catch (...) {
+            // The spreadsheet refused: the exposure must not end up both in the log and in Redo.
+            Redo_.pop_back();
+            throw;
+        }
+    }
+    if (UndoRedoMirelon) data.pop_back();
+    changed_ = true;
+}
+
+void clsData::RedoExp() {
+    if (!CanRedo()) return;
+    const ExpRef e = Redo_.back();
+    const int32_t r = redoCount();
+    if (UndoRedoMirelon) data.push_back(e);
+    if (UndoRedoExcel && excelLive()) {
+        const int32_t j = UndoRedoMirelon ? ExpCount() : ExpCount() - r + 1;
+        try {
+            ctx_.excel->DataToExcel(j, false, false);
+        } catch (...) {
+            if (UndoRedoMirelon) data.pop_back();
+            throw;
+        }
+    }
+    Redo_.pop_back();
+    changed_ = true;
+}
+
+bool clsData::decodeInto(clsExposure& e, const std::string& b, bool FromFile, bool CheckCRC,
+                         int32_t ValueIndex) const {
+    try {
+        e.Parse(b, ctx_, FromFile, CheckCRC, ValueIndex);
+        return true;
+    } catch (...) {
+        // Whatever escaped the decoder, the exposure is kept as damaged data (answered with NAK),
+        // with the whole record, so nothing the instrument sent is lost.
+        e.error(true);
+        e.ErrorType(6);
+        e.ErrorString("Error in exposure data");
+        e.ErrorComment("The exposure has errors an can not be viewed");
+        return false;
+    }
+}
+
+void clsData::ParseData(const std::string& b, bool CheckCRC, bool CanUndo) {
+    using NumberType = decltype(clsExposure::Number);
+    int32_t vi = 0;
+    for (;;) {
+        auto e = std::make_shared<clsExposure>();
+        if (ExpCount() >= std::numeric_limits<NumberType>::max())
+            throw vb::Overflow("the exposure log is full");
+        e->Number = static_cast<NumberType>(ExpCount() + 1);
+        const bool decoded = decodeInto(*e, b, false, CheckCRC, vi);
+        vi = e->ValueIndexSelect + 1;
+        const vb::Date now = vb::Now();
+        const double day = std::floor(now);
+        e->ExpDate = vb::Date(day);
+        e->ExpTime = vb::Date(now - day);
+        data.push_back(e);
+        if (CanUndo && (e->ValueIndexSelect == 0 || e->ValueIndexSelect == 1)) {
+            if (UndoStart_ == 0) UndoStart_ = ExpCount();
+            ClearRedo();
+        } else {
+            ClearUndoRedo();
+        }
+        if (!decoded || e->ValueIndexSelect < 1 || e->ValueIndexSelect >= e->Values().Count()) break;
+    }
+    changed_ = true;
+}
+
+void clsData::message(const std::string& text, platform::MsgIcon icon) const {
+    if (ctx_.prompt) ctx_.prompt->messageBox(text, platform::MsgButtons::Ok, icon, "Mirelon");
+}
