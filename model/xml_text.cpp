@@ -1,0 +1,99 @@
+#include "model/xml_text.h"
+
+#include "model/utils.h"
+#include "platform/numbers.h"
+
+#include <vector>
+
+namespace {
+
+std::string concat(std::string_view a, std::string_view b, std::string_view c = {}) {
+    std::string s;
+    s.reserve(a.size() + b.size() + c.size());
+    s.append(a).append(b).append(c);
+    return s;
+}
+
+constexpr auto npos = std::string_view::npos;
+
+} // namespace
+
+std::string GetXMLStartTag(std::string_view text, std::string_view tag) {
+    size_t p = text.find(concat("<", tag, " "));
+    if (p == npos) return "";
+    size_t q = text.find('>', p);
+    if (q == npos) return "";
+    return std::string(text.substr(p, q - p + 1));
+}
+
+std::string GetTagAttribute(std::string_view tagText, std::string_view name) {
+    if (tagText.find('"') == npos) return "";
+    std::string_view s = tagText;
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    // Drops "<" and the tag name; a text without any blank runs out here.
+    while (!s.empty() && s.front() != ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '>' || s.back() == '"'))
+        s.remove_suffix(1);
+
+    std::vector<std::string_view> pieces;
+    size_t start = 0;
+    for (;;) {
+        size_t q = s.find('"', start);
+        pieces.push_back(s.substr(start, q == npos ? npos : q - start));
+        if (q == npos) break;
+        start = q + 1;
+    }
+    for (size_t i = 0; i < pieces.size(); i += 2) {
+        std::string_view key = pieces[i];
+        while (!key.empty() && key.front() == ' ')
+            key.remove_prefix(1);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '='))
+            key.remove_suffix(1);
+        if (key == name) return i + 1 < pieces.size() ? std::string(pieces[i + 1]) : std::string();
+    }
+    return "";
+}
+
+std::string GetXMLAttribute(std::string_view text, std::string_view tag, std::string_view name) {
+    return GetTagAttribute(GetXMLStartTag(text, tag), name);
+}
+
+double GetXMLAttributeDbl(std::string_view tagText, std::string_view name, double def) {
+    std::string s = FixDecimalSeparator(GetTagAttribute(tagText, name));
+    if (!vb::IsNumeric(s)) return def;
+    return vb::CDbl(s);
+}
+
+std::string GetXMLElementText(std::string_view text, std::string_view tag) {
+    size_t p = text.find(concat("<", tag, " "));
+    if (p == npos) p = text.find(concat("<", tag, ">"));
+    if (p == npos) return "";
+    size_t q = text.find('>', p);
+    if (q == npos) return "";
+    size_t e = text.find(concat("</", tag, ">"), q);
+    if (e == npos) return "";
+    return std::string(text.substr(q + 1, e - q - 1));
+}
+
+std::string GetXMLElement(std::string_view text, std::string_view tag) {
+    size_t p = text.find(concat("<", tag, " "));
+    if (p == npos) return "";
+    size_t q = text.find('>', p);
+    if (q == npos) return "";
+    if (q > 0 && text[q - 1] == '/') return std::string(text.substr(p, q - p + 1));
+    const std::string endTag = concat("</", tag, ">");
+    // The end tag is searched from the start of the text, as the log and records were read;
+    // one lying before the start tag gives nothing rather than a piece of the wrong element.
+    size_t e = text.find(endTag);
+    if (e == npos || e < p) return "";
+    return std::string(text.substr(p, e + endTag.size() - p));
+}
+
+void RemoveXMLElement(std::string& text, std::string_view tag) {
+    std::string st = GetXMLStartTag(text, tag);
+    if (st.empty()) return;
+    size_t p = text.find(concat("<", tag, " "));
+    text.erase(p, st.size());
+}
