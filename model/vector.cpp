@@ -1,0 +1,323 @@
+#include "model/vector.h"
+
+#include "model/exposure.h"
+#include "model/utils.h"
+#include "model/xml_text.h"
+#include "platform/numbers.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+int32_t streamChannel(std::string_view type) {
+    if (type == "WfsS1") return channel::S1;
+    if (type == "WfsS2") return channel::S2;
+    if (type == "WfsS3") return channel::S3;
+    if (type == "WfsS1_mAs") return channel::mAs;
+    return channel::Other;
+}
+
+int32_t arrayChannel(std::string_view type) {
+    if (type == "Tavo_WaveformData_Channel1") return channel::S1;
+    if (type == "Tavo_WaveformData_Channel2") return channel::S2;
+    if (type == "Tavo_WaveformData_Channel3") return channel::S3;
+    if (type == "S") return channel::SData;
+    return channel::Other;
+}
+
+int32_t arrayFormat(std::string_view format) {
+    static const struct {
+        const char* text;
+        int32_t code;
+    } formats[] = {{"Tavo_SampleAndGain_Binary", waveformat::SampleAndGainBinary},
+                   {"Tavo_SampleAndGain_Ascii", waveformat::SampleAndGainAscii},
+                   {"Tavo_SampleAndGain", waveformat::SampleAndGain},
+                   {"CSV_Float", waveformat::CsvFloat},
+                   {"uInt8", waveformat::UInt8},
+                   {"uInt16", waveformat::UInt16},
+                   {"uInt32", waveformat::UInt32},
+                   {"Int8", waveformat::Int8},
+                   {"Int16", waveformat::Int16},
+                   {"Int32", waveformat::Int32}};
+    for (const auto& f : formats)
+        if (format == f.text) return f.code;
+    return waveformat::UInt16;
+}
+
+// The old program computed byte and digit counts in 16 bits: larger arrays were refused.
+void checkCount(int64_t count) {
+    if (count > 32767) throw vb::Overflow("waveform array too long");
+}
+
+// The element's own content: after the first ">" of s up to its end tag (or the end of s).
+std::string_view arrayContent(std::string_view s) {
+    const size_t gt = s.find('>');
+    if (gt == std::string_view::npos) return {};
+    std::string_view rest = s.substr(gt + 1);
+    const size_t end = rest.find("</DataArray>");
+    return end == std::string_view::npos ? rest : rest.substr(0, end);
+}
+
+void replaceAll(std::string& s, std::string_view from, std::string_view to) {
+    size_t pos = 0;
+    while ((pos = s.find(from, pos)) != std::string::npos) {
+        s.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+}
+
+} // namespace
+
+double clsVector::value(int32_t n) const {
+    if (n < 0 || static_cast<size_t>(n) >= mSamples.size())
+        throw std::out_of_range("sample index out of range");
+    return mSamples[static_cast<size_t>(n)];
+}
+
+void clsVector::value(int32_t n, double val) {
+    if (n < 0 || static_cast<size_t>(n) >= mSamples.size())
+        throw std::out_of_range("sample index out of range");
+    mSamples[static_cast<size_t>(n)] = val;
+}
+
+double clsVector::GainIndex(int32_t n) const {
+    if (n < 0 || static_cast<size_t>(n) >= mGainIndexes.size())
+        throw std::out_of_range("sample index out of range");
+    return mGainIndexes[static_cast<size_t>(n)];
+}
+
+void clsVector::GainIndex(int32_t n, double val) {
+    if (n < 0 || static_cast<size_t>(n) >= mGainIndexes.size())
+        throw std::out_of_range("sample index out of range");
+    mGainIndexes[static_cast<size_t>(n)] = val;
+}
+
+double clsVector::GainVal(int32_t n) const {
+    return ratio(vb::CLng(GainIndex(n)));
+}
+
+void clsVector::Size(int32_t data) {
+    const int16_t size = vb::CInt(data);
+    if (size < 0) throw std::out_of_range("negative waveform size");
+    mSamples.assign(static_cast<size_t>(size) + 1, 0.0);
+    mGainIndexes.assign(static_cast<size_t>(size) + 1, 0.0);
+    mSize = size;
+}
+
+void clsVector::Values(const std::vector<double>& data) {
+    mSize = vb::CInt(static_cast<double>(data.size()) - 1);
+    mSamples = data;
+}
+
+void clsVector::setEmpty() {
+    mSize = 0;
+    mSamples.assign(1, 0.0);
+    mGainIndexes.assign(1, 0.0);
+}
+
+void clsVector::sampleCountFault() {
+    if (Exposure) {
+        Exposure->error(true);
+        Exposure->ErrorString("Error in exposure data");
+        Exposure->ErrorComment("There was an error in the exposure data received.");
+        Exposure->ErrorType(errortype::SampleCount);
+    }
+    mSize = 0;
+}
+
+double clsVector::ratio(int32_t gainIndex) const {
+    if (!Exposure) throw std::logic_error("waveform vector without an exposure");
+    return Exposure->ExpGainRatio(gainIndex);
+}
+
+double clsVector::streamRatio(int32_t gainIndex) const {
+    if (!Exposure) throw std::logic_error("waveform vector without an exposure");
+    // Only the mA/mAs channel of a stream has its own gain ratios.
+    return DataType == channel::mAs ? Exposure->ExpGainRatio_mAs(gainIndex)
+                                    : Exposure->ExpGainRatio(gainIndex);
+}
+
+std::string clsVector::Parse450(std::string_view s) {
+    DataType = channel::Other;
+    DataFormat = waveformat::UInt16;
+    const std::string tag = GetXMLStartTag(s, "DataStream");
+    Name = GetTagAttribute(tag, "Type");
+    DataType = streamChannel(Name);
+    DataFormat = waveformat::Stream;
+
+    const std::string sizeText = GetTagAttribute(tag, "Size");
+    if (vb::IsNumeric(sizeText))
+        Size(vb::CInt(vb::CDbl(sizeText)));
+    else
+        mSize = 0;
+    mElementGainIndex = 0;
+
+    if (mSize > 0) {
+        const std::vector<uint8_t> bytes = HexToBytes(GetXMLElementText(s, "DataStream"));
+        const size_t n = bytes.size();
+        const auto limit = static_cast<size_t>(mSize);
+        size_t k = 0;
+        int32_t gain = 0;
+        for (size_t i = 0; i < n;) {
+            int32_t raw = bytes[i];
+            bool isSample = true;
+            if (raw == 0xFF) {
+                if (i + 1 >= n) { // a gain marker cut off at the end: damaged stream
+                    sampleCountFault();
+                    break;
+                }
+                const int32_t g = bytes[i + 1];
+                i += 2;
+                if (g != 0xFF) {
+                    gain = g > 7 ? 7 : g;
+                    isSample = false;
+                }
+            } else {
+                ++i;
+            }
+            if (isSample) {
+                mGainIndexes[k] = gain;
+                mSamples[k] = raw * 4.0 * streamRatio(gain);
+                ++k;
+            }
+            if (k > limit) { // more samples than declared
+                sampleCountFault();
+                break;
+            }
+        }
+    }
+    if (mSize == 0) setEmpty();
+    return {};
+}
+
+std::string clsVector::Parse(std::string_view s) {
+    DataType = channel::Other;
+    DataFormat = waveformat::UInt16;
+    const std::string tag = GetXMLStartTag(s, "DataArray");
+    Name = GetTagAttribute(tag, "Type");
+    DataType = arrayChannel(Name);
+    DataFormat = arrayFormat(GetTagAttribute(tag, "Format"));
+
+    const std::string sizeText = GetTagAttribute(tag, "Size");
+    if (vb::IsNumeric(sizeText))
+        Size(vb::CInt(vb::CDbl(sizeText)));
+    else
+        mSize = 0;
+    const std::string gainText = GetTagAttribute(tag, "GainIndex");
+    mElementGainIndex = vb::IsNumeric(gainText) ? vb::CLng(gainText) : 0;
+    std::string result(s);
+
+    const int64_t size = mSize;
+    if (size > 0) {
+        switch (DataFormat) {
+        case waveformat::SampleAndGainBinary:
+        case waveformat::SampleAndGainAscii: {
+            // Only the element's own content counts: a short payload is a sample count fault.
+            const std::string_view content = arrayContent(s);
+            const bool binary = DataFormat == waveformat::SampleAndGainBinary;
+            const int64_t need = binary ? 2 * size : 4 * size;
+            checkCount(need);
+            if (static_cast<int64_t>(content.size()) < need) {
+                sampleCountFault();
+                break;
+            }
+            std::vector<uint8_t> bytes;
+            if (binary) {
+                const std::string_view raw = content.substr(0, static_cast<size_t>(need));
+                bytes.assign(raw.begin(), raw.end());
+                result = std::string(s.substr(0, s.find('>') + 1)) + BytesToHex(bytes) + "</DataArray>";
+                replaceAll(result, "SampleAndGain_Binary", "SampleAndGain_Ascii");
+            } else {
+                bytes = HexToBytes(content.substr(0, static_cast<size_t>(need)));
+            }
+            decodeLayoutA(bytes);
+            break;
+        }
+        case waveformat::SampleAndGain: {
+            checkCount(2 * size);
+            const std::vector<uint8_t> bytes = HexToBytes(GetXMLElementText(s, "DataArray"));
+            if (static_cast<int64_t>(bytes.size()) < 2 * size)
+                sampleCountFault();
+            else
+                decodeLayoutB(bytes);
+            break;
+        }
+        case waveformat::Int16: {
+            checkCount(2 * size);
+            const std::vector<uint8_t> bytes = HexToBytes(GetXMLElementText(s, "DataArray"));
+            if (static_cast<int64_t>(bytes.size()) != 2 * size)
+                sampleCountFault();
+            else
+                decodeInt16(bytes);
+            break;
+        }
+        case waveformat::CsvFloat:
+            decodeCsv(GetXMLElementText(s, "DataArray"));
+            break;
+        default: // recognised but not decoded: Size + 1 samples of 0
+            break;
+        }
+    }
+    if (mSize == 0) setEmpty();
+    return result;
+}
+
+void clsVector::decodeLayoutA(const std::vector<uint8_t>& bytes) {
+    for (int32_t i = 0; i < mSize; ++i) {
+        const int32_t lo = bytes[static_cast<size_t>(2 * i)];
+        const int32_t hi = bytes[static_cast<size_t>(2 * i + 1)];
+        int32_t magnitude = (hi & 3) * 256 + lo;
+        if (hi & 4) magnitude = -magnitude;
+        const int32_t gain = (hi >> 3) & 7;
+        mGainIndexes[static_cast<size_t>(i)] = gain;
+        const double v = ratio(gain) * magnitude;
+        mSamples[static_cast<size_t>(i)] = v < 0 ? 0 : v;
+    }
+}
+
+void clsVector::decodeLayoutB(const std::vector<uint8_t>& bytes) {
+    for (int32_t i = 0; i < mSize; ++i) {
+        const int32_t hi = bytes[static_cast<size_t>(2 * i)];
+        const int32_t lo = bytes[static_cast<size_t>(2 * i + 1)];
+        int32_t magnitude = (hi & 7) * 256 + lo;
+        if (hi & 8) magnitude = -magnitude;
+        const int32_t gain = (hi >> 4) & 7;
+        mGainIndexes[static_cast<size_t>(i)] = gain;
+        const double v = ratio(gain) * magnitude;
+        mSamples[static_cast<size_t>(i)] = v < 0 ? 0 : v;
+    }
+}
+
+void clsVector::decodeInt16(const std::vector<uint8_t>& bytes) {
+    for (int32_t i = 0; i < mSize; ++i) {
+        const int32_t hi = bytes[static_cast<size_t>(2 * i)];
+        const int32_t lo = bytes[static_cast<size_t>(2 * i + 1)];
+        int32_t magnitude = (hi & 0x7F) * 256 + lo;
+        if (hi & 0x80) magnitude = -magnitude;
+        mGainIndexes[static_cast<size_t>(i)] = mElementGainIndex;
+        const double v = ratio(mElementGainIndex) * magnitude;
+        mSamples[static_cast<size_t>(i)] = v < 0 ? 0 : v;
+    }
+}
+
+void clsVector::decodeCsv(std::string_view content) {
+    std::vector<std::string_view> items;
+    if (!content.empty()) {
+        size_t start = 0;
+        for (;;) {
+            const size_t semi = content.find(';', start);
+            items.push_back(content.substr(start, semi == std::string_view::npos ? semi : semi - start));
+            if (semi == std::string_view::npos) break;
+            start = semi + 1;
+        }
+    }
+    if (static_cast<int64_t>(items.size()) != mSize) {
+        mSize = 0; // a count mismatch empties the vector without an error
+        return;
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string item = FixDecimalSeparator(items[i]);
+        if (vb::IsNumeric(item)) mSamples[i] = vb::CDbl(item);
+    }
+}
