@@ -1,0 +1,20 @@
+// Where the program keeps its files. The data folder holds the user's settings, the registry
+// store and the recovery files; the program folder holds the program, libquillon.so and the files
+// shipped beside them.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// "$APPDATA/Ostrana/Mirelon" when APPDATA names an existing folder, else
+// "$XDG_CONFIG_HOME/Ostrana/Mirelon" (an absolute XDG_CONFIG_HOME only, as the XDG rules say),
+// else "~/.config/Ostrana/Mirelon". The folder is created (with its parents) on each call when
+// missing; when it cannot be created the program folder is used, as the program always did.
+// The environment is read on every call. No trailing slash.
+std::string dataFolder();
+
+// The folder of the running executable.
+std::string programFolder();
+
+} // namespace platform
