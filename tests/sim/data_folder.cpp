@@ -1,0 +1,93 @@
+#include "sim/data_folder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace sim {
+
+TempDataFolder::TempDataFolder() {
+    std::string pattern = (fs::temp_directory_path() / "mirelon-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    root_ = pattern;
+    data_ = (fs::path(root_) / "Ostrana" / "Mirelon").string();
+    fs::create_directories(data_);
+    if (const char* old = std::getenv("APPDATA")) oldAppData_ = old;
+    setenv("APPDATA", root_.c_str(), 1);
+}
+
+TempDataFolder::~TempDataFolder() {
+    if (oldAppData_)
+        setenv("APPDATA", oldAppData_->c_str(), 1);
+    else
+        unsetenv("APPDATA");
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+} // namespace
+
+void writePortsMapping(const std::string& folder, int com, const std::string& path) {
+    fs::create_directories(folder);
+    const fs::path file = fs::path(folder) / "ports.ini";
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+    }
+    const std::string key = "com" + std::to_string(com);
+    const std::string entry = "COM" + std::to_string(com) + "=" + path;
+    bool inPorts = false, done = false;
+    size_t insertAt = lines.size();
+    for (size_t i = 0; i < lines.size() && !done; ++i) {
+        const std::string t = trimmed(lines[i]);
+        if (!t.empty() && t.front() == '[') {
+            if (inPorts) {
+                insertAt = i;
+                break;
+            }
+            inPorts = lower(t) == "[ports]";
+            continue;
+        }
+        if (inPorts) {
+            const auto eq = t.find('=');
+            if (eq != std::string::npos && lower(trimmed(t.substr(0, eq))) == key) {
+                lines[i] = entry;
+                done = true;
+            }
+        }
+    }
+    if (!done) {
+        if (!inPorts) {
+            lines.push_back("[Ports]");
+            insertAt = lines.size();
+        }
+        lines.insert(lines.begin() + static_cast<long>(insertAt), entry);
+    }
+    std::ofstream out(file, std::ios::trunc);
+    for (const std::string& line : lines)
+        out << line << "\n";
+}
+
+} // namespace sim
