@@ -202,8 +202,12 @@ int Port::systemFailure(int err) {
 }
 
 int Port::applyTermios() {
-    if (tcsetattr(fd_, TCSANOW, &tio_) != 0) return systemFailure(errno);
-    return 0;
+    const int r = tcsetattr(fd_, TCSANOW, &tio_);
+    const int err = errno;
+    // Keep what the device really took: a pty, for one, always stays at 8 bits without parity,
+    // and a later change must not fail over settings it never had.
+    tcgetattr(fd_, &tio_);
+    return r == 0 ? 0 : systemFailure(err);
 }
 
 // Sending waits for CTS only when asked; the kernel then also drives RTS from its own buffer.
