@@ -1,0 +1,109 @@
+#include "model/temp_file.h"
+
+#include "platform/registry.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+const char* const kLastFile = "LastFile";
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+} // namespace
+
+void clsTempFile::Init(const std::string& file, const std::string& RegPath) {
+    file_ = file;
+    regPath_ = RegPath;
+}
+
+void clsTempFile::Clear() {
+    if (!file_.empty() && ::unlink(file_.c_str()) != 0 && errno != ENOENT) fail("cannot delete " + file_);
+    buffer_.clear();
+    SetLastFilePath("");
+}
+
+int32_t clsTempFile::Save() {
+    if (file_.empty()) return -1;
+    Fd f{::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)};
+    if (f.fd < 0) fail("cannot open " + file_);
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) fail("cannot open " + file_);
+    const char* p = buffer_.data();
+    size_t left = buffer_.size();
+    while (left > 0) {
+        ssize_t n = ::write(f.fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // A half-written record would spoil every record appended after it: cut it off.
+            int err = errno;
+            if (::ftruncate(f.fd, st.st_size) != 0) {
+                // Nothing more can be done; the original error is the one to report.
+            }
+            errno = err;
+            fail("cannot write " + file_);
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    ::fsync(f.fd);
+    buffer_.clear();
+    return 0;
+}
+
+int32_t clsTempFile::Load() {
+    if (file_.empty()) return -1;
+    Fd f{::open(file_.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (f.fd < 0) {
+        if (errno == ENOENT) {
+            buffer_.clear();
+            return 0;
+        }
+        fail("cannot open " + file_);
+    }
+    std::string bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(f.fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot read " + file_);
+        }
+        if (n == 0) break;
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    buffer_ = std::move(bytes);
+    return 0;
+}
+
+void clsTempFile::SetLastFilePath(const std::string& path) {
+    if (regPath_.empty()) return;
+    platform::RegSetString(registry_, HKEY_LOCAL_MACHINE, regPath_, kLastFile, path);
+}
+
+std::string clsTempFile::GetLastFilePath() const {
+    if (regPath_.empty()) return "";
+    return platform::RegGetString(registry_, HKEY_LOCAL_MACHINE, regPath_, kLastFile, "");
+}
+
+std::string clsTempFile::ErrorText(int32_t val) {
+    switch (val) {
+    case -1:
+        return "Error when opening file";
+    case 0:
+        return "All OK";
+    default:
+        return "Unknown Error";
+    }
+}

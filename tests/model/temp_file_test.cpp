@@ -1,0 +1,142 @@
+// The crash-recovery store: append, load, clear and the remembered last log file.
+#include "model/temp_file.h"
+#include "platform/registry.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+const char* const kKey = "SOFTWARE\\Ostrana\\Mirelon";
+
+struct TempFileFixture : ::testing::Test {
+    TempDir dir;
+    platform::RegistryStore registry{dir.file("registry.ini")};
+    clsTempFile store{&registry};
+    std::string path = dir.file("exposures.tmp");
+
+    TempFileFixture() { store.Init(path, kKey); }
+};
+
+TEST_F(TempFileFixture, saveAppendsTheBufferAndEmptiesIt) {
+    EXPECT_FALSE(std::filesystem::exists(path)) << "Init touches nothing";
+    store.PutStr("<Tavo a>");
+    store.PutStr("</Tavo>\r\n");
+    EXPECT_EQ(store.Size(), 17);
+    EXPECT_EQ(store.Save(), 0);
+    EXPECT_EQ(store.Size(), 0);
+    EXPECT_EQ(TempDir::read(path), "<Tavo a></Tavo>\r\n");
+    store.PutStr(std::string("\xB5\x00\xFF second", 9));
+    EXPECT_EQ(store.Save(), 0);
+    EXPECT_EQ(TempDir::read(path), "<Tavo a></Tavo>\r\n" + std::string("\xB5\x00\xFF second", 9));
+}
+
+TEST_F(TempFileFixture, savingAnEmptyBufferMakesAnEmptyFile) {
+    EXPECT_EQ(store.Save(), 0);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+TEST_F(TempFileFixture, loadReplacesTheBufferWithTheFile) {
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes += static_cast<char>(i % 256);
+    TempDir::write(path, bytes);
+    store.PutStr("dropped");
+    EXPECT_EQ(store.Load(), 0);
+    EXPECT_EQ(store.Size(), 1000);
+    EXPECT_EQ(store.GetStr(), bytes);
+    std::filesystem::remove(path);
+    EXPECT_EQ(store.Load(), 0) << "a missing file reads as empty";
+    EXPECT_EQ(store.Size(), 0);
+}
+
+TEST_F(TempFileFixture, recordsSavedBeforeACrashAreFoundByTheNextStart) {
+    store.PutStr("first record\r\n");
+    store.Save();
+    store.PutStr("second record, never saved\r\n");
+    // The program ends without saving again; the next start binds a new store to the same file.
+    clsTempFile next(&registry);
+    next.Init(path, kKey);
+    EXPECT_EQ(next.Load(), 0);
+    EXPECT_EQ(next.GetStr(), "first record\r\n");
+}
+
+TEST_F(TempFileFixture, clearRemovesTheFileAndForgetsTheLastFile) {
+    store.SetLastFilePath("/home/user/log.xml");
+    EXPECT_EQ(store.GetLastFilePath(), "/home/user/log.xml");
+    clsTempFile other(&registry);
+    other.Init(dir.file("x.tmp"), kKey);
+    EXPECT_EQ(other.GetLastFilePath(), "/home/user/log.xml") << "kept in the registry store";
+    EXPECT_EQ(registry.RegGetString(HKEY_LOCAL_MACHINE, kKey, "LastFile"), "/home/user/log.xml");
+
+    store.PutStr("abc");
+    store.Save();
+    store.PutStr("def");
+    store.Clear();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(store.Size(), 0);
+    EXPECT_EQ(store.GetLastFilePath(), "");
+    store.Clear(); // no file: still fine
+}
+
+TEST_F(TempFileFixture, withoutRegistryKeyNothingIsRemembered) {
+    clsTempFile noKey(&registry);
+    noKey.Init(path, "");
+    noKey.SetLastFilePath("/a.xml");
+    EXPECT_EQ(noKey.GetLastFilePath(), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("registry.ini")));
+    clsTempFile noStore;
+    noStore.Init(path, kKey);
+    noStore.SetLastFilePath("/a.xml");
+    EXPECT_EQ(noStore.GetLastFilePath(), "");
+}
+
+TEST_F(TempFileFixture, withoutFilePathSaveAndLoadFail) {
+    clsTempFile unbound(&registry);
+    unbound.PutStr("kept");
+    EXPECT_EQ(unbound.Save(), -1);
+    EXPECT_EQ(unbound.Load(), -1);
+    EXPECT_EQ(unbound.GetStr(), "kept");
+    EXPECT_EQ(unbound.file(), "");
+    EXPECT_EQ(store.file(), path);
+}
+
+TEST_F(TempFileFixture, errorTexts) {
+    EXPECT_EQ(clsTempFile::ErrorText(-1), "Error when opening file");
+    EXPECT_EQ(clsTempFile::ErrorText(0), "All OK");
+    EXPECT_EQ(clsTempFile::ErrorText(1), "Unknown Error");
+    EXPECT_EQ(clsTempFile::ErrorText(-2), "Unknown Error");
+}
+
+TEST_F(TempFileFixture, failedAppendLeavesTheFileAsItWasAndKeepsTheBuffer) {
+    const std::string before(100, 'a');
+    TempDir::write(path, before);
+    const pid_t pid = ::fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{150, 150};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        store.PutStr(std::string(200, 'b'));
+        try {
+            store.Save();
+        } catch (const std::system_error&) {
+            ::_exit(store.Size() == 200 ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write error reached the caller and the buffer was kept";
+    EXPECT_EQ(TempDir::read(path), before) << "no half record left behind";
+}
+
+} // namespace
