@@ -1,5 +1,6 @@
 #include "platform/ports/com_numbers.h"
 
+#include "platform/folders.h"
 #include "platform/ports/port_files.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <pwd.h>
 #include <set>
 #include <unistd.h>
 
@@ -98,30 +98,13 @@ std::vector<ComPort> numberPorts(const std::vector<SerialDevice>& devices, const
     return out;
 }
 
-std::string portsFolder() {
-    const char* appData = std::getenv("APPDATA");
-    if (appData && *appData) return std::string(appData) + "/Ostrana/Mirelon";
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* pw = getpwuid(getuid());
-            home = pw ? pw->pw_dir : "/tmp";
-        }
-        base = std::string(home) + "/.config";
-    }
-    return base + "/Ostrana/Mirelon";
-}
-
 ComTarget resolveCom(int com) {
     ComTarget t;
     if (com < kFirstCom || com > kLastCom) {
         t.error = "COM" + std::to_string(com) + " is not a port number (1 to 255)";
         return t;
     }
-    const std::string folder = portsFolder();
+    const std::string folder = platform::dataFolder();
     const std::map<int, std::string> map = readPortMap(folder);
     if (auto it = map.find(com); it != map.end()) {
         t.path = it->second;

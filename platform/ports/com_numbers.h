@@ -22,15 +22,13 @@ struct ComPort {
 // a free one. New numbers are written to ports-assigned.ini when dataFolder can be written.
 std::vector<ComPort> numberPorts(const std::vector<SerialDevice>& devices, const std::string& dataFolder);
 
-// The data folder: $APPDATA/Ostrana/Mirelon, else $XDG_CONFIG_HOME (or ~/.config)/Ostrana/Mirelon.
-std::string portsFolder();
-
 struct ComTarget {
     std::string path;  // the device to open, empty when there is none
     std::string error; // why not, for the user
 };
 
-// The device of COM number com on this machine, from the map or the devices found now.
+// The device of COM number com on this machine, from the map in the data folder or the devices
+// found now.
 ComTarget resolveCom(int com);
 
 } // namespace ports

@@ -1,13 +1,12 @@
 #include "platform/ports/port_files.h"
 
+#include "platform/ini.h"
+
 #include <cctype>
-#include <cstdio>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <sys/file.h>
 #include <unistd.h>
-#include <vector>
 
 namespace ports {
 
@@ -16,43 +15,18 @@ namespace {
 const char* const kMapFile = "ports.ini";
 const char* const kAssignedFile = "ports-assigned.ini";
 
-std::string trim(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-bool sameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-// The key=value pairs of one section, as a private-profile reader sees them: names compared
-// without case, blanks trimmed, one pair of quotes stripped from the value, ';' lines skipped.
+// COMn keys of one section with their values; the first line of a number wins, as with every
+// private-profile read.
 std::map<int, std::string> readComSection(const std::string& path, const std::string& section) {
     std::map<int, std::string> out;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    bool inSection = false;
-    while (std::getline(in, line)) {
-        line = trim(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line.front() == '[') {
-            const auto close = line.find(']');
-            inSection = close != std::string::npos && sameText(trim(line.substr(1, close - 1)), section);
-            continue;
-        }
+    const platform::IniDocument doc(platform::readFileBytes(path));
+    for (const std::string& line : doc.section(section)) {
         const auto eq = line.find('=');
-        if (!inSection || eq == std::string::npos) continue;
-        const int com = comNumber(trim(line.substr(0, eq)));
-        std::string value = trim(line.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        // The first line for a number counts, as with a private-profile reader.
-        if (com != 0 && !value.empty()) out.emplace(com, value);
+        if (eq == std::string::npos) continue;
+        const std::string name = line.substr(0, eq);
+        const int com = comNumber(name);
+        const std::optional<std::string> value = doc.get(section, name);
+        if (com != 0 && value && !value->empty() && !out.count(com)) out.emplace(com, *value);
     }
     return out;
 }
@@ -60,7 +34,10 @@ std::map<int, std::string> readComSection(const std::string& path, const std::st
 } // namespace
 
 int comNumber(const std::string& name) {
-    if (name.size() < 4 || name.size() > 6 || !sameText(name.substr(0, 3), "COM")) return 0;
+    if (name.size() < 4 || name.size() > 6 || std::toupper(static_cast<unsigned char>(name[0])) != 'C' ||
+        std::toupper(static_cast<unsigned char>(name[1])) != 'O' ||
+        std::toupper(static_cast<unsigned char>(name[2])) != 'M')
+        return 0;
     int n = 0;
     for (size_t i = 3; i < name.size(); ++i) {
         if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
@@ -78,25 +55,12 @@ std::map<int, std::string> readAssignments(const std::string& dataFolder) {
 }
 
 bool writeAssignments(const std::string& dataFolder, const std::map<int, std::string>& assigned) {
-    std::ostringstream text;
-    text << "; COM numbers given to serial devices found on this machine. Delete a line to free\n"
-            "; its number; ports.ini overrides any of them.\n[Assigned]\n";
+    platform::IniDocument doc(
+        "; COM numbers given to serial devices found on this machine. Delete a line to free\n"
+        "; its number; ports.ini overrides any of them.\n");
     for (const auto& [com, key] : assigned)
-        text << "COM" << com << "=" << key << "\n";
-    const std::string path = dataFolder + "/" + kAssignedFile;
-    const std::string temp = path + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text.str();
-        out.flush();
-        if (!out) return false;
-    }
-    // Replace in one step, so a reader never sees half a file.
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+        doc.set("Assigned", "COM" + std::to_string(com), key);
+    return platform::writeFileBytes(dataFolder + "/" + kAssignedFile, doc.text());
 }
 
 AssignmentLock::AssignmentLock(const std::string& dataFolder) {
