@@ -5,6 +5,9 @@ namespace waveform {
 
 void CalculateVectorsAbs520MaMo(const WaveformInput& in, WaveformState& st, WaveMatrix& vecs, int32_t offset,
                                 int32_t Align, int32_t Filter) {
+    // Its callers have reset the channel indexes already; doing it again keeps a direct call from
+    // reading positions left by another exposure's calculation.
+    st.S1Index = st.S2Index = st.S3Index = 0;
     st.kvInRange = true;
     if (in.ExpSensor != 2 || in.vectorCount() < 2) return absFailure(vecs, st);
     AbsFrame f;
