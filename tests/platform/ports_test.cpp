@@ -1,0 +1,147 @@
+// COM numbers: the user's map, numbers handed to devices and kept across runs and replugs.
+#include "platform/ports/com_numbers.h"
+#include "platform/ports/port_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ComNumbers : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/ports_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        folder_ = root_ + "/Ostrana/Mirelon";
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void writeFile(const std::string& name, const std::string& text) {
+        std::ofstream(folder_ + "/" + name, std::ios::binary) << text;
+    }
+
+    // COM number -> path of what numberPorts gives.
+    std::map<int, std::string> numbers(const std::vector<ports::SerialDevice>& devices) {
+        std::map<int, std::string> out;
+        for (const ports::ComPort& p : ports::numberPorts(devices, folder_))
+            EXPECT_TRUE(out.emplace(p.com, p.path).second) << "COM" << p.com << " twice";
+        return out;
+    }
+
+    std::string root_, folder_;
+};
+
+ports::SerialDevice onBoard(int n) {
+    return {"/dev/ttyS" + std::to_string(n), "dev:ttyS" + std::to_string(n), "Serial port", false, n + 1};
+}
+ports::SerialDevice usb(const std::string& node, const std::string& key) {
+    return {node, key, "FT232R USB UART", true, 0};
+}
+
+TEST(ComNumber, onlyCom1To255) {
+    const std::pair<const char*, int> cases[] = {
+        {"COM1", 1}, {"com255", 255}, {"Com7", 7},  {"COM007", 7}, {"COM0", 0},  {"COM256", 0},
+        {"COM", 0},  {"COMx", 0},     {"COM-1", 0}, {"LPT1", 0},   {"COM1 ", 0}, {"COM1000", 0},
+    };
+    for (const auto& [name, want] : cases)
+        EXPECT_EQ(ports::comNumber(name), want) << name;
+}
+
+TEST_F(ComNumbers, mapIsReadLikeAnyPrivateProfileFile) {
+    writeFile("ports.ini", "; my ports\r\n"
+                           "[other]\nCOM10=/dev/not-this\n"
+                           "[ ports ]\n"
+                           "  com7 = \"/dev/ttyUSB0\"  \n"
+                           ";COM8=/dev/commented\n"
+                           "COM0=/dev/zero-is-no-port\nCOM256=/dev/too-high\nCOMx=/dev/bad\nCOM9=\n"
+                           "COM7=/dev/second-line-loses\n"
+                           "COM12=/dev/serial/by-id/usb-FTDI_A50285BI-if00-port0\n");
+    const std::map<int, std::string> want = {{7, "/dev/ttyUSB0"},
+                                             {12, "/dev/serial/by-id/usb-FTDI_A50285BI-if00-port0"}};
+    EXPECT_EQ(ports::readPortMap(folder_), want);
+    EXPECT_TRUE(ports::readPortMap(root_ + "/missing").empty());
+}
+
+TEST_F(ComNumbers, devicesGetNumbersThatSurviveRunsAndReplugs) {
+    const auto first = numbers(
+        {onBoard(0), usb("/dev/ttyUSB0", "usb:0403:6001:A1:00"), usb("/dev/ttyACM0", "usb:2341:0043:B2:00")});
+    const std::map<int, std::string> want = {{1, "/dev/ttyS0"}, {3, "/dev/ttyUSB0"}, {4, "/dev/ttyACM0"}};
+    EXPECT_EQ(first, want) << "on-board ttyS0 is COM1, adapters from COM3 in the order found";
+
+    // Next run: the first adapter is unplugged, the second came back as another node, and a
+    // new one is there. Numbers stay; the absent adapter keeps its number reserved.
+    const auto second =
+        numbers({usb("/dev/ttyUSB0", "usb:1a86:7523:-:00"), usb("/dev/ttyUSB1", "usb:2341:0043:B2:00")});
+    const std::map<int, std::string> want2 = {{4, "/dev/ttyUSB1"}, {5, "/dev/ttyUSB0"}};
+    EXPECT_EQ(second, want2);
+
+    const std::map<int, std::string> kept = {
+        {1, "dev:ttyS0"}, {3, "usb:0403:6001:A1:00"}, {4, "usb:2341:0043:B2:00"}, {5, "usb:1a86:7523:-:00"}};
+    EXPECT_EQ(ports::readAssignments(folder_), kept);
+}
+
+TEST_F(ComNumbers, mapWinsOverADeviceWithTheSameNumber) {
+    numbers({usb("/dev/ttyUSB0", "usb:0403:6001:A1:00")}); // gets COM3
+    writeFile("ports.ini", "[Ports]\nCOM3=/dev/pts/7\nCOM9=/dev/ttyUSB1\n");
+    const std::vector<ports::SerialDevice> devices = {usb("/dev/ttyUSB0", "usb:0403:6001:A1:00"),
+                                                      usb("/dev/ttyUSB1", "usb:0403:6001:C3:00")};
+    const std::vector<ports::ComPort> list = ports::numberPorts(devices, folder_);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].com, 3);
+    EXPECT_EQ(list[0].path, "/dev/pts/7");
+    EXPECT_TRUE(list[0].mapped);
+    EXPECT_EQ(list[1].com, 4) << "the device moves to a free number";
+    EXPECT_EQ(list[1].path, "/dev/ttyUSB0");
+    EXPECT_FALSE(list[1].mapped);
+    EXPECT_EQ(list[2].com, 9) << "a mapped device shows once, under the map's number";
+    EXPECT_EQ(list[2].path, "/dev/ttyUSB1");
+    EXPECT_EQ(list[2].description, "FT232R USB UART");
+    EXPECT_TRUE(list[2].mapped);
+
+    const std::map<int, std::string> again = numbers(devices);
+    EXPECT_EQ(again.at(4), "/dev/ttyUSB0") << "the move is kept";
+}
+
+TEST_F(ComNumbers, onBoardPortWhoseNumberIsTakenMovesUp) {
+    writeFile("ports.ini", "[Ports]\nCOM1=/dev/pts/3\n");
+    const std::map<int, std::string> want = {{1, "/dev/pts/3"}, {2, "/dev/ttyS1"}, {3, "/dev/ttyS0"}};
+    EXPECT_EQ(numbers({onBoard(0), onBoard(1)}), want);
+}
+
+TEST_F(ComNumbers, unwritableFolderStillNumbersThisRun) {
+    writeFile("blocker", "a file, not a folder");
+    const std::string folder = folder_ + "/blocker/sub";
+    const std::vector<ports::SerialDevice> devices = {usb("/dev/ttyUSB0", "k1"), usb("/dev/ttyUSB1", "k2")};
+    const std::vector<ports::ComPort> list = ports::numberPorts(devices, folder);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].com, 3);
+    EXPECT_EQ(list[1].com, 4);
+}
+
+TEST_F(ComNumbers, resolvingANumber) {
+    setenv("APPDATA", root_.c_str(), 1);
+    writeFile("ports.ini", "[Ports]\nCOM250=/dev/pts/99\n");
+    EXPECT_EQ(ports::resolveCom(250).path, "/dev/pts/99");
+    EXPECT_EQ(ports::resolveCom(250).error, "");
+
+    for (int bad : {0, 256, -1}) {
+        const ports::ComTarget t = ports::resolveCom(bad);
+        EXPECT_EQ(t.path, "");
+        EXPECT_NE(t.error.find("1 to 255"), std::string::npos) << t.error;
+    }
+    const ports::ComTarget none = ports::resolveCom(251);
+    EXPECT_EQ(none.path, "");
+    EXPECT_NE(none.error.find("COM251"), std::string::npos) << none.error;
+    EXPECT_NE(none.error.find("ports.ini"), std::string::npos) << none.error;
+    unsetenv("APPDATA");
+}
+
+} // namespace
