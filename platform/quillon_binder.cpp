@@ -54,7 +54,9 @@ void* bind(const char* name) {
 
 std::string checkAvailable() {
     try {
-        for (const char* name : {"auxCRC16", "auxCRC16skipCR", "auxGetFloat32", "auxRshift", "auxLshift"})
+        for (const char* name : {"auxCRC16", "auxCRC16skipCR", "auxGetFloat32", "auxRshift", "auxLshift", "SioReset",
+                                 "SioParms", "SioBaud", "SioDone", "SioFlow", "SiofOutxCtsFlow", "SioRxQue", "SioGetc",
+                                 "SioGets", "SioPutc", "SioWinError"})
             bind(name);
     } catch (const BindError& e) {
         return e.what();
