@@ -201,7 +201,7 @@ bool IsNumeric(std::string_view text) {
     try {
         parsePlain(plain);
     } catch (const Overflow&) {
-        return true; // a number, just too large for a Double: CDbl reports the overflow
+        return false; // the old test converted the text, and a Double overflow failed it
     }
     return true;
 }

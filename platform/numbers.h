@@ -36,7 +36,8 @@ void setDecimalSeparator(char sep);
 
 // Numeric test and conversion under the user's separator: blanks around the number, a sign,
 // digits with at most one decimal separator, an exponent (E or e), and grouping characters
-// between digits are accepted; "" and "abc" are not numeric.
+// between digits are accepted; "" and "abc" are not numeric, nor is a number beyond a Double.
+// Not accepted: "&H" hexadecimal, currency signs, trailing signs and parentheses.
 bool IsNumeric(std::string_view text);
 double CDbl(std::string_view text);  // throws TypeMismatch when !IsNumeric
 int32_t CLng(double value);          // halves to even; throws Overflow outside 32 bits

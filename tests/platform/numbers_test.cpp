@@ -49,9 +49,9 @@ TEST_F(Numbers, numericTestAndConversion_followTheUsersSeparator) {
     }
 }
 
-TEST_F(Numbers, cdbl_overflowIsAnErrorAndUnderflowIsZero) {
+TEST_F(Numbers, beyondADouble_isNotNumericAndUnderflowIsZero) {
     vb::setDecimalSeparator('.');
-    EXPECT_TRUE(vb::IsNumeric("1e400"));
+    EXPECT_FALSE(vb::IsNumeric("1e400"));
     EXPECT_THROW(vb::CDbl("1e400"), vb::Overflow);
     EXPECT_THROW(vb::CDbl("-1e400"), vb::Overflow);
     EXPECT_EQ(vb::CDbl("1e-400"), 0.0);
