@@ -1,0 +1,44 @@
+#include "model/record_array.h"
+
+#include "model/exposure.h"
+#include "model/utils.h"
+#include "model/vector.h"
+#include "platform/numbers.h"
+
+#include <memory>
+#include <vector>
+
+void readGainRatios(clsExposure& e, std::string_view gainRatio) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t semi = gainRatio.find(';', start);
+        parts.push_back(gainRatio.substr(start, semi == std::string_view::npos ? semi : semi - start));
+        if (semi == std::string_view::npos) break;
+        start = semi + 1;
+    }
+    if (parts.size() != 4) return;
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string part = FixDecimalSeparator(parts[i]);
+        if (vb::IsNumeric(part)) e.GainRatios[i] = vb::CDbl(part);
+    }
+    e.GainRatios[4] = 1.0;
+}
+
+void decodeArrayElements(clsExposure& e, std::string& text) {
+    static constexpr std::string_view kEnd = "</DataArray>";
+    size_t pos = 0;
+    for (;;) {
+        const size_t p = text.find("<DataArray", pos);
+        if (p == std::string::npos) return;
+        const size_t q = text.find(kEnd, p);
+        if (q == std::string::npos) return; // no end tag after this start, so none after a later one
+        const size_t end = q + kEnd.size();
+        auto vec = std::make_shared<clsVector>();
+        vec->Exposure = &e;
+        const std::string r = vec->Parse(std::string_view(text).substr(p, end - p));
+        text.replace(p, end - p, r);
+        e.AddVector(std::move(vec));
+        pos = p + (r.empty() ? 1 : r.size());
+    }
+}
