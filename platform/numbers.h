@@ -39,7 +39,7 @@ void setDecimalSeparator(char sep);
 // between digits are accepted; "" and "abc" are not numeric, nor is a number beyond a Double.
 // Not accepted: "&H" hexadecimal, currency signs, trailing signs and parentheses.
 bool IsNumeric(std::string_view text);
-double CDbl(std::string_view text);  // throws TypeMismatch when !IsNumeric
+double CDbl(std::string_view text);  // TypeMismatch for no number, Overflow beyond a Double
 int32_t CLng(double value);          // halves to even; throws Overflow outside 32 bits
 int32_t CLng(std::string_view text); // CDbl then CLng
 int16_t CInt(double value);          // halves to even; throws Overflow outside 16 bits
