@@ -1,0 +1,125 @@
+// Saving and loading exposure logs of realistic records: R/F records of the current layout with
+// calibration data and three waveform streams of a 167 ms waveform (1,500 samples each, with gain
+// switches). Time per exposure should stay flat from 100 to 10,000 exposures.
+#include "model/context.h"
+#include "model/data.h"
+#include "model/exposure.h"
+#include "support/record_builder.h"
+#include "support/temp_dir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace recordbuilder;
+
+constexpr int kSamples = 1500;
+
+std::string wfsInfoElement() {
+    // The calibration block of the R/F fixture, as the instrument sends it.
+    const std::string rf = readFixture("record_v600_rf.txt");
+    const size_t p = rf.find("<DataStruct ");
+    return rf.substr(p, rf.find("</DataStruct>", p) + 13 - p);
+}
+
+std::vector<StreamItem> waveform(int seed, int shape) {
+    std::vector<StreamItem> out;
+    int g = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        if (i % 300 == 150) out.push_back(gain(g = (g + 1) % 4));
+        int v = (i * (shape + 1) + seed * 7) % 250;
+        if (i < 100 || i > kSamples - 100) v = (seed + i) % 5; // quiet lead-in and tail
+        out.push_back({v});
+    }
+    return out;
+}
+
+std::string realisticRecord(int n) {
+    static const std::string info = wfsInfoElement();
+    Record r = modern("6.10", "R/F high");
+    r.attr("ExposureNumber", std::to_string(n));
+    r.add("<Settings TrigDelay=\"5\" TrigLevel=\"50% of peak\" CalcDelay=\"4 s\" kVpDelay=\"10\" "
+          "GeneratorType=\"AMX4P\"/>");
+    r.add(valueElement("kV", "kV", std::to_string(60 + n % 60) + ".5"));
+    r.add(valueElement("Dose", "Gy", "1.234E-03"));
+    r.add(valueElement("DoseRate", "Gy/s", "1.1E-02"));
+    r.add(valueElement("ExposureTime", "s", "0.1"));
+    r.add(valueElement("HVL", "mmAl", "3.1"));
+    r.add(info);
+    r.add(dataStream("WfsS1", kSamples, streamBytes(waveform(n, 0))));
+    r.add(dataStream("WfsS2", kSamples, streamBytes(waveform(n, 1))));
+    r.add(dataStream("WfsS3", kSamples, streamBytes(waveform(n, 2))));
+    r.eol = "\r\n";
+    return r.build();
+}
+
+// A log of n received exposures, made once per size.
+struct Logs {
+    ProgramContext ctx;
+    TempDir dir;
+    std::map<int, std::unique_ptr<clsData>> received;
+
+    clsData& log(int n) {
+        auto& slot = received[n];
+        if (!slot) {
+            slot = std::make_unique<clsData>(ctx);
+            for (int i = 0; i < n; ++i)
+                slot->ParseData(realisticRecord(i));
+            slot->FileName(dir.file("log" + std::to_string(n) + ".xml"));
+        }
+        return *slot;
+    }
+};
+
+Logs& logs() {
+    static Logs l;
+    return l;
+}
+
+void BM_SaveLog(benchmark::State& state) {
+    clsData& log = logs().log(static_cast<int>(state.range(0)));
+    if (log.Exposure(1)->error() || log.Exposure(1)->VectorCount() != 3)
+        state.SkipWithError(("records do not decode: " + log.Exposure(1)->ErrorString()).c_str());
+    for (auto _ : state) {
+        if (!log.SaveDataToFile()) state.SkipWithError("save failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(log.FileName())) / 1e6;
+}
+
+void BM_LoadLog(benchmark::State& state) {
+    clsData& source = logs().log(static_cast<int>(state.range(0)));
+    source.SaveDataToFile();
+    for (auto _ : state) {
+        auto log = std::make_unique<clsData>(logs().ctx);
+        log->FileName(source.FileName());
+        int32_t left = log->LoadDataFromFile();
+        while (left >= 1)
+            left = log->LoadExpFromFile(true);
+        if (log->ExpCount() != state.range(0)) state.SkipWithError("not every exposure was read");
+        state.PauseTiming(); // freeing the log is not part of loading
+        log.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_SaveLog)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadLog)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
