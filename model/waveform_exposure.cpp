@@ -7,6 +7,7 @@
 #include "model/waveform_relative.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -46,9 +47,13 @@ WaveformInput waveformInputOf(const clsExposure& e) {
         ch.Size = v.Size();
         ch.values = v.Values();
         ch.gains.resize(ch.values.size());
+        // Samples replaced through Values() may outnumber the gain indexes: those read as 0.
         const int32_t top = std::min<int32_t>(ch.Size, static_cast<int32_t>(ch.values.size()) - 1);
-        for (int32_t i = 0; i <= top; ++i)
-            ch.gains[static_cast<std::size_t>(i)] = v.GainIndex(i);
+        try {
+            for (int32_t i = 0; i <= top; ++i)
+                ch.gains[static_cast<std::size_t>(i)] = v.GainIndex(i);
+        } catch (const std::out_of_range&) {
+        }
         in.vectors.push_back(std::move(ch));
     }
     in.ExpSensor = e.ExpSensor;

@@ -2,6 +2,8 @@
 // callers' arguments, and a built R/F record anchors its kV curve at the instrument's reading.
 #include "model/context.h"
 #include "model/exposure.h"
+#include "model/values.h"
+#include "model/vector.h"
 #include "model/waveform_exposure.h"
 #include "platform/numbers.h"
 #include "support/record_builder.h"
@@ -103,4 +105,27 @@ TEST_F(WaveformRecords, rfRecordAnchorsKvAtTheReference) {
     CalculateVectorsAbs(*empty, m, 90, 90, 0);
     EXPECT_TRUE(isFailure(m, 2));
     EXPECT_FALSE(empty->kvInRange);
+}
+
+// Samples replaced after decoding (Values keeps the old gain indexes) are still computed; the
+// gain indexes the vector does not hold read as 0.
+TEST_F(WaveformRecords, vectorWithMoreSamplesThanGainIndexes) {
+    clsExposure e;
+    e.ExpSensor = 1;
+    e.ExpTavoFirmwareMajor = 1;
+    for (int32_t type : {0, 1}) {
+        auto v = std::make_shared<clsVector>();
+        v->DataType = type;
+        v->Exposure = &e;
+        v->Size(2);
+        v->Values(std::vector<double>(41, type == 0 ? 200.0 : 300.0));
+        e.AddVector(v);
+    }
+    WaveMatrix m;
+    ASSERT_NO_THROW(CalculateVectorsGainS(e, m));
+    EXPECT_EQ(m.rows(), 40 + 40 % 1 + 1);
+    EXPECT_EQ(m.at(40, 2), 300);
+    EXPECT_EQ(m.at(40, 3), 0);
+    CalculateVectors(e, m);
+    EXPECT_EQ(m.at(1, 2), 1.5);
 }
