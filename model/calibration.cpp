@@ -4,8 +4,10 @@
 #include "model/record_layout.h"
 #include "model/utils.h"
 #include "model/xml_text.h"
+#include "platform/numbers.h"
 #include "platform/quillon_binder.h"
 
+#include <cmath>
 #include <stdexcept>
 
 bool CalibrationPayload::holds(int32_t offset, int32_t length) const {
@@ -14,7 +16,10 @@ bool CalibrationPayload::holds(int32_t offset, int32_t length) const {
 
 float CalibrationPayload::singleAt(int32_t offset) const {
     if (!holds(offset, 4)) throw std::out_of_range("calibration payload too short");
-    return quillon::auxGetFloat32(mBytes.data(), offset);
+    const float v = quillon::auxGetFloat32(mBytes.data(), offset);
+    // An infinity or NaN is no calibration value: the record is damaged.
+    if (!std::isfinite(v)) throw vb::Overflow("calibration value out of range");
+    return v;
 }
 
 int32_t CalibrationPayload::byteAt(int32_t offset) const {

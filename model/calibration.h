@@ -12,6 +12,7 @@ struct ModernLayout;
 
 // A decoded payload. Every read is bounds-checked: the decoders test the length first and a
 // read past the end throws std::out_of_range rather than touching memory beyond the bytes.
+// A float that is infinite or NaN throws vb::Overflow (damaged data).
 class CalibrationPayload {
   public:
     explicit CalibrationPayload(std::vector<uint8_t> bytes) : mBytes(std::move(bytes)) {}

@@ -3,6 +3,7 @@
 #include "model/values.h"
 #include "model/vector.h"
 
+#include <cmath>
 #include <stdexcept>
 
 clsExposure::clsExposure() = default;
@@ -184,7 +185,8 @@ std::string clsExposure::SettingsStr(bool dbg, std::string_view Delimiter) const
         s += "Gain:";
         for (int32_t i = 0; i <= 4; ++i) {
             if (i > 0) s += ' ';
-            s += vb::Format(ExpGainRatio(i), "0.00");
+            const double g = ExpGainRatio(i);
+            s += std::isfinite(g) ? vb::Format(g, "0.00") : std::string("-"); // never fails on a field
         }
         s += Delimiter;
         s += "Firmware:" + vb::IntText(ExpTavoFirmwareMajor) + "." + vb::IntText(ExpTavoFirmwareMinor);

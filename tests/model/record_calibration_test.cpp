@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using recordbuilder::decode;
 using recordbuilder::floatBytes;
 using recordbuilder::modern;
@@ -175,4 +177,14 @@ TEST_F(RecordCalibration, masBlocks) {
     EXPECT_FALSE(open->error());
     EXPECT_EQ(open->pK_mas, 0);
     EXPECT_EQ(open->VectorCount(), 1);
+}
+
+TEST_F(RecordCalibration, infiniteOrNanFloatIsDamagedData) {
+    for (float bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        const std::string payload = floatBytes({0.5f, 1.5f, 2.5f, 3.5f, 1, bad, 4, 8});
+        const auto e = rf("6.10", payload);
+        EXPECT_EQ(e->ErrorType(), 6);
+        EXPECT_EQ(e->ErrorString(), "Error in exposure data");
+        EXPECT_NO_THROW((void)e->SettingsStr(true, ";"));
+    }
 }
