@@ -43,7 +43,6 @@ long exponentOf(const char* first, const char* last, char mark) {
 // leading significant digit plus its exponent, in the digit's own scale.
 bool overflows(const char* first, const char* last, bool hex) {
     const char mark = hex ? 'p' : 'e';
-    long lead = 0; // power of the base of the first significant digit
     bool seenPoint = false, seenDigit = false;
     long intDigits = 0, fracZeros = 0;
     for (const char* p = first; p < last; ++p) {
@@ -66,7 +65,7 @@ bool overflows(const char* first, const char* last, bool hex) {
             ++fracZeros;
         }
     }
-    lead = intDigits > 0 ? intDigits - 1 : -(fracZeros + 1);
+    const long lead = intDigits > 0 ? intDigits - 1 : -(fracZeros + 1); // power of the leading digit
     const long scale = hex ? 4 : 1;
     return lead * scale + exponentOf(first, last, mark) > 0;
 }

@@ -56,7 +56,9 @@ void StdString::AssignChars(int32_t n, const char* source) {
         const int32_t available = static_cast<int32_t>(m_data + m_length - source);
         if (n > available) n = available;
         std::memmove(m_data, source, n);
-        if (Resize(n)) m_length = static_cast<int32_t>(strnlen(m_data, n));
+        Resize(n); // shrinking; should it fail, the old buffer is large enough anyway
+        m_data[n] = '\0';
+        m_length = static_cast<int32_t>(strnlen(m_data, n));
         return;
     }
     if (!Resize(n)) return;
