@@ -39,8 +39,8 @@ void putFloatLsbFirst(std::vector<uint8_t>& out, float f) {
         out.push_back(static_cast<uint8_t>((u >> shift) & 0xFF));
 }
 
-Instrument::Out piece(std::vector<uint8_t> bytes, milliseconds delay = {},
-                      std::shared_ptr<Instrument::Pending> reply = nullptr) {
+Instrument::Out outgoing(std::vector<uint8_t> bytes, milliseconds delay = {},
+                         std::shared_ptr<Instrument::Pending> reply = nullptr) {
     Instrument::Out out;
     out.bytes = std::move(bytes);
     out.delay = delay;
@@ -148,8 +148,8 @@ void Instrument::sendFrame(uint8_t frameClass, uint8_t code, const std::vector<u
                            milliseconds delay) {
     {
         std::lock_guard lk(mutex_);
-        enqueue(piece(wireBytes(makeFrame(frameClass, code, data)), delay,
-                      expecting("event " + hex2(frameClass) + " " + hex2(code))));
+        enqueue(outgoing(wireBytes(makeFrame(frameClass, code, data)), delay,
+                         expecting("event " + hex2(frameClass) + " " + hex2(code))));
     }
     wake();
 }
@@ -175,7 +175,7 @@ void Instrument::sendLiveValue(const LiveValue& v) {
 void Instrument::sendRaw(const std::vector<uint8_t>& bytes, milliseconds delay) {
     {
         std::lock_guard lk(mutex_);
-        enqueue(piece(bytes, delay));
+        enqueue(outgoing(bytes, delay));
     }
     wake();
 }
@@ -277,16 +277,16 @@ void Instrument::enqueueRecord(const std::string& bytes, size_t chunkSize, milli
     const size_t step = chunkSize == 0 ? std::max<size_t>(bytes.size(), 1) : chunkSize;
     for (size_t at = 0; at < bytes.size(); at += step) {
         const size_t n = std::min(step, bytes.size() - at);
-        Out out = piece(std::vector<uint8_t>(bytes.begin() + static_cast<long>(at),
-                                             bytes.begin() + static_cast<long>(at + n)),
-                        at == 0 ? milliseconds{} : gap);
+        Out out = outgoing(std::vector<uint8_t>(bytes.begin() + static_cast<long>(at),
+                                                bytes.begin() + static_cast<long>(at + n)),
+                           at == 0 ? milliseconds{} : gap);
         if (at + n >= bytes.size())
             out.reply = std::make_shared<Pending>(Pending{"record", bytes, chunkSize, gap, retriesLeft});
         enqueue(std::move(out));
     }
 }
 
-// Writes every piece that is due, as far as the line takes it.
+// Writes everything that is due, as far as the line takes it.
 void Instrument::writeDue(Clock::time_point now) {
     while (!out_.empty()) {
         Out& o = out_.front();
@@ -323,7 +323,7 @@ void Instrument::run() {
             inFrame_ = false;
             frame_.clear();
             ++badFrames_;
-            enqueue(piece({NAK}));
+            enqueue(outgoing({NAK}));
             changed_.notify_all();
             continue;
         }
@@ -375,7 +375,7 @@ void Instrument::onByte(uint8_t b, Clock::time_point now) {
                 onCommand(f);
             } else {
                 ++badFrames_;
-                enqueue(piece({NAK}));
+                enqueue(outgoing({NAK}));
             }
         }
         return;
@@ -450,18 +450,18 @@ void Instrument::onCommand(const FrameBytes& f) {
     const uint8_t cls = f(3), code = f(4);
     const Fault fault = takeFault(cls, code);
     if (fault == Fault::Nak) {
-        enqueue(piece({NAK}));
+        enqueue(outgoing({NAK}));
         return;
     }
     if (fault == Fault::Silence) return;
-    enqueue(piece({ACK}));
+    enqueue(outgoing({ACK}));
     bool known = false;
     std::vector<uint8_t> data = answerData(f, known);
     if (fault == Fault::AckOnly || !known) return;
 
     const auto answer = [&](uint8_t frameClass, uint8_t answerCode, const std::vector<uint8_t>& d) {
-        return piece(wireBytes(makeFrame(frameClass, answerCode, d)), options_.answerDelay,
-                     expecting("answer " + hex2(frameClass) + " " + hex2(answerCode)));
+        return outgoing(wireBytes(makeFrame(frameClass, answerCode, d)), options_.answerDelay,
+                        expecting("answer " + hex2(frameClass) + " " + hex2(answerCode)));
     };
     const uint8_t answerCode = code | AnswerBit;
     switch (fault) {
@@ -494,8 +494,9 @@ void Instrument::onCommand(const FrameBytes& f) {
         enqueue(answer(cls, answerCode, data));
         break;
     case Fault::EventFirst: {
-        enqueue(piece(wireBytes(makeFrame(0x11, evt::LiveValue, liveValueData({0, 1, 0, 0, 0, 0, 0.001f}))),
-                      options_.answerDelay, expecting("event 11 21")));
+        enqueue(
+            outgoing(wireBytes(makeFrame(0x11, evt::LiveValue, liveValueData({0, 1, 0, 0, 0, 0, 0.001f}))),
+                     options_.answerDelay, expecting("event 11 21")));
         enqueue(answer(cls, answerCode, data));
         break;
     }

@@ -127,7 +127,7 @@ class Instrument {
 
     static std::vector<uint8_t> liveValueData(const LiveValue& v);
 
-    // Pieces of output (public for the helpers that build them).
+    // Output items (public for the helpers that build them).
     // Something sent that the program answers with ACK or NAK.
     struct Pending {
         std::string what;
@@ -142,7 +142,7 @@ class Instrument {
         Clock::time_point asked{};
         Clock::time_point due{};
         size_t written = 0;
-        std::shared_ptr<Pending> reply; // set on the last piece of something answered
+        std::shared_ptr<Pending> reply; // set on the last item of something answered
     };
 
   private:
