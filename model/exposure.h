@@ -62,7 +62,7 @@ class clsExposure : public ValueOwner {
     clsExposure& operator=(const clsExposure&) = delete;
 
     // --- Public fields, in the program's long-standing order ---
-    int16_t Number = 0;
+    int32_t Number = 0; // position in the log when appended; 32-bit so a long log never overflows
     ExpStamp ExpDate;
     ExpStamp ExpTime;
     std::string ExpComment;

@@ -2,7 +2,9 @@
 #include "model/context.h"
 #include "model/data.h"
 #include "model/exposure.h"
+#include "model/values.h"
 #include "support/fake_excel.h"
+#include "support/record_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,39 @@ TEST_F(LogFixture, skipRetransmittedDropsTheExposureBeforeTheNewest) {
     log.RemoveExposure(1);
     log.SkipRetransmittedExp(); // one exposure: nothing
     EXPECT_EQ(logLabels(), (Strings{"C"}));
+}
+
+TEST_F(LogFixture, lightRecordBecomesOneExposurePerReading) {
+    receive("A", true);
+    const int32_t before = log.ExpCount();
+    log.ParseData(recordbuilder::readFixture("record_v600_light.txt"), true, true);
+    ASSERT_EQ(log.ExpCount(), before + 3);
+    for (int32_t k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        const auto e = log.Exposure(before + k);
+        EXPECT_EQ(e->ValueIndexSelect, k);
+        EXPECT_EQ(e->Number, before + k);
+        EXPECT_EQ(e->ExpSensor, sensor::Light);
+        EXPECT_EQ(e->ExposureData(), log.Exposure(before + 1)->ExposureData())
+            << "decoded from the same bytes";
+    }
+    EXPECT_EQ(log.UndoStart(), 0) << "after a light record with several readings nothing can be undone";
+    EXPECT_TRUE(log.Redo().empty());
+
+    // One reading: one exposure, reading index 0.
+    auto single = recordbuilder::modern("6.10", "Light");
+    single.add(recordbuilder::valueElement("Illuminance", "lx", "99"));
+    log.ParseData(single.build(), true, true);
+    EXPECT_EQ(log.ExpCount(), before + 4);
+    EXPECT_EQ(log.data.back()->ValueIndexSelect, 0);
+    EXPECT_EQ(log.UndoStart(), before + 4);
+}
+
+TEST_F(LogFixture, exposureNumbersAreNotLimitedTo16Bits) {
+    for (int i = 0; i < 32768; ++i)
+        log.ParseData(kRecord);
+    EXPECT_NO_THROW(log.ParseData(kRecord));
+    EXPECT_EQ(log.data.back()->Number, 32769);
 }
 
 } // namespace
