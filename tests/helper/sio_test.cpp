@@ -2,37 +2,21 @@
 // end of the line) and points a COM number at the slave through ports.ini in a temporary data
 // folder.
 #include "helper/sio.h"
+#include "sim/data_folder.h"
+#include "sim/wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <poll.h>
 #include <string>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// Waits until done() holds, checking every few milliseconds, for at most five seconds.
-bool waitFor(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 std::string winError() {
     char buf[120];
@@ -47,13 +31,6 @@ class SioPty : public ::testing::Test {
     static constexpr int kPort = kCom - 1;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/sio_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        folder_ = root_ + "/Ostrana/Mirelon";
-        fs::create_directories(folder_);
-        setenv("APPDATA", root_.c_str(), 1);
-
         master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         ASSERT_GE(master_, 0);
         ASSERT_EQ(grantpt(master_), 0);
@@ -70,14 +47,11 @@ class SioPty : public ::testing::Test {
             SioDone(p);
         if (slave_ >= 0) close(slave_);
         if (master_ >= 0) close(master_);
-        fs::remove_all(root_);
     }
 
     void writeMap(const std::vector<std::pair<int, std::string>>& entries) {
-        std::ofstream ini(folder_ + "/ports.ini");
-        ini << "[Ports]\n";
         for (const auto& [com, path] : entries)
-            ini << "COM" << com << "=" << path << "\n";
+            sim::writePortsMapping(data_.dataFolder(), com, path);
     }
 
     // Opens the port as the link does.
@@ -93,19 +67,10 @@ class SioPty : public ::testing::Test {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 
-    // Everything the master receives until count bytes have come or the wait times out.
-    std::vector<uint8_t> readMaster(size_t count) {
-        std::vector<uint8_t> got;
-        waitFor([&] {
-            uint8_t buf[4096];
-            const ssize_t n = read(master_, buf, sizeof buf);
-            if (n > 0) got.insert(got.end(), buf, buf + n);
-            return got.size() >= count;
-        });
-        return got;
-    }
+    std::vector<uint8_t> readMaster(size_t count) { return sim::readBytes(master_, count); }
 
-    std::string root_, folder_, slavePath_;
+    sim::TempDataFolder data_; // APPDATA points here while the test runs
+    std::string slavePath_;
     int master_ = -1;
     int slave_ = -1;
 };
@@ -150,7 +115,7 @@ TEST_F(SioPty, everyByteValuePassesUnchangedBothWays) {
     const std::vector<uint8_t> bytes = allBytes();
 
     writeMaster(bytes);
-    ASSERT_TRUE(waitFor([] { return SioRxQue(kPort) == 256; })) << SioRxQue(kPort);
+    ASSERT_TRUE(sim::waitUntil([] { return SioRxQue(kPort) == 256; })) << SioRxQue(kPort);
     std::vector<uint8_t> in(24576, ' ');
     ASSERT_EQ(SioGets(kPort, reinterpret_cast<char*>(in.data()), static_cast<int32_t>(in.size())), 256);
     in.resize(256);
@@ -172,7 +137,7 @@ TEST_F(SioPty, readsReturnAtOnceWithWhatWaits) {
     EXPECT_EQ(SioGets(kPort, buf, sizeof buf), 0);
 
     writeMaster({0x02, 0xFF, 0x06});
-    ASSERT_TRUE(waitFor([] { return SioRxQue(kPort) == 3; }));
+    ASSERT_TRUE(sim::waitUntil([] { return SioRxQue(kPort) == 3; }));
     EXPECT_EQ(SioGetc(kPort), 0x02);
     EXPECT_EQ(SioGetc(kPort), 0xFF);
     EXPECT_EQ(SioUnGetc(kPort, 0xFF), 0);
@@ -189,10 +154,10 @@ TEST_F(SioPty, fullReceiveQueueHoldsTheRestBackWithoutLosingBytes) {
     for (size_t i = 0; i < sent.size(); ++i)
         sent[i] = static_cast<uint8_t>(i * 7);
     writeMaster(sent);
-    ASSERT_TRUE(waitFor([] { return SioRxQue(kPort) == 64; }));
+    ASSERT_TRUE(sim::waitUntil([] { return SioRxQue(kPort) == 64; }));
 
     std::vector<uint8_t> got;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(sim::waitUntil([&] {
         EXPECT_LE(SioRxQue(kPort), 64);
         char buf[100];
         const int32_t n = SioGets(kPort, buf, sizeof buf);
@@ -219,7 +184,7 @@ TEST_F(SioPty, writingNeverWaitsForTheFarEnd) {
     EXPECT_EQ(refused, 10) << "a full line must refuse bytes, not wait";
     EXPECT_GT(SioTxQue(kPort), 0);
     EXPECT_EQ(readMaster(queued.size()), queued) << "queued bytes arrive in order";
-    EXPECT_TRUE(waitFor([] { return SioTxQue(kPort) == 0; }));
+    EXPECT_TRUE(sim::waitUntil([] { return SioTxQue(kPort) == 0; }));
 }
 
 TEST_F(SioPty, secondOpenOfAPortOrItsDeviceIsRefused) {
@@ -234,14 +199,14 @@ TEST_F(SioPty, secondOpenOfAPortOrItsDeviceIsRefused) {
 TEST_F(SioPty, farEndClosingGivesErrorsNotAHang) {
     openLikeTheLink();
     writeMaster({'A', 'B'});
-    ASSERT_TRUE(waitFor([] { return SioRxQue(kPort) == 2; }));
+    ASSERT_TRUE(sim::waitUntil([] { return SioRxQue(kPort) == 2; }));
     close(master_);
     close(slave_);
     master_ = slave_ = -1;
     // What arrived before is still handed out, then the failure shows.
     EXPECT_EQ(SioGetc(kPort), 'A');
     EXPECT_EQ(SioGetc(kPort), 'B');
-    ASSERT_TRUE(waitFor([] { return SioGetc(kPort) == WSC_WIN32ERR; }));
+    ASSERT_TRUE(sim::waitUntil([] { return SioGetc(kPort) == WSC_WIN32ERR; }));
     EXPECT_EQ(SioRxQue(kPort), WSC_WIN32ERR);
     EXPECT_EQ(SioPutc(kPort, 'x'), WSC_WIN32ERR);
     EXPECT_EQ(winError(), "Input/output error");
@@ -256,7 +221,7 @@ TEST_F(SioPty, failedOpensTellWhy) {
     EXPECT_EQ(SioReset(199, 1024, 1024), WSC_WIN32ERR);
     EXPECT_NE(winError().find("COM200"), std::string::npos) << winError();
 
-    const std::string plainFile = folder_ + "/ports.ini";
+    const std::string plainFile = data_.dataFolder() + "/ports.ini";
     writeMap({{kCom, plainFile}});
     EXPECT_EQ(SioReset(kPort, 1024, 1024), WSC_WIN32ERR);
     EXPECT_EQ(winError(), "Inappropriate ioctl for device (" + plainFile + ")");

@@ -1,30 +1,21 @@
 // The COM port list: devices and ports.ini entries with their numbers, and no device opened
 // while listing.
 #include "link/core/serial_port_list.h"
+#include "sim/data_folder.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class PortDiscovery : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/port_discovery_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        folder_ = root_ + "/Ostrana/Mirelon";
-        fs::create_directories(folder_);
-        setenv("APPDATA", root_.c_str(), 1);
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master_, 0);
         ASSERT_EQ(grantpt(master_), 0);
@@ -32,13 +23,9 @@ class PortDiscovery : public ::testing::Test {
         slave_ = ptsname(master_);
         list_.setDeviceSource([this] { return devices_; });
     }
-    void TearDown() override {
-        close(master_);
-        unsetenv("APPDATA");
-        fs::remove_all(root_);
-    }
+    void TearDown() override { close(master_); }
     void writeFile(const std::string& name, const std::string& text) {
-        std::ofstream(folder_ + "/" + name) << text;
+        TempDir::write(data_.dataFolder() + "/" + name, text);
     }
     // The list's port numbered com, or null.
     std::shared_ptr<clsSerialPort> numbered(int com) const {
@@ -47,7 +34,8 @@ class PortDiscovery : public ::testing::Test {
         return nullptr;
     }
 
-    std::string root_, folder_, slave_;
+    sim::TempDataFolder data_; // APPDATA points here while the test runs
+    std::string slave_;
     int master_ = -1;
     std::vector<ports::SerialDevice> devices_;
     clsSerialPortList list_;

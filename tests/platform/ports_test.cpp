@@ -1,31 +1,19 @@
 // COM numbers: the user's map, numbers handed to devices and kept across runs and replugs.
 #include "platform/ports/com_numbers.h"
 #include "platform/ports/port_files.h"
+#include "sim/data_folder.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class ComNumbers : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/ports_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        folder_ = root_ + "/Ostrana/Mirelon";
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     void writeFile(const std::string& name, const std::string& text) {
-        std::ofstream(folder_ + "/" + name, std::ios::binary) << text;
+        TempDir::write(folder_ + "/" + name, text);
     }
 
     // COM number -> path of what numberPorts gives.
@@ -36,7 +24,9 @@ class ComNumbers : public ::testing::Test {
         return out;
     }
 
-    std::string root_, folder_;
+    sim::TempDataFolder data_; // APPDATA points here while the test runs
+    const std::string root_ = data_.appData();
+    const std::string folder_ = data_.dataFolder();
 };
 
 ports::SerialDevice onBoard(int n) {
@@ -127,7 +117,6 @@ TEST_F(ComNumbers, unwritableFolderStillNumbersThisRun) {
 }
 
 TEST_F(ComNumbers, resolvingANumber) {
-    setenv("APPDATA", root_.c_str(), 1);
     writeFile("ports.ini", "[Ports]\nCOM250=/dev/pts/99\n");
     EXPECT_EQ(ports::resolveCom(250).path, "/dev/pts/99");
     EXPECT_EQ(ports::resolveCom(250).error, "");
@@ -141,7 +130,6 @@ TEST_F(ComNumbers, resolvingANumber) {
     EXPECT_EQ(none.path, "");
     EXPECT_NE(none.error.find("COM251"), std::string::npos) << none.error;
     EXPECT_NE(none.error.find("ports.ini"), std::string::npos) << none.error;
-    unsetenv("APPDATA");
 }
 
 } // namespace
