@@ -84,13 +84,16 @@ Port::~Port() {
     {
         std::lock_guard<std::mutex> lock(m_);
         stop_ = true;
-        // Output held back by CTS would make close() wait for it; drop it instead.
-        if (ctsOut_ && rtsHandshake_) tcflush(fd_, TCOFLUSH);
     }
     if (thread_.joinable()) {
         wake();
         thread_.join();
     }
+    // Closing drops what is not yet sent, so close() never waits for a stalled line; and the
+    // exclusive mode goes, which would otherwise outlive us while another holder keeps the
+    // device open (a simulator's pty).
+    tcflush(fd_, TCOFLUSH);
+    (void)ioctl(fd_, TIOCNXCL);
     ::close(wakeFd_);
     ::close(fd_);
 }

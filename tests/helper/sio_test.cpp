@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -190,9 +191,14 @@ TEST_F(SioPty, writingNeverWaitsForTheFarEnd) {
 TEST_F(SioPty, secondOpenOfAPortOrItsDeviceIsRefused) {
     writeMap({{kCom, slavePath_}, {kCom + 1, slavePath_}});
     openLikeTheLink();
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(slave_, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
     EXPECT_EQ(SioReset(kPort, 1024, 1024), IE_OPEN);
     EXPECT_EQ(SioReset(kPort + 1, 1024, 1024), IE_OPEN) << "another number for the same device";
     EXPECT_EQ(SioDone(kPort), 0);
+    ASSERT_EQ(ioctl(slave_, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0) << "exclusive mode must not outlive the port";
     EXPECT_EQ(SioReset(kPort + 1, 1024, 1024), 0) << "free again after closing";
 }
 
