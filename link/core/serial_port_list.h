@@ -29,7 +29,8 @@ class clsSerialPortList {
     std::shared_ptr<clsSerialPort> port(int16_t Index) const;
     void AddPort(std::shared_ptr<clsSerialPort> p);
     int16_t PortCount() const { return static_cast<int16_t>(ports_.size()); }
-    // For-each over the ports in list order.
+    // The ports in list order, for a for-each loop (also directly over the list).
+    const Ports& NewEnum() const { return ports_; }
     Ports::const_iterator begin() const { return ports_.begin(); }
     Ports::const_iterator end() const { return ports_.end(); }
 

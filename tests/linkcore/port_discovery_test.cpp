@@ -105,7 +105,7 @@ TEST_F(PortDiscovery, probingAndTheFilterRule) {
     devices_ = {{"/dev/ttyUSB7", "k", "FT232R USB UART", true, 0}};
     list_.EnumerateList(6, false, false, true);
     std::vector<int> coms;
-    for (const auto& p : list_)
+    for (const auto& p : list_.NewEnum())
         coms.push_back(p->COMx());
     EXPECT_EQ(coms, (std::vector<int>{3, 5, 20, 1, 2, 4, 6}));
 }
