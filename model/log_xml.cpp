@@ -9,6 +9,7 @@
 #include "platform/numbers.h"
 
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <system_error>
 
@@ -200,6 +201,8 @@ void clsData::saveFailed(const std::exception& ex) const {
 
 namespace {
 bool readWholeFile(const std::string& path, std::string& out) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     in.seekg(0, std::ios::end);

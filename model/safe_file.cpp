@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -22,6 +23,12 @@ std::string folderOf(const std::string& path) {
 } // namespace
 
 SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
+    // Saving through a link replaces the file it points to, not the link.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path_, ec)) {
+        auto target = std::filesystem::weakly_canonical(path_, ec);
+        if (!ec) path_ = target.string();
+    }
     // Same folder as the target, so the rename cannot cross file systems.
     std::string pattern = path_ + ".saving-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());

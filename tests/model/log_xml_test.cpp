@@ -310,7 +310,9 @@ TEST_F(XmlLogFixture, filesThatAreNoLogAreRefused) {
     TempDir::write(dir.file("empty.xml"), "");
     log->FileName(dir.file("empty.xml"));
     EXPECT_EQ(log->LoadDataFromFile(), -1);
-    ASSERT_EQ(prompt.calls.size(), 4u);
+    log->FileName(dir.path().string());
+    EXPECT_EQ(log->LoadDataFromFile(), -1) << "a folder is no log";
+    ASSERT_EQ(prompt.calls.size(), 5u);
     EXPECT_EQ(prompt.calls[0].text, "Error no file selected");
     EXPECT_EQ(prompt.calls[1].text, "Error open file, not a valid Mirelon file");
     EXPECT_EQ(prompt.calls[1].icon, platform::MsgIcon::Exclamation);
@@ -413,6 +415,18 @@ TEST_F(XmlLogFixture, failedSaveKeepsTheOldFileAndTheChangedMark) {
     log->FileName(dir.file("no/such/folder/x.xml"));
     EXPECT_FALSE(log->SaveDataToFile());
     EXPECT_TRUE(log->DataChanged());
+}
+
+TEST_F(XmlLogFixture, savingThroughALinkReplacesTheLinkedFile) {
+    auto log = twoExposures();
+    std::filesystem::create_directory(dir.path() / "real");
+    const std::string target = dir.file("real/log.xml");
+    TempDir::write(target, "old");
+    std::filesystem::create_symlink(target, dir.file("link.xml"));
+    log->FileName(dir.file("link.xml"));
+    ASSERT_TRUE(log->SaveDataToFile());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.xml")));
+    EXPECT_EQ(TempDir::read(target).substr(0, 21), "<?xml version='1.0'?>");
 }
 
 // Saves a large log in a child process limited to a small file size. With the signal's default
