@@ -9,14 +9,7 @@
 #include <vector>
 
 void readGainRatios(clsExposure& e, std::string_view gainRatio) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t semi = gainRatio.find(';', start);
-        parts.push_back(gainRatio.substr(start, semi == std::string_view::npos ? semi : semi - start));
-        if (semi == std::string_view::npos) break;
-        start = semi + 1;
-    }
+    const std::vector<std::string_view> parts = SplitText(gainRatio, ';');
     if (parts.size() != 4) return;
     for (size_t i = 0; i < 4; ++i) {
         const std::string part = FixDecimalSeparator(parts[i]);

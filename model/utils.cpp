@@ -59,6 +59,18 @@ std::string FixDecimalSeparator(std::string_view text) {
     return out;
 }
 
+std::vector<std::string_view> SplitText(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    if (text.empty()) return parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string_view::npos ? at : at - start));
+        if (at == std::string_view::npos) return parts;
+        start = at + 1;
+    }
+}
+
 std::string MicroSign() {
     return std::string(1, static_cast<char>(MicroSignCode()));
 }

@@ -47,6 +47,10 @@ template <typename T> int32_t ArrayCount(const T&) {
 // The text with every decimal separator ("," or ".") turned into the user's one.
 std::string FixDecimalSeparator(std::string_view text);
 
+// The parts of text between the separators, as the old runtime split texts: "" has no parts,
+// "a;;b" has three.
+std::vector<std::string_view> SplitText(std::string_view text, char separator);
+
 // The program's code page is Windows-1252, which has the micro sign at 181.
 constexpr uint8_t MicroSignCode() {
     return 181;
