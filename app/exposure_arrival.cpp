@@ -1,0 +1,121 @@
+#include "app/exposure_arrival.h"
+
+#include "app/settings_file.h"
+#include "model/context.h"
+#include "model/data.h"
+#include "model/exposure.h"
+#include "model/temp_file.h"
+#include "platform/sound.h"
+
+#include <cmath>
+#include <exception>
+#include <fstream>
+
+std::string calibrationSilenceKey(int32_t EdSerial) {
+    return "ED_" + vb::IntText(EdSerial);
+}
+
+bool calibrationWarningDue(vb::Date calibrated, vb::Date today, const std::string& silencedFor) {
+    const double days = std::floor(today) - std::floor(calibrated);
+    if (!(days > 365)) return false;
+    try {
+        return silencedFor != vb::FormatDate(calibrated, "yyyy-mm-dd");
+    } catch (const vb::Error&) {
+        return true; // a date no entry can name cannot be silenced
+    }
+}
+
+ExposureArrival::ExposureArrival(ProgramContext& ctx, LogSource log, clsTempFile& store,
+                                 std::string incomingFile)
+    : ctx_(ctx), log_(std::move(log)), store_(store), incomingFile_(std::move(incomingFile)) {}
+
+bool ExposureArrival::ProcessIncomingExposure(const std::string& record) {
+    bool result = true;
+    clsData& data = log_();
+
+    // The record goes to the recovery file before anything else, so that a crash after the
+    // instrument got its ACK (and dropped the record) cannot lose it.
+    secureInStore(record);
+    store_.SetLastFilePath(data.FileName());
+    writeIncomingFile(record);
+
+    data.ParseData(record, true, true);
+    auto newest = [&data] { return data.Exposure(data.ExpCount()); };
+
+    calibrationWarning();
+
+    if (newest()->ExpSensor != sensor::Light) {
+        const int32_t n = data.ExpCount();
+        if (n > 1 && data.Exposure(n - 1)->ErrorType() == errortype::DamagedRecord &&
+            data.Exposure(n - 1)->crcExp == newest()->crcExp)
+            data.SkipRetransmittedExp();
+        if (newest()->ErrorType() == errortype::DamagedRecord) {
+            if (answer_) answer_->OutputByte(kAnswerNak);
+            result = false;
+        } else {
+            if (answer_) answer_->OutputByte(kAnswerAck);
+        }
+    }
+
+    if (ctx_.PlaySound) {
+        if (newest()->error())
+            PlaySoundError();
+        else
+            PlaySoundOk();
+    }
+    exportToSpreadsheet();
+    skipNextReading_ = true;
+    return result;
+}
+
+void ExposureArrival::secureInStore(const std::string& record) {
+    store_.PutStr(record);
+    try {
+        store_.Save();
+    } catch (const std::exception&) {
+        // The store keeps the text and appends it with the next record; the log holds it meanwhile.
+    }
+}
+
+void ExposureArrival::writeIncomingFile(const std::string& record) const {
+    // Only a convenience copy of the latest record: a failure must not stop the record's intake.
+    if (incomingFile_.empty()) return;
+    std::ofstream out(incomingFile_, std::ios::binary | std::ios::trunc);
+    out.write(record.data(), static_cast<std::streamsize>(record.size()));
+}
+
+void ExposureArrival::calibrationWarning() {
+    clsData& data = log_();
+    if (data.ExpCount() <= 0) return;
+    const auto e = data.Exposure(data.ExpCount());
+    std::string silenced;
+    if (settings_)
+        silenced =
+            settings_->ReadIniValue(kSkipCalibrationWarning, calibrationSilenceKey(e->ExpEdSerial), "");
+    if (!calibrationWarningDue(e->ExpEdCalibrated, vb::Now(), silenced)) return;
+    if (!hooks_) return;
+    try {
+        hooks_->ShowCalibrationWarning(e->ExpEdSerial, e->ExpEdCalibrated);
+    } catch (const std::exception&) {
+        // A warning that cannot be shown must not cost the record its answer.
+    }
+}
+
+void ExposureArrival::exportToSpreadsheet() {
+    if (!ctx_.excel || !ctx_.excel->ExcelConnected()) return;
+    const int32_t n = log_().ExpCount();
+    // The instrument has its answer already; a failing export must not break off the receive poll.
+    try {
+        ctx_.excel->DataToExcel(n, false, false);
+        if (ctx_.AutoChartToExcel && hooks_) hooks_->ExportChartToSheet(n);
+    } catch (const std::exception&) {
+    }
+}
+
+void ExposureArrival::PlaySoundOk() {
+    if (sound_) sound_->play("SOUND_OK");
+}
+
+void ExposureArrival::PlaySoundError() {
+    if (sound_) sound_->play("SOUND_ERROR");
+}

@@ -1,0 +1,83 @@
+// Taking in one received exposure record: recovery store, the raw-record file, decoding into the
+// log, calibration warning, the answer to the instrument, sound and automatic spreadsheet export.
+#pragma once
+
+#include "app/log_source.h"
+#include "platform/numbers.h"
+
+#include <cstdint>
+#include <string>
+
+struct ProgramContext;
+class clsTempFile;
+class SettingsFile;
+namespace platform {
+class SoundPlayer;
+}
+
+// The line back to the instrument: one answer byte per record.
+class ExposureAnswer {
+  public:
+    virtual ~ExposureAnswer() = default;
+    virtual void OutputByte(uint8_t value) = 0;
+};
+
+// Windows and exports built elsewhere that an arriving exposure triggers; each does nothing here.
+class ArrivalHooks {
+  public:
+    virtual ~ArrivalHooks() = default;
+    // Shows the calibration warning for this detector without waiting for it to close.
+    virtual void ShowCalibrationWarning(int32_t /*EdSerial*/, vb::Date /*EdCalibrated*/) {}
+    // Writes the chart of exposure n (1-based) to the spreadsheet.
+    virtual void ExportChartToSheet(int32_t /*n*/) {}
+};
+
+constexpr uint8_t kAnswerAck = 0x06;
+constexpr uint8_t kAnswerNak = 0x15;
+
+// The settings-file section where the user silences the calibration warning per detector.
+constexpr const char* kSkipCalibrationWarning = "SkipCalibrationWarning";
+// Its key for one detector: "ED_" and the serial number.
+std::string calibrationSilenceKey(int32_t EdSerial);
+// True when the calibration lies more than 365 whole days before today and the user has not
+// silenced the warning for exactly this calibration date (silencedFor: "yyyy-mm-dd" or empty).
+bool calibrationWarningDue(vb::Date calibrated, vb::Date today, const std::string& silencedFor);
+
+class ExposureArrival {
+  public:
+    // store: the recovery store ("exposures.tmp"); incomingFile: the path of "incomingexposure.tmp".
+    ExposureArrival(ProgramContext& ctx, LogSource log, clsTempFile& store, std::string incomingFile);
+
+    // Optional services; each may stay null (no answer sent, no sound, no silencing entries, no hooks).
+    void setAnswer(ExposureAnswer* answer) { answer_ = answer; }
+    void setSound(platform::SoundPlayer* sound) { sound_ = sound; }
+    void setSettings(const SettingsFile* settings) { settings_ = settings; }
+    void setHooks(ArrivalHooks* hooks) { hooks_ = hooks; }
+
+    // Handles one collected record (its bytes). True: answered with ACK, or a light record that
+    // gets no answer. False: answered with NAK, so the collector waits for the repeated record.
+    bool ProcessIncomingExposure(const std::string& record);
+
+    void PlaySoundOk();
+    void PlaySoundError();
+
+    // Set after every record; the live readings clear it when they skip their first value.
+    bool skipNextReading() const { return skipNextReading_; }
+    void clearSkipNextReading() { skipNextReading_ = false; }
+
+  private:
+    void secureInStore(const std::string& record);
+    void writeIncomingFile(const std::string& record) const;
+    void calibrationWarning();
+    void exportToSpreadsheet();
+
+    ProgramContext& ctx_;
+    LogSource log_;
+    clsTempFile& store_;
+    std::string incomingFile_;
+    ExposureAnswer* answer_ = nullptr;
+    platform::SoundPlayer* sound_ = nullptr;
+    const SettingsFile* settings_ = nullptr;
+    ArrivalHooks* hooks_ = nullptr;
+    bool skipNextReading_ = false;
+};
