@@ -10,7 +10,8 @@
 
 namespace waveform {
 
-// a / b, 0 when b is 0; a non-finite quotient is 0 too.
+// a / b, 0 when b is 0. Unlike the model's SafeDivide, which raises on a non-finite quotient,
+// a curve cell must never stop a redraw: a non-finite quotient is 0 too.
 inline double safeDivide(double a, double b) {
     if (b == 0) return 0;
     const double q = a / b;
