@@ -51,6 +51,8 @@ clsVector& clsExposure::Vector(int32_t n) const {
 }
 
 void clsExposure::AddVector(std::shared_ptr<clsVector> vec) {
+    // VectorCount is a 16-bit number: a record with more waveforms than it can count is damaged.
+    if (mVectorList.size() >= 32767) throw vb::Overflow("too many waveforms");
     mVectorList.push_back(std::move(vec));
 }
 

@@ -158,6 +158,7 @@ class clsExposure : public ValueOwner {
     bool S1S2() const;
     bool S2S3() const;
     // Appends a decoded vector; the same channel may come more than once (the last one counts).
+    // Beyond 32767 vectors (what VectorCount can count) it throws vb::Overflow.
     void AddVector(std::shared_ptr<clsVector> vec);
 
     // The settings of the program this exposure was decoded for (set by Parse; the measured

@@ -228,3 +228,14 @@ TEST_F(RecordFrame, damagedDataThatNoStepChecksEndsInTheDamagedStateNotAnExcepti
         EXPECT_EQ(e->ValueIndexSelect, 0);
     }
 }
+
+TEST_F(RecordFrame, moreWaveformsThanTheCountCanHoldIsDamagedData) {
+    auto r = modern("6.10", "R/F high");
+    std::string many;
+    for (int i = 0; i < 32768; ++i)
+        many += "<DataStream Type=\"WfsS1\"></DataStream>";
+    r.add(many);
+    const auto e = decode(r.build(), ctx);
+    expectDamaged(*e);
+    EXPECT_EQ(e->VectorCount(), 32767);
+}
