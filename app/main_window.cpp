@@ -1,6 +1,579 @@
 #include "app/main_window.h"
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("Mirelon"));
-    resize(834, 606); // 12510 x 9090 twips at 15 twips per pixel
+#include "app/box_button.h"
+#include "app/pictures.h"
+#include "app/window_icon.h"
+#include "link/core/wscl32.h"
+#include "model/data.h"
+#include "platform/qt/qt_prompt.h"
+#include "platform/qt/sound_player.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QWheelEvent>
+
+// The resources live in a static library: make sure they are linked and registered.
+static void initResources() {
+    Q_INIT_RESOURCE(mirelon);
+}
+
+namespace {
+
+const QColor kBackground(60, 60, 60);
+constexpr int32_t kStatusBarHeight = 285;
+
+void place(QWidget* w, const TwipRect& r) {
+    w->setGeometry(twipsToPixels(r.left), twipsToPixels(r.top), twipsToPixels(r.width),
+                   twipsToPixels(r.height));
+}
+
+QLabel* caption(QWidget* parent, const QString& text, const TwipRect& r) {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("color: white; background: rgb(60,60,60);"));
+    place(l, r);
+    return l;
+}
+
+QString balloon(const QString& text) {
+    QString body = text.toHtmlEscaped();
+    body.replace(QStringLiteral("\n"), QStringLiteral("<br>"));
+    return QStringLiteral("<b>kV vector out of range</b><br>") + body;
+}
+
+// MK_* key state of a wheel message.
+int32_t mouseKeys(const QWheelEvent* e) {
+    int32_t k = 0;
+    if (e->buttons() & Qt::LeftButton) k |= 0x1;
+    if (e->buttons() & Qt::RightButton) k |= 0x2;
+    if (e->modifiers() & Qt::ShiftModifier) k |= 0x4;
+    if (e->modifiers() & Qt::ControlModifier) k |= 0x8;
+    if (e->buttons() & Qt::MiddleButton) k |= 0x10;
+    return k;
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget* parent) : frmMain(MainServices{}, parent) {}
+
+frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent) {
+    initResources();
+    setObjectName(QStringLiteral("frmMain"));
+    if (services.prompt == nullptr) {
+        ownPrompt_ = std::make_unique<platform::QtPrompt>(this);
+        services.prompt = ownPrompt_.get();
+    }
+    if (services.sound == nullptr) {
+        ownSound_ = std::make_unique<platform::QtSoundPlayer>();
+        services.sound = ownSound_.get();
+    }
+    prompt_ = services.prompt;
+    sound_ = services.sound;
+    session_ = std::make_unique<MainSession>(*prompt_, services.programFolder);
+    session_->deviceSource = std::move(services.devices);
+    session_->SetMousePointer = [this](int32_t p) { SetMousePointer(p); };
+    session_->DisplayCaption = [this] { DisplayCaption(); };
+    session_->DoEvents = [] { QCoreApplication::processEvents(); };
+    session_->ClearDisplay = [this] {
+        DataGrid->clear();
+        DataGrid->setRowCount(0);
+        DataGrid->setColumnCount(0);
+        for (QLabel* p : sbPanels)
+            p->clear();
+        txtExposure->clear();
+    };
+
+    createControls();
+    createMenus();
+    Form_Initialize();
+    Form_Load();
+}
+
+frmMain::~frmMain() {
+    if (qApp != nullptr) qApp->removeEventFilter(this);
+}
+
+void frmMain::createControls() {
+    client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setAutoFillBackground(true);
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, kBackground);
+    client->setPalette(pal);
+    setCentralWidget(client);
+
+    // The top band keeps its places whatever the window's size.
+    lblExcelConnection = caption(client, QStringLiteral("Excel connection"), {120, 120, 1455, 255});
+    lblExcelExport = caption(client, QStringLiteral("Excel export"), {7920, 120, 975, 255});
+    lblExposure = caption(client, QStringLiteral("Exposure"), {10800, 120, 1095, 255});
+    boxInitExcel = new BoxButton(client);
+    place(boxInitExcel, {120, 360, 855, 315});
+    combBooks = new QComboBox(client);
+    place(combBooks, {1080, 360, 2175, 330});
+    combSheets = new QComboBox(client);
+    place(combSheets, {3360, 360, 2175, 330});
+    StartCell = new QLineEdit(QStringLiteral("A1"), client);
+    place(StartCell, {5640, 360, 735, 315});
+    boxSelectedExcel = new BoxButton(client);
+    place(boxSelectedExcel, {6480, 360, 1215, 315});
+    boxSendExcel = new BoxButton(client);
+    place(boxSendExcel, {7920, 360, 495, 315});
+    combExport = new QComboBox(client);
+    place(combExport, {8520, 360, 1420, 330});
+    for (int i = 0; i < 2; ++i) {
+        imgBack[i] = new QLabel(client);
+        imgBack[i]->setPixmap(arrowPicture(false, i == 0));
+        place(imgBack[i], {9960, 360, 750, 375});
+        imgForward[i] = new QLabel(client);
+        imgForward[i]->setPixmap(arrowPicture(true, i == 0));
+        place(imgForward[i], {11640, 360, 750, 375});
+    }
+    txtExposure = new QLineEdit(client);
+    txtExposure->setAlignment(Qt::AlignCenter);
+    place(txtExposure, {10680, 360, 975, 285});
+
+    // The panes below the band; the layout places them.
+    DataGrid = new QTableWidget(client);
+    DataGrid->setObjectName(QStringLiteral("DataGrid"));
+    PictureGrid = new QWidget(client);
+    PictureGrid->setObjectName(QStringLiteral("PictureGrid"));
+    PictureGrid->setAutoFillBackground(true);
+    QPalette tiles = PictureGrid->palette();
+    tiles.setColor(QPalette::Window, QColor(45, 45, 45));
+    PictureGrid->setPalette(tiles);
+    txtComment = new QLineEdit(client);
+    for (auto& box : txtChartInfo) {
+        box = new QLineEdit(client);
+        box->setReadOnly(true);
+    }
+    HSplitter = new QFrame(client);
+    HSplitterGray = new QFrame(client);
+    for (auto [bar, colour] :
+         {std::pair{HSplitter, QColor(136, 136, 136)}, std::pair{HSplitterGray, QColor(130, 171, 165)}}) {
+        bar->setAutoFillBackground(true);
+        QPalette p = bar->palette();
+        p.setColor(QPalette::Window, colour);
+        bar->setPalette(p);
+        bar->setCursor(Qt::SizeVerCursor);
+    }
+    HSplitterGray->hide();
+    HSplitter->installEventFilter(this);
+    VectorDataChart = new QFrame(client);
+    VectorDataChart->setObjectName(QStringLiteral("VectorDataChart"));
+    VectorDataChart->setAutoFillBackground(true);
+    QPalette chart = VectorDataChart->palette();
+    chart.setColor(QPalette::Window, Qt::white);
+    VectorDataChart->setPalette(chart);
+    txtTavoSettings = new QLineEdit(client);
+    txtTavoSettings->setReadOnly(true);
+    comboboxPorts = new QComboBox(client);
+    comboboxPorts->setStyleSheet(QStringLiteral("QComboBox { color: white; background: rgb(128,128,128); }"));
+    comboboxPorts->installEventFilter(this);
+    imgConnectionOn = new QLabel(client);
+    imgConnectionOn->setPixmap(connectionPicture(true));
+    imgConnectionOff = new QLabel(client);
+    imgConnectionOff->setPixmap(connectionPicture(false));
+    boxStartStop = new BoxButton(client);
+
+    sbStatusBar = new QStatusBar(client);
+    sbStatusBar->setSizeGripEnabled(false);
+    for (size_t i = 0; i < sbPanels.size(); ++i) {
+        sbPanels[i] = new QLabel(sbStatusBar);
+        sbPanels[i]->setStyleSheet(QStringLiteral("color: white;"));
+        sbStatusBar->addWidget(sbPanels[i], i == 0 ? 2 : 1);
+    }
+    pbStatusBarProgress = new QProgressBar(client);
+
+    Text1 = new QLineEdit(client);
+    chkDbgGainS = new QCheckBox(QStringLiteral("kVp / S+Gain"), client);
+    chkDbgGainS->setToolTip(QStringLiteral("kVp+radiation or S+Gain vectors"));
+    cmdDebugA = new QPushButton(QStringLiteral("dbg"), client);
+    cmdDebugA->setToolTip(QStringLiteral("Debug command"));
+    cmdDebugB = new QPushButton(QStringLiteral("dbg"), client);
+    cmdDebugB->setToolTip(QStringLiteral("Debug command"));
+    chkDbgCrc = new QCheckBox(QStringLiteral("crc"), client);
+    chkDbgCrc->setToolTip(QStringLiteral("Turn CRC on/off"));
+    connect(cmdDebugA, &QPushButton::clicked, this, [this] {
+        session_->gData->UndoRedoExcel = !session_->gData->UndoRedoExcel;
+        cmdDebugA->setText(session_->gData->UndoRedoExcel ? QStringLiteral("True") : QStringLiteral("False"));
+    });
+    connect(cmdDebugB, &QPushButton::clicked, this, [this] {
+        session_->gData->UndoRedoMirelon = !session_->gData->UndoRedoMirelon;
+        cmdDebugB->setText(session_->gData->UndoRedoMirelon ? QStringLiteral("True")
+                                                            : QStringLiteral("False"));
+    });
+
+    connect(&timeTempLoad, &QTimer::timeout, this, [this] {
+        timeTempLoad.stop(); // it fires once
+        session_->timeTempLoad_Timer();
+    });
+}
+
+void frmMain::Form_Load() {
+    MainSession& s = *session_;
+    s.linkStopped = true;
+    resize(twipsToPixels(kStartWidth), twipsToPixels(kStartHeight));
+    SetupButtons();
+
+    combExport->clear();
+    combExport->addItems(
+        {QStringLiteral("Waveforms"), QStringLiteral("This exposure"), QStringLiteral("All exposures")});
+    combExport->setCurrentIndex(2);
+    SetIcon(this, "AAA", true);
+
+    DataGrid->clear();
+    DataGrid->setRowCount(0);
+    DataGrid->setColumnCount(0);
+    DataGrid->horizontalHeader()->hide();
+    DataGrid->verticalHeader()->hide();
+    DataGrid->setStyleSheet(QStringLiteral("QTableWidget:!focus { selection-background-color: transparent; "
+                                           "selection-color: palette(text); }"));
+    for (auto* box : txtChartInfo)
+        box->hide();
+    s.highBandwidth = false;
+    for (QLabel* p : sbPanels)
+        p->clear();
+    txtExposure->clear();
+    pbStatusBarProgress->setParent(sbStatusBar);
+    pbStatusBarProgress->hide();
+    imgBack[0]->hide();
+    imgForward[0]->hide();
+    imgBack[1]->show();
+    imgForward[1]->show();
+
+    splitterDrag_ = false;
+    if (layout() != nullptr) layout()->activate();
+    const int32_t inner =
+        pixelsToTwips(client->height() > 0 ? client->height() : height() - menuBar()->sizeHint().height());
+    layout_.HSplitter.top = initialSplitterTop(inner, kStatusBarHeight);
+    layout_.HSplitter.height = 60;
+    layout_.HSplitter.left = 0;
+    layout_.HSplitter.width = pixelsToTwips(client->width());
+    layout_.HSplitterGray = layout_.HSplitter;
+
+    s.busy = false;
+    s.ExcelConnected = false;
+    // The start cell box holds its design text here.
+    combBooks->clear();
+    combBooks->addItem(QStringLiteral("No Book Selected"));
+    combBooks->setCurrentIndex(0);
+    combSheets->clear();
+    combSheets->addItem(QStringLiteral("No Sheet Selected"));
+    combSheets->setCurrentIndex(0);
+
+    s.createLog();
+    s.createFormats();
+    s.resolveDataFolder();
+    s.readSettings();
+    StartCell->setText(QString::fromStdString(s.startCellText()));
+
+    setMinimumSize(twipsToPixels(kMinWidth), twipsToPixels(kMinHeight));
+    s.focusArea = 0;
+    DisplayCaption();
+    RefreshStatusAndUndoMenus(0);
+    hookMainWindow();
+    for (QWidget* w : std::initializer_list<QWidget*>{Text1, chkDbgGainS, cmdDebugA, cmdDebugB, chkDbgCrc})
+        w->hide();
+    s.AppLostFocus = false;
+
+    mnuViewSettings->setChecked(true);
+    s.viewSettings = true;
+    txtTavoSettings->setVisible(true);
+    mnuViewComment->setChecked(true);
+    s.viewComment = true;
+    txtComment->setVisible(true);
+    s.viewLargeValues = s.ctx.ShowLargeValues;
+    if (s.viewLargeValues)
+        PictureGrid->raise();
+    else
+        DataGrid->raise();
+    mnuViewChart->setChecked(s.ctx.ShowChart);
+    s.viewChart = s.ctx.ShowChart;
+
+    mnuTavoSettings->setEnabled(false);
+    UpdateStartStopButton();
+    s.serial();
+    s.createRecentFiles();
+    showRecentMenu();
+    s.recentFiles->Refreshed = [this] { showRecentMenu(); };
+
+    txtChartInfo[1]->setToolTip(
+        balloon(QStringLiteral("To view a reliable kV waveform please increase the radiation output by "
+                               "increasing mA \nor decreasing the "
+                               "distance.")));
+    txtChartInfo[2]->setToolTip(
+        balloon(QStringLiteral("The kV waveform is not displayed due to unfavorable signal to noise "
+                               "ratios.\n\nTo view a kV waveform please "
+                               "increase the radiation output by increasing mA \nor decreasing the "
+                               "distance.\n\nOr, activate the display "
+                               "of a reference kV waveform in the Settings menu.")));
+    txtChartInfo[0]->clear();
+    txtChartInfo[0]->hide();
+    txtChartInfo[1]->setText(QStringLiteral("kV waveform displayed for reference only"));
+    txtChartInfo[1]->hide();
+    txtChartInfo[2]->setText(QStringLiteral("kV waveform not displayed"));
+    txtChartInfo[2]->hide();
+
+    if (s.createRecoveryStore()) {
+        timeTempLoad.setSingleShot(true);
+        timeTempLoad.setInterval(500);
+        timeTempLoad.start();
+    } else {
+        timeTempLoad.stop();
+    }
+
+    const bool skin = s.ctx.SkinStyle;
+    txtTavoSettings->setEnabled(!skin);
+    for (auto* box : txtChartInfo)
+        box->setEnabled(!skin);
+    if (skin) SkinObj_LoadDefault();
+    PictureGrid->update();
+    txtComment->setText(QStringLiteral("Comment"));
+
+    s.createPortList();
+    RefreshPortList();
+    ArrangeControls();
+}
+
+void frmMain::hookMainWindow() {
+    // Wheel messages anywhere in the window reach the chart's zoom and pan first.
+    qApp->installEventFilter(this);
+}
+
+void frmMain::SetupButtons() {
+    UpdateStartStopButton();
+    SetupNewBookButton();
+    SetupSelectedButton();
+    SetupSendButton();
+}
+
+void frmMain::UpdateStartStopButton() {
+    place(boxStartStop, layout_.boxStartStop);
+    DrawBoxButton(boxStartStop, session_->linkStopped ? QStringLiteral("Start") : QStringLiteral("Stop"), 8,
+                  true);
+    const bool on = mnuTavoSettings != nullptr && mnuTavoSettings->isEnabled();
+    imgConnectionOn->setVisible(on);
+    imgConnectionOff->setVisible(!on);
+}
+
+void frmMain::SetupNewBookButton() {
+    DrawBoxButton(boxInitExcel, QStringLiteral("New Book"), 8, false);
+}
+
+void frmMain::SetupSelectedButton() {
+    DrawBoxButton(boxSelectedExcel, QStringLiteral("Get active cell"), 8, false);
+}
+
+void frmMain::SetupSendButton() {
+    DrawBoxButton(boxSendExcel, QStringLiteral("Send"), 8, false);
+}
+
+void frmMain::RefreshPortList() {
+    session_->refreshPortList();
+    const QSignalBlocker block(comboboxPorts);
+    comboboxPorts->clear();
+    for (const std::string& e : session_->ports.entries())
+        comboboxPorts->addItem(platform::toQt(e));
+    comboboxPorts->setCurrentIndex(session_->ports.selectedIndex());
+}
+
+void frmMain::SetMousePointer(int32_t pointer) {
+    const auto apply = [pointer](QWidget* w) {
+        if (w == nullptr) return;
+        if (pointer == 11)
+            w->setCursor(Qt::WaitCursor);
+        else
+            w->unsetCursor();
+    };
+    apply(this);
+    apply(VectorDataChart);
+    apply(DataGrid);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName().compare(QStringLiteral("frmStatus"), Qt::CaseInsensitive) == 0) apply(w);
+}
+
+int32_t frmMain::CountLoadedForms(const QString& name) {
+    int32_t n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName().compare(name, Qt::CaseInsensitive) == 0) ++n;
+    return n;
+}
+
+void frmMain::MouseWheel(int32_t MouseKeys, int32_t Rotation, int32_t xPos, int32_t yPos) {
+    Text1->setText(QString::number(MouseKeys));
+    emit mouseWheelMoved(MouseKeys, Rotation, xPos, yPos);
+}
+
+void frmMain::DisplayCaption() {
+    QString t = QStringLiteral("Mirelon");
+    const clsData* log = session_->gData.get();
+    const QString file = log != nullptr ? platform::toQt(log->FileName()) : QString();
+    if (log != nullptr && log->DataChanged())
+        t += file.isEmpty() ? QStringLiteral(" *") : QStringLiteral(" - ") + file + QStringLiteral(" *");
+    else if (!file.isEmpty())
+        t += QStringLiteral(" - ") + file;
+    setWindowTitle(t);
+}
+
+void frmMain::RefreshStatusAndUndoMenus(int32_t) {
+    const clsData& log = *session_->gData;
+    const auto step = [](QAction* item, bool can, const QString& yes, const QString& no) {
+        if (!item->isEnabled() && can) {
+            item->setEnabled(true);
+            item->setText(yes);
+        } else if (item->isEnabled() && !can) {
+            item->setEnabled(false);
+            item->setText(no);
+        }
+    };
+    step(mnuExposureUndo, log.CanUndo(), QStringLiteral("Undo Exposure"), QStringLiteral("Can't Undo"));
+    step(mnuExposureRedo, log.CanRedo(), QStringLiteral("Redo Exposure"), QStringLiteral("Can't Redo"));
+}
+
+LayoutInput frmMain::layoutInput() const {
+    LayoutInput in;
+    const QRect outer = frameGeometry();
+    in.outerWidth = pixelsToTwips(outer.width());
+    in.outerHeight = pixelsToTwips(outer.height());
+    in.innerWidth = pixelsToTwips(client->width());
+    in.innerHeight = pixelsToTwips(client->height());
+    in.statusBarHeight = kStatusBarHeight;
+    in.panel1Left = pixelsToTwips(sbPanels[0]->x());
+    in.panel1Width = pixelsToTwips(sbPanels[0]->width());
+    in.bx = kTwipsPerPixel;
+    in.by = kTwipsPerPixel;
+    in.settingsShown = session_->viewSettings;
+    in.commentShown = session_->viewComment;
+    in.chartShown = mnuViewChart->isChecked();
+    return in;
+}
+
+void frmMain::ArrangeControls() {
+    const LayoutInput in = layoutInput();
+    sbStatusBar->setGeometry(0, client->height() - twipsToPixels(kStatusBarHeight), client->width(),
+                             twipsToPixels(kStatusBarHeight));
+    ::ArrangeControls(in, layout_);
+    applyLayout();
+}
+
+void frmMain::applyLayout() {
+    const MainLayout& c = layout_;
+    place(DataGrid, c.DataGrid);
+    place(PictureGrid, c.PictureGrid);
+    place(txtComment, c.txtComment);
+    for (auto* box : txtChartInfo) {
+        place(box, c.txtChartInfo);
+        if (c.chartInfoHidden) box->hide();
+    }
+    place(HSplitter, c.HSplitter);
+    place(HSplitterGray, c.HSplitterGray);
+    place(VectorDataChart, c.VectorDataChart);
+    VectorDataChart->setVisible(c.chartVisible);
+    place(txtTavoSettings, c.txtTavoSettings);
+    place(comboboxPorts, c.comboboxPorts);
+    place(imgConnectionOn, c.imgConnectionOn);
+    place(imgConnectionOff, c.imgConnectionOff);
+    place(boxStartStop, c.boxStartStop);
+    place(pbStatusBarProgress, c.pbStatusBarProgress);
+    if (DataGrid->rowCount() > 0) DataGrid->setCurrentCell(0, 1);
+    PictureGrid->update();
+}
+
+void frmMain::HSplitter_MouseDown() {
+    splitterDrag_ = true;
+    layout_.HSplitterGray.top = layout_.HSplitter.top;
+    place(HSplitterGray, layout_.HSplitterGray);
+    HSplitterGray->raise();
+    HSplitterGray->show();
+}
+
+void frmMain::HSplitter_MouseMove(int32_t Y) {
+    if (!splitterDrag_) return;
+    layout_.HSplitterGray.top =
+        splitterDragTop(layout_.HSplitter.top + Y, pixelsToTwips(frameGeometry().height()));
+    place(HSplitterGray, layout_.HSplitterGray);
+}
+
+void frmMain::HSplitter_MouseUp() {
+    splitterDrag_ = false;
+    HSplitterGray->hide();
+    layout_.HSplitter.top = layout_.HSplitterGray.top;
+    ArrangeControls();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == HSplitter) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            HSplitter_MouseDown();
+            return true;
+        case QEvent::MouseMove:
+            HSplitter_MouseMove(pixelsToTwips(static_cast<QMouseEvent*>(e)->position().toPoint().y()));
+            return true;
+        case QEvent::MouseButtonRelease:
+            HSplitter_MouseUp();
+            return true;
+        default:
+            break;
+        }
+    }
+    if (watched == comboboxPorts && e->type() == QEvent::FocusOut) {
+        session_->comboboxPorts_LostFocus(comboboxPorts->currentIndex());
+        RefreshPortList();
+    }
+    if (e->type() == QEvent::Wheel) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        auto* wheel = static_cast<QWheelEvent*>(e);
+        // A wheel event travels up the widget tree: route it once.
+        if (w != nullptr && w->window() == this && static_cast<qint64>(wheel->timestamp()) != lastWheel_) {
+            lastWheel_ = static_cast<qint64>(wheel->timestamp());
+            const QPoint g = wheel->globalPosition().toPoint();
+            MouseWheel(mouseKeys(wheel), wheel->angleDelta().y(), g.x(), g.y());
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void frmMain::changeEvent(QEvent* e) {
+    // Another program may have changed the spreadsheet's books meanwhile.
+    if (e->type() == QEvent::ActivationChange && !isActiveWindow()) session_->AppLostFocus = true;
+    QMainWindow::changeEvent(e);
+}
+
+void frmMain::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    ArrangeControls();
+}
+
+void frmMain::closeEvent(QCloseEvent* e) {
+    if (!unloaded_ && session_->Form_QueryUnload()) {
+        e->ignore();
+        return;
+    }
+    if (!unloaded_) Form_Unload();
+    e->accept();
+}
+
+void frmMain::Form_Unload() {
+    unloaded_ = true;
+    session_->Form_Unload();
+    for (auto* box : txtChartInfo)
+        box->setToolTip(QString());
+    // The other windows go too, the last opened first.
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        if (*it != this && (*it)->objectName().startsWith(QStringLiteral("frm"))) (*it)->close();
 }

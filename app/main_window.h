@@ -1,10 +1,151 @@
-// The main window shell; start-up, menus and panes are filled in by the main-window code.
+// The main window: the start object of the program. It builds its controls, runs start-up in
+// its fixed order (Form_Load), offers the exposures an unclean exit left behind, places its panes
+// (twips layout) and asks before closing with unsaved exposures. The work without widgets lives
+// in MainSession; controls are public, as other windows and later features fill them.
 #pragma once
 
+#include "app/layout.h"
+#include "app/main_session.h"
+
 #include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+class BoxButton;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTableWidget;
+namespace platform {
+class Prompt;
+class SoundPlayer;
+} // namespace platform
+
+// What the window is given instead of finding it itself; tests give their own.
+struct MainServices {
+    platform::Prompt* prompt = nullptr;      // null: message boxes and dialogs on screen
+    platform::SoundPlayer* sound = nullptr;  // null: Qt Multimedia
+    std::string programFolder;               // empty: the executable's folder
+    clsSerialPortList::DeviceSource devices; // empty: the machine's serial devices
+};
 
 class frmMain : public QMainWindow {
     Q_OBJECT
   public:
     explicit frmMain(QWidget* parent = nullptr);
+    explicit frmMain(MainServices services, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    MainSession& session() { return *session_; }
+    platform::Prompt& prompt() { return *prompt_; }
+    platform::SoundPlayer& sound() { return *sound_; }
+
+    // Shared members of the window (the rest live in the session).
+    bool CalculateWaveForms() const { return true; }
+    bool DebugMode() const { return false; }
+    void SetMousePointer(int32_t pointer);
+    // Open windows whose form name (object name) equals name, ignoring case.
+    static int32_t CountLoadedForms(const QString& name);
+    void SkinOb_ApplySkin(const std::string&) {}
+    void SkinObj_LoadDefault() {}
+    // Mouse wheel over any part of the window: MK_* key state, rotation in 1/120 notches and the
+    // screen position, as the chart's zoom and pan expect them.
+    void MouseWheel(int32_t MouseKeys, int32_t Rotation, int32_t xPos, int32_t yPos);
+
+    void DisplayCaption();
+    void RefreshStatusAndUndoMenus(int32_t delay);
+    void UpdateStartStopButton();
+    void RefreshPortList();
+    void ArrangeControls();
+    // The splitter drag, with Y relative to the splitter bar in twips.
+    void HSplitter_MouseDown();
+    void HSplitter_MouseMove(int32_t Y);
+    void HSplitter_MouseUp();
+
+    const MainLayout& layoutTwips() const { return layout_; }
+    // The layout's view of the window, in twips.
+    LayoutInput layoutInput() const;
+
+    // Controls, named as the rest of the program knows them.
+    QWidget* client = nullptr; // the client area, status bar included
+    QLabel *lblExcelConnection = nullptr, *lblExcelExport = nullptr, *lblExposure = nullptr;
+    BoxButton *boxInitExcel = nullptr, *boxSelectedExcel = nullptr, *boxSendExcel = nullptr,
+              *boxStartStop = nullptr;
+    QComboBox *combBooks = nullptr, *combSheets = nullptr, *combExport = nullptr, *comboboxPorts = nullptr;
+    QLineEdit *StartCell = nullptr, *txtExposure = nullptr, *txtComment = nullptr, *txtTavoSettings = nullptr;
+    std::array<QLabel*, 2> imgBack{}, imgForward{};
+    std::array<QLineEdit*, 3> txtChartInfo{};
+    QTableWidget* DataGrid = nullptr;
+    QWidget* PictureGrid = nullptr;
+    QWidget* VectorDataChart = nullptr;
+    QFrame *HSplitter = nullptr, *HSplitterGray = nullptr;
+    QLabel *imgConnectionOn = nullptr, *imgConnectionOff = nullptr;
+    QStatusBar* sbStatusBar = nullptr;
+    std::array<QLabel*, 4> sbPanels{};
+    QProgressBar* pbStatusBarProgress = nullptr;
+    // Hidden debug controls.
+    QLineEdit* Text1 = nullptr;
+    QCheckBox *chkDbgGainS = nullptr, *chkDbgCrc = nullptr;
+    QPushButton *cmdDebugA = nullptr, *cmdDebugB = nullptr;
+
+    // Menus.
+    QMenu *mnuFile = nullptr, *mnuEdit = nullptr, *mnuExposure = nullptr, *mnuMeasure = nullptr,
+          *mnuView = nullptr, *mnuHelp = nullptr;
+    QAction *mnuFileNew = nullptr, *mnuFileOpen = nullptr, *mnuFileSave = nullptr, *mnuFileSaveAs = nullptr,
+            *mnuFileSageGraphAs = nullptr, *mnuChartToExcel = nullptr, *mnuThisToExcel = nullptr,
+            *mnuAllToExcel = nullptr, *mnuFilePrint = nullptr, *mnuFileStat = nullptr,
+            *mnuFileSettings = nullptr, *mnuTavoSettings = nullptr, *mnuFileExit = nullptr,
+            *mnuEditCopy = nullptr, *mnuExposureRemove = nullptr, *mnuExposureUndo = nullptr,
+            *mnuExposureRedo = nullptr, *mnuMeasureFDD = nullptr, *mnuHighBandwidth = nullptr,
+            *mnuViewChart = nullptr, *mnuViewSettings = nullptr, *mnuViewComment = nullptr,
+            *mnuViewStatus = nullptr, *mnuTestExposure = nullptr, *mnuHelpFile = nullptr,
+            *mnuHelpContents = nullptr, *mnuHelpAbout = nullptr;
+    std::vector<QAction*> mnuFileRecent; // 0 the separator above the list, then 1..5 and the closing one
+
+    // Timers: the receive poll and the handshake timer belong to the link; timeTempLoad offers recovery.
+    QTimer timeSp, CheckTargetTimer, timeTempLoad;
+
+  signals:
+    // Each wheel message, for the chart's zoom and pan.
+    void mouseWheelMoved(int MouseKeys, int Rotation, int xPos, int yPos);
+    // A recent-file item was chosen (1 = newest).
+    void recentFileChosen(int index);
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+  private:
+    void Form_Initialize() {}
+    void Form_Load();
+    void Form_Unload();
+    void createControls();
+    void createMenus();
+    void SetupButtons();
+    void SetupNewBookButton();
+    void SetupSelectedButton();
+    void SetupSendButton();
+    void showRecentMenu();
+    void applyLayout();
+    void hookMainWindow();
+
+    std::unique_ptr<platform::Prompt> ownPrompt_;
+    std::unique_ptr<platform::SoundPlayer> ownSound_;
+    platform::Prompt* prompt_ = nullptr;
+    platform::SoundPlayer* sound_ = nullptr;
+    std::unique_ptr<MainSession> session_;
+    MainLayout layout_;
+    bool splitterDrag_ = false;
+    bool unloaded_ = false;
+    qint64 lastWheel_ = -1;
 };

@@ -40,6 +40,10 @@ struct ProgramContext {
     bool AutoChartToExcel = false;
     bool UndoRedoInMirelon = true;
     bool UndoRedoInExcel = true;
+    bool SkinStyle = false;
+    // The [Show] section: chart pane shown; the large-value view (always on after reading).
+    bool ShowChart = true;
+    bool ShowLargeValues = true;
 
     // Program-wide switches of the value texts.
     bool gAMX4P = false;

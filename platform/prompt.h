@@ -2,6 +2,7 @@
 // implementation shows them, the test implementation answers from a script.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -16,6 +17,18 @@ class Prompt {
     // Texts are Windows-1252 bytes, as everywhere in the program; the title is "Mirelon".
     virtual MsgResult messageBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
                                  const std::string& title = "Mirelon") = 0;
+
+    // Open and Save As dialogs. The filter is written "Description|pattern|Description|pattern",
+    // filterIndex counts its pairs from 1. The chosen path, or nullopt when cancelled. A prompt
+    // that shows no dialogs answers as if the user cancelled.
+    struct FileDialog {
+        std::string title;
+        std::string filter;
+        int filterIndex = 1;
+        std::string fileName; // the name the dialog starts with
+    };
+    virtual std::optional<std::string> openFileName(const FileDialog&) { return std::nullopt; }
+    virtual std::optional<std::string> saveFileName(const FileDialog&) { return std::nullopt; }
 };
 
 } // namespace platform

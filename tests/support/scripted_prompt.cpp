@@ -19,3 +19,23 @@ std::vector<std::string> ScriptedPrompt::texts() const {
         out.push_back(c.text);
     return out;
 }
+
+void ScriptedPrompt::scriptFiles(std::initializer_list<std::optional<std::string>> names) {
+    files_.insert(files_.end(), names.begin(), names.end());
+}
+
+std::optional<std::string> ScriptedPrompt::nextFile(const FileDialog& d) {
+    fileDialogs.push_back(d);
+    if (files_.empty()) return std::nullopt;
+    auto name = files_.front();
+    files_.pop_front();
+    return name;
+}
+
+std::optional<std::string> ScriptedPrompt::openFileName(const FileDialog& d) {
+    return nextFile(d);
+}
+
+std::optional<std::string> ScriptedPrompt::saveFileName(const FileDialog& d) {
+    return nextFile(d);
+}

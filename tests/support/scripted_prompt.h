@@ -4,6 +4,7 @@
 #include "platform/prompt.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,18 @@ class ScriptedPrompt : public platform::Prompt {
     platform::MsgResult messageBox(const std::string& text, platform::MsgButtons buttons,
                                    platform::MsgIcon icon, const std::string& title = "Mirelon") override;
 
+    // File dialogs answer from their own script, in order; nullopt (or a used-up script) cancels.
+    void scriptFiles(std::initializer_list<std::optional<std::string>> names);
+    std::optional<std::string> openFileName(const FileDialog& d) override;
+    std::optional<std::string> saveFileName(const FileDialog& d) override;
+    std::vector<FileDialog> fileDialogs;
+
     std::vector<PromptCall> calls;
     // The texts alone, for short assertions.
     std::vector<std::string> texts() const;
 
   private:
+    std::optional<std::string> nextFile(const FileDialog& d);
     std::deque<platform::MsgResult> answers_;
+    std::deque<std::optional<std::string>> files_;
 };

@@ -1,0 +1,124 @@
+#include "platform/qt/qt_prompt.h"
+
+#include "platform/codec1252.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <vector>
+
+namespace platform {
+
+QString toQt(const std::string& bytes) {
+    QString s = QString::fromStdString(cp1252ToUtf8(bytes));
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s;
+}
+
+std::string fromQt(const QString& text) {
+    return utf8ToCp1252(text.toStdString());
+}
+
+QString qtFilter(const std::string& filter, int index, QString* selected) {
+    const QStringList parts = toQt(filter).split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i];
+        // Qt reads the patterns from the parentheses; add them when the description lacks them.
+        if (!desc.contains(parts[i + 1])) desc += QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+        out << desc;
+    }
+    if (selected != nullptr && index >= 1 && index <= out.size()) *selected = out[index - 1];
+    return out.join(QStringLiteral(";;"));
+}
+
+MsgResult QtPrompt::messageBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                               const std::string& title) {
+    QMessageBox box(parent_);
+    box.setWindowTitle(toQt(title));
+    box.setText(toQt(text));
+    switch (icon) {
+    case MsgIcon::Stop:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MsgIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MsgIcon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MsgIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MsgIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    // The first button is the default one, and Escape answers as the old boxes did.
+    struct Choice {
+        QMessageBox::StandardButton button;
+        MsgResult result;
+    };
+    std::vector<Choice> choices;
+    MsgResult escape = MsgResult::Cancel;
+    switch (buttons) {
+    case MsgButtons::Ok:
+        choices = {{QMessageBox::Ok, MsgResult::Ok}};
+        escape = MsgResult::Ok;
+        break;
+    case MsgButtons::OkCancel:
+        choices = {{QMessageBox::Ok, MsgResult::Ok}, {QMessageBox::Cancel, MsgResult::Cancel}};
+        break;
+    case MsgButtons::YesNo:
+        choices = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}};
+        escape = MsgResult::No;
+        break;
+    case MsgButtons::YesNoCancel:
+        choices = {{QMessageBox::Yes, MsgResult::Yes},
+                   {QMessageBox::No, MsgResult::No},
+                   {QMessageBox::Cancel, MsgResult::Cancel}};
+        break;
+    case MsgButtons::RetryCancel:
+        choices = {{QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Cancel, MsgResult::Cancel}};
+        break;
+    case MsgButtons::AbortRetryIgnore:
+        choices = {{QMessageBox::Abort, MsgResult::Abort},
+                   {QMessageBox::Retry, MsgResult::Retry},
+                   {QMessageBox::Ignore, MsgResult::Ignore}};
+        escape = MsgResult::Abort;
+        break;
+    }
+    QMessageBox::StandardButtons set;
+    for (const Choice& c : choices)
+        set |= c.button;
+    box.setStandardButtons(set);
+    box.setDefaultButton(choices.front().button);
+    for (const Choice& c : choices)
+        if (c.result == escape) box.setEscapeButton(c.button);
+    const int answer = box.exec();
+    for (const Choice& c : choices)
+        if (answer == c.button) return c.result;
+    return escape;
+}
+
+std::optional<std::string> QtPrompt::openFileName(const FileDialog& d) {
+    QString selected;
+    const QString filter = qtFilter(d.filter, d.filterIndex, &selected);
+    const QString name =
+        QFileDialog::getOpenFileName(parent_, toQt(d.title), toQt(d.fileName), filter, &selected);
+    if (name.isEmpty()) return std::nullopt;
+    return fromQt(name);
+}
+
+std::optional<std::string> QtPrompt::saveFileName(const FileDialog& d) {
+    QString selected;
+    const QString filter = qtFilter(d.filter, d.filterIndex, &selected);
+    // The program asks about replacing an existing file itself.
+    const QString name = QFileDialog::getSaveFileName(parent_, toQt(d.title), toQt(d.fileName), filter,
+                                                      &selected, QFileDialog::DontConfirmOverwrite);
+    if (name.isEmpty()) return std::nullopt;
+    return fromQt(name);
+}
+
+} // namespace platform
