@@ -16,10 +16,17 @@ CommentBox::CommentBox(LogSource log, QLineEdit* box, QObject* parent)
 bool CommentBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == box_) {
         switch (event->type()) {
-        case QEvent::FocusIn: txtComment_GotFocus(); break;
-        case QEvent::FocusOut: txtComment_LostFocus(); break;
-        case QEvent::KeyRelease: txtComment_KeyUp(); break;
-        default: break;
+        case QEvent::FocusIn:
+            txtComment_GotFocus();
+            break;
+        case QEvent::FocusOut:
+            txtComment_LostFocus();
+            break;
+        case QEvent::KeyRelease:
+            txtComment_KeyUp();
+            break;
+        default:
+            break;
         }
     }
     return QObject::eventFilter(watched, event);
