@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace wfcase;
 using waveform::CalculateVectorsAbs450;
 using waveform::CalculateVectorsAbs520MaMo;
@@ -123,6 +125,28 @@ TEST(CalculateVectorsAbs600, highRowAbove95AndNothingBelow40) {
         setRow(in, 1, 120);
         EXPECT_EQ(run(in, CalculateVectorsAbs600).m.at(1, 2), c.kv) << c.kr0;
     }
+}
+
+// The instrument forms the square of a row's linear coefficient in single precision; the result
+// differs from a double square in the last digits of the kV.
+TEST(CalculateVectorsAbs600, rowSquareInSinglePrecision) {
+    const float k0 = 0, k1 = 0.1f, k2 = 0.3f;
+    const auto kvOf = [&](double square) {
+        const double d = square - 4 * static_cast<double>(k2) * (k0 - 60.0);
+        const double xr = (std::sqrt(d) - k1) / (2 * static_cast<double>(k2));
+        const double xx = 2 + xr - 1; // q = 2, S(2)/S(1) = 1
+        return k0 + k1 * xx + k2 * std::pow(xx, 2);
+    };
+    const float single = k1 * k1;
+    const double expected = kvOf(single);
+    ASSERT_NE(expected, kvOf(static_cast<double>(k1) * static_cast<double>(k1)));
+    WaveformInput in = rf();
+    in.ExpTavoFirmwareMajor = 6;
+    in.kV = 60;
+    in.KRows[0][0] = k0, in.KRows[1][0] = k1, in.KRows[2][0] = k2;
+    const double kv = run(in, CalculateVectorsAbs600).m.at(1, 2);
+    EXPECT_GT(kv, 40);
+    EXPECT_EQ(kv, expected);
 }
 
 // kV above 200 is 200 where radiation is 80, and not written where radiation is exactly 10.
