@@ -1,0 +1,131 @@
+// The link to the instrument: Start and Stop of the serial port, the receive poll with its byte
+// dispatch, frame reading with ACK/NAK, the collection of exposure-record text, the command
+// exchange with the handshake, and the instrument's event frames. No window here: the main
+// window owns the timers and calls timeSp_Timer / CheckTargetTimer_Timer when they fire, waits go
+// through Pump, and everything the windows show goes out through LinkObserver.
+#pragma once
+
+#include "link/core/commands.h"
+#include "link/core/link_input.h"
+#include "link/core/link_observer.h"
+#include "link/core/link_timer.h"
+#include "link/core/pump.h"
+#include "link/core/tavo_config.h"
+#include "link/core/wscl32.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct ProgramContext;
+
+class LinkEngine {
+  public:
+    // ctx gives the COM setting and the prompt for the failed-Start message; err is the
+    // program-wide last-error record (the engine keeps its own when none is given).
+    LinkEngine(ProgramContext& ctx, Pump& pump, LinkObserver& observer, SioApi& sio = quillonSio(),
+               LastError* err = nullptr);
+    ~LinkEngine();
+    LinkEngine(const LinkEngine&) = delete;
+    LinkEngine& operator=(const LinkEngine&) = delete;
+
+    // The serial port object, created (closed) when there is none.
+    clsWscl32& port();
+    LastError& lastError() { return *err_; }
+
+    // --- Start and Stop ---
+    // Start when stopped, Stop when started.
+    void boxStartStop_Click();
+    bool linkStopped() const { return linkStopped_; }
+    // Set by the log file commands while they run; the poll reads nothing meanwhile.
+    bool busy() const { return busy_; }
+    void busy(bool value) { busy_ = value; }
+
+    // --- receive poll ---
+    LinkTimer timeSp;           // 100 ms while started
+    LinkTimer CheckTargetTimer; // one-shot: runs the handshake
+    void timeSp_Timer();
+    // Reads one frame after an STX, answers ACK or NAK and hands it on.
+    void RxFrame();
+    bool receiving() const { return receiving_; }
+    const std::string& recordText() const { return recordText_; }
+    int32_t acknowledgement() const { return ackState_; } // 0 none, 6 ACK, 21 NAK
+    int32_t answerState() const { return answerState_; }  // 0 none, 6 answer, 21 damaged frame
+    // The receive frame buffer: the answer last taken by a command (256 elements).
+    const FrameBytes& ReceiveFrame() const { return rx_; }
+    // The answer to an exposure record (ProcessIncomingExposure sends it).
+    void answerRecord(bool ack);
+    // Set after every exposure record: the first dose or rate reading after it is not shown.
+    bool skipNextReading() const { return skipNextReading_; }
+    void skipNextReading(bool value) { skipNextReading_ = value; }
+
+    // --- commands ---
+    // Only one exchange runs at a time, and none inside a poll tick (the poll must read the
+    // acknowledgement and the answer). Asked for meanwhile, the commands without a result
+    // (SelectSensor, SelectTavoMode, the handshake) run once the link is free again; the others
+    // fail at once.
+    bool TxFrame(const FrameBytes& b, bool returnok);
+    void CheckTargetInterface();
+    bool GetConfig(TavoConfigRecord* config);
+    bool SetConfig(TavoConfigRecord* config);
+    void SelectSensor(int32_t dsf);
+    // The current sensor id, or nothing when it could not be read (0 is a sensor).
+    std::optional<int32_t> GetSensor();
+    void SelectTavoMode(int32_t mode);
+    void CheckTargetTimer_Timer();
+    // True while no command is exchanged and no poll tick runs.
+    bool idle() const { return !inTick_ && exchanges_ == 0; }
+    // Runs fn now when idle, else from the event loop once the link is idle.
+    void whenIdle(std::function<void()> fn);
+
+    int32_t TavoEdVariant = 0;
+    int32_t TavoModeBits = 0;
+    int32_t TavoSelectedSensor = 0;
+
+  private:
+    class Exclusive;
+    struct Answer {
+        FrameBytes frame;
+        bool damaged = false;
+    };
+
+    void start();
+    void stop();
+    void showStartError();
+    void collectRecord();
+    void handleEvent(const FrameBytes& f);
+    bool exchange(const FrameBytes& b, bool returnok);
+    std::optional<int32_t> readSensor();
+    void handshake();
+    void scheduleDrain();
+    void drain();
+
+    ProgramContext& ctx_;
+    Pump& pump_;
+    LinkObserver& obs_;
+    SioApi& sio_;
+    LastError ownErr_;
+    LastError* err_;
+    std::unique_ptr<clsWscl32> port_;
+    LinkInput input_{port_};
+
+    bool linkStopped_ = true;
+    bool busy_ = false;
+    bool inTick_ = false;
+    bool receiving_ = false;
+    bool skipNextReading_ = false;
+    std::string recordText_;
+    int32_t ackState_ = 0;
+    int32_t answerState_ = 0;
+    FrameBytes rx_;
+    bool awaitingAnswer_ = false;
+    std::deque<Answer> answers_; // answers and damaged frames that came while a command waited
+
+    int exchanges_ = 0;
+    std::deque<std::function<void()>> deferred_;
+    bool drainPosted_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,25 @@
+// The received bytes as the link reads them: the serial port object's receive queue, behind a
+// few bytes the link put back (what followed an exposure record in the same read).
+#pragma once
+
+#include "link/core/wscl32.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+class LinkInput {
+  public:
+    explicit LinkInput(std::unique_ptr<clsWscl32>& port) : port_(port) {}
+
+    int32_t count();
+    uint8_t byte();                         // 0 when nothing waits
+    std::string takeAll();                  // everything that waits now (empty when nothing)
+    void putBack(const std::string& bytes); // read again before the queue
+    void clear() { back_.clear(); }
+
+  private:
+    std::unique_ptr<clsWscl32>& port_; // the link's port object, created when first needed
+    std::deque<uint8_t> back_;
+};

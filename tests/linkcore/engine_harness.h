@@ -1,0 +1,217 @@
+// What the link engine's tests share: an event loop standing in for the main window's (it
+// fires the engine's timers and runs posted work while the engine waits), an observer that
+// records what the windows would be told, and a fixture with the simulated instrument.
+#pragma once
+
+#include "link/core/link_engine.h"
+#include "model/context.h"
+#include "platform/quillon_binder.h"
+#include "sim/data_folder.h"
+#include "sim/instrument.h"
+#include "sim/wait.h"
+#include "support/scripted_prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace enginetest {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+using std::chrono::milliseconds;
+
+// The window's event loop: timers fire when due (never inside their own handler, as with Qt),
+// posted work runs, and a hook lets a test act at each pump.
+class TestLoop : public Pump {
+  public:
+    LinkEngine* engine = nullptr;
+    std::function<void(int ms)> onPump; // called at every pump, after the sleep
+    int pumps = 0;
+
+    void sleepAndPump(int ms) override {
+        if (ms > 0) std::this_thread::sleep_for(milliseconds(ms));
+        ++pumps;
+        if (onPump) onPump(ms);
+        runPosted();
+        if (!engine) return;
+        fire(engine->timeSp, poll_, [this] { engine->timeSp_Timer(); });
+        fire(engine->CheckTargetTimer, check_, [this] { engine->CheckTargetTimer_Timer(); });
+    }
+    void post(std::function<void()> fn) override { posted_.push_back(std::move(fn)); }
+
+    // Pumps until done() holds; false when timeout passes first.
+    bool runUntil(const std::function<bool()>& done, milliseconds timeout = std::chrono::seconds(5)) {
+        const auto end = Clock::now() + timeout;
+        while (!done()) {
+            if (Clock::now() > end) return false;
+            sleepAndPump(2);
+        }
+        return true;
+    }
+
+  private:
+    struct TimerRun {
+        uint32_t starts = 0;
+        Clock::time_point due{};
+        bool firing = false;
+    };
+
+    static void fire(LinkTimer& t, TimerRun& run, const std::function<void()>& handler) {
+        const auto now = Clock::now();
+        if (t.Starts != run.starts) {
+            run.starts = t.Starts;
+            run.due = now + milliseconds(t.Interval);
+        }
+        if (!t.Enabled || run.firing || now < run.due) return;
+        run.firing = true;
+        handler();
+        run.firing = false;
+        run.due = Clock::now() + milliseconds(t.Interval);
+    }
+
+    void runPosted() {
+        auto work = std::move(posted_);
+        posted_.clear();
+        for (auto& fn : work)
+            fn();
+    }
+
+    TimerRun poll_, check_;
+    std::vector<std::function<void()>> posted_;
+};
+
+// Records what the link tells the windows. Records are answered ACK unless onRecord says else.
+class Recorder : public LinkObserver {
+  public:
+    LinkEngine* engine = nullptr;
+    std::vector<std::string> calls;
+    std::vector<std::string> records;
+    std::vector<std::string> rates;
+    std::vector<int32_t> modeBits;
+    SensorIdList sensorList;
+    int32_t selected = 0x7FFFFFFF;
+    int32_t variant = -1;
+    std::vector<int32_t> sensorEvents;
+    int updates = 0;
+    int refreshes = 0;
+    int delayStops = 0;
+    int ctrlDisabled = 0;
+    bool portListEnabled_ = true;
+    bool settingsEnabled = false;
+    std::string panel;
+    std::vector<int> pointers;
+    // Decides the answer to a record: true ACK, false NAK.
+    std::function<bool(const std::string&)> accept = [](const std::string&) { return true; };
+    // Called inside the poll with each live reading (tests act from inside a tick here).
+    std::function<void()> onRate;
+
+    void linkStateChanged(bool started) override { calls.push_back(started ? "started" : "stopped"); }
+    void statusPanelText(const std::string& text) override { panel = text; }
+    void portListEnabled(bool enabled) override { portListEnabled_ = enabled; }
+    void tavoSettingsEnabled(bool enabled) override { settingsEnabled = enabled; }
+    void clearUndoRedo() override { calls.push_back("clearUndoRedo"); }
+    void refreshStatus() override { ++refreshes; }
+    void setMousePointer(int p) override { pointers.push_back(p); }
+    bool ProcessIncomingExposure(const std::string& record) override {
+        records.push_back(record);
+        const bool ok = accept(record);
+        engine->answerRecord(ok);
+        return ok;
+    }
+    void Update_Data() override { ++updates; }
+    void CtrlEnabled() override { ++ctrlDisabled; }
+    void SelectSensorInit(const SensorIdList& dsfs, int32_t Selected, int32_t EdVariant) override {
+        sensorList = dsfs;
+        selected = Selected;
+        variant = EdVariant;
+    }
+    void ChangeTavoModeBits(int32_t mode) override { modeBits.push_back(mode); }
+    void SelectSensorId(int32_t id) override { sensorEvents.push_back(id); }
+    void RateValue(const std::string& value) override {
+        rates.push_back(value);
+        if (onRate) onRate();
+    }
+    void timeDelay_Stop() override { ++delayStops; }
+};
+
+inline Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+inline Bytes wire(const FrameBytes& f) {
+    return TavoTRX::wireBytes(f);
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The engine over quillon's serial functions, talking to the simulated instrument on COM7.
+class EngineOnSim : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        try {
+            quillon::bind("SioReset");
+        } catch (const quillon::BindError& e) {
+            GTEST_SKIP() << e.what();
+        }
+        sim::Instrument::Options o;
+        o.com = 7;
+        o.dataFolder = folder.dataFolder();
+        o.modeByte = 0x32;
+        o.sensors = {0x0001FF00, 0x0204FF00};
+        o.currentSensor = 0x0204FF00;
+        o.config = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+        adjust(o);
+        instrument = std::make_unique<sim::Instrument>(o);
+        instrument->start();
+        ctx.COM = 7;
+        ctx.prompt = &prompt;
+        engine = std::make_unique<LinkEngine>(ctx, loop, obs, quillonSio(), &err);
+        loop.engine = engine.get();
+        obs.engine = engine.get();
+    }
+    void TearDown() override {
+        if (engine && !engine->linkStopped()) engine->boxStartStop_Click();
+    }
+    virtual void adjust(sim::Instrument::Options&) {}
+
+    // Starts the link (with its handshake) and forgets what the handshake put on the line.
+    void startQuietly() {
+        engine->boxStartStop_Click();
+        ASSERT_FALSE(engine->linkStopped());
+        ASSERT_TRUE(instrument->waitForReplies(4, std::chrono::seconds(5)));
+        instrument->clearReceived();
+        obs.calls.clear();
+    }
+
+    // Milliseconds that f took.
+    static long long timed(const std::function<void()>& f) {
+        const auto t0 = Clock::now();
+        f();
+        return std::chrono::duration_cast<milliseconds>(Clock::now() - t0).count();
+    }
+
+    sim::TempDataFolder folder;
+    std::unique_ptr<sim::Instrument> instrument;
+    ScriptedPrompt prompt;
+    ProgramContext ctx;
+    LastError err;
+    TestLoop loop;
+    Recorder obs;
+    std::unique_ptr<LinkEngine> engine;
+};
+
+} // namespace enginetest
