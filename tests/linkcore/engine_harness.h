@@ -137,7 +137,10 @@ class Recorder : public LinkObserver {
     void SelectSensorId(int32_t id) override { sensorEvents.push_back(id); }
     void RateValue(const std::string& value) override {
         rates.push_back(value);
-        if (onRate) onRate();
+        if (onRate) {
+            auto handler = onRate; // the handler may replace itself
+            handler();
+        }
     }
     void timeDelay_Stop() override { ++delayStops; }
 };
