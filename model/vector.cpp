@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -263,42 +264,37 @@ std::string clsVector::Parse(std::string_view s) {
     return result;
 }
 
-void clsVector::decodeLayoutA(const std::vector<uint8_t>& bytes) {
+// Each sample is one word of two bytes; word() gives its signed magnitude and gain index. The
+// owner's gain ratio scales it, and a negative sample is stored as 0.
+template <typename Word> void clsVector::decodeWords(const std::vector<uint8_t>& bytes, Word word) {
     for (int32_t i = 0; i < mSize; ++i) {
-        const int32_t lo = bytes[static_cast<size_t>(2 * i)];
-        const int32_t hi = bytes[static_cast<size_t>(2 * i + 1)];
-        int32_t magnitude = (hi & 3) * 256 + lo;
-        if (hi & 4) magnitude = -magnitude;
-        const int32_t gain = (hi >> 3) & 7;
+        const auto [magnitude, gain] =
+            word(bytes[static_cast<size_t>(2 * i)], bytes[static_cast<size_t>(2 * i + 1)]);
         mGainIndexes[static_cast<size_t>(i)] = gain;
         const double v = ratio(gain) * magnitude;
         mSamples[static_cast<size_t>(i)] = v < 0 ? 0 : v;
     }
+}
+
+void clsVector::decodeLayoutA(const std::vector<uint8_t>& bytes) {
+    decodeWords(bytes, [](int32_t lo, int32_t hi) {
+        const int32_t magnitude = (hi & 3) * 256 + lo;
+        return std::pair{(hi & 4) ? -magnitude : magnitude, (hi >> 3) & 7};
+    });
 }
 
 void clsVector::decodeLayoutB(const std::vector<uint8_t>& bytes) {
-    for (int32_t i = 0; i < mSize; ++i) {
-        const int32_t hi = bytes[static_cast<size_t>(2 * i)];
-        const int32_t lo = bytes[static_cast<size_t>(2 * i + 1)];
-        int32_t magnitude = (hi & 7) * 256 + lo;
-        if (hi & 8) magnitude = -magnitude;
-        const int32_t gain = (hi >> 4) & 7;
-        mGainIndexes[static_cast<size_t>(i)] = gain;
-        const double v = ratio(gain) * magnitude;
-        mSamples[static_cast<size_t>(i)] = v < 0 ? 0 : v;
-    }
+    decodeWords(bytes, [](int32_t hi, int32_t lo) {
+        const int32_t magnitude = (hi & 7) * 256 + lo;
+        return std::pair{(hi & 8) ? -magnitude : magnitude, (hi >> 4) & 7};
+    });
 }
 
 void clsVector::decodeInt16(const std::vector<uint8_t>& bytes) {
-    for (int32_t i = 0; i < mSize; ++i) {
-        const int32_t hi = bytes[static_cast<size_t>(2 * i)];
-        const int32_t lo = bytes[static_cast<size_t>(2 * i + 1)];
-        int32_t magnitude = (hi & 0x7F) * 256 + lo;
-        if (hi & 0x80) magnitude = -magnitude;
-        mGainIndexes[static_cast<size_t>(i)] = mElementGainIndex;
-        const double v = ratio(mElementGainIndex) * magnitude;
-        mSamples[static_cast<size_t>(i)] = v < 0 ? 0 : v;
-    }
+    decodeWords(bytes, [gain = mElementGainIndex](int32_t hi, int32_t lo) {
+        const int32_t magnitude = (hi & 0x7F) * 256 + lo;
+        return std::pair{(hi & 0x80) ? -magnitude : magnitude, gain};
+    });
 }
 
 void clsVector::decodeCsv(std::string_view content) {

@@ -68,6 +68,7 @@ class clsVector {
     void sampleCountFault();
     double ratio(int32_t gainIndex) const;
     double streamRatio(int32_t gainIndex) const;
+    template <typename Word> void decodeWords(const std::vector<uint8_t>& bytes, Word word);
     void decodeLayoutA(const std::vector<uint8_t>& bytes);
     void decodeLayoutB(const std::vector<uint8_t>& bytes);
     void decodeInt16(const std::vector<uint8_t>& bytes);
