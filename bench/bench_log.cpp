@@ -109,8 +109,26 @@ void BM_LoadLog(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// The same records received one by one: the decoding share of loading, for comparison.
+void BM_ReceiveRecords(benchmark::State& state) {
+    std::vector<std::string> records;
+    for (int i = 0; i < state.range(0); ++i)
+        records.push_back(realisticRecord(i));
+    for (auto _ : state) {
+        auto log = std::make_unique<clsData>(logs().ctx);
+        for (const auto& r : records)
+            log->ParseData(r);
+        state.PauseTiming();
+        log.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(BM_ReceiveRecords)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveLog)
     ->Arg(100)
     ->Arg(1000)
