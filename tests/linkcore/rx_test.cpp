@@ -1,0 +1,395 @@
+// The receive poll: byte dispatch, frame reading with ACK/NAK, event frames and the collection
+// of exposure records; on a recording serial layer (exact ticks) and on the simulated instrument.
+#include "engine_harness.h"
+
+#include "sim/fake_sio.h"
+
+#include <cstring>
+
+using namespace enginetest;
+using namespace TavoTRX;
+
+namespace {
+
+std::string str(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+std::string frameText(uint8_t cls, uint8_t code, const Bytes& data) {
+    return str(wire(makeFrame(cls, code, data)));
+}
+
+std::string liveFrame(const sim::LiveValue& v) {
+    return frameText(0x11, evt::LiveValue, sim::Instrument::liveValueData(v));
+}
+
+const std::string kRecord = readFile(std::string(MIRELON_TEST_DATA) + "/record_v600_rf.txt");
+const std::string kAck(1, char(ACK));
+const std::string kNak(1, char(NAK));
+
+// The engine over a recording serial layer whose port is open; the test runs the poll's ticks.
+class RxOnFake : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        loop.engine = &engine;
+        obs.engine = &engine;
+        engine.port().CommPort(1);
+        engine.port().PortOpen(true);
+        ASSERT_TRUE(engine.port().PortOpen());
+    }
+
+    sim::FakeSio sio;
+    ProgramContext ctx;
+    LastError err;
+    TestLoop loop;
+    Recorder obs;
+    LinkEngine engine{ctx, loop, obs, sio, &err};
+};
+
+} // namespace
+
+TEST_F(RxOnFake, acknowledgementsAreRememberedLastOneWins) {
+    sio.incoming = "\x06\x15\x06";
+    engine.timeSp_Timer();
+    EXPECT_EQ(engine.acknowledgement(), 6);
+    sio.incoming = "\x06\x15";
+    engine.timeSp_Timer();
+    EXPECT_EQ(engine.acknowledgement(), 21);
+    EXPECT_EQ(obs.refreshes, 2);
+}
+
+TEST_F(RxOnFake, damagedFramesGetNak) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string sent;
+    };
+    std::string wrongSum = frameText(0x11, 0x23, {});
+    wrongSum.back() = char(wrongSum.back() + 1);
+    const std::vector<Case> cases = {
+        {"wrong checksum", wrongSum, kNak},
+        // LEN below 3 is no frame: NAK at once, and the next byte is read as a byte of its own.
+        {"LEN 0", std::string("\x02\x00", 2) + kAck, kNak},
+        {"LEN 2", std::string("\x02\x02\x07\x10\x19", 5), kNak},
+        {"cut after ADDR", std::string("\x02\x04\x07", 3), kNak},
+        // LEN 255 needs 257 bytes, one more than the buffer holds.
+        {"LEN 255", "\x02\xFF" + std::string(300, '\x01'), kNak},
+    };
+    for (const Case& c : cases) {
+        sio.incoming = c.bytes;
+        sio.sent.clear();
+        engine.timeSp_Timer();
+        EXPECT_EQ(sio.sent, c.sent) << c.what;
+        EXPECT_EQ(engine.answerState(), 21) << c.what;
+        EXPECT_TRUE(obs.calls.empty()) << c.what;
+    }
+    EXPECT_EQ(engine.acknowledgement(), 6) << "the ACK behind the LEN 0 frame was dispatched";
+}
+
+TEST_F(RxOnFake, anAnswerWhileNoCommandWaitsIsAcknowledgedAndKept) {
+    sio.incoming = std::string("\x02\x04\x07\x10\xEB\x09\x0F", 7);
+    engine.timeSp_Timer();
+    EXPECT_EQ(sio.sent, kAck);
+    EXPECT_EQ(engine.answerState(), 6);
+    EXPECT_EQ(engine.ReceiveFrame()(5), 0x09);
+    EXPECT_TRUE(obs.calls.empty());
+    EXPECT_TRUE(obs.modeBits.empty());
+}
+
+TEST_F(RxOnFake, aFrameSplitAcrossTransfersIsWaitedForByTime) {
+    // The rest comes well after the poll count alone would have given up.
+    const std::string frame = frameText(0x11, evt::Sensor, {0x02, 0x04, 0xFF, 0x00});
+    sio.incoming = frame.substr(0, 3);
+    int pumpsAtStart = loop.pumps;
+    loop.onPump = [&](int) {
+        if (loop.pumps == pumpsAtStart + 300) sio.incoming += frame.substr(3);
+    };
+    engine.timeSp_Timer();
+    EXPECT_EQ(sio.sent, kAck);
+    EXPECT_EQ(obs.sensorEvents, (std::vector<int32_t>{0x0204FF00}));
+}
+
+TEST_F(RxOnFake, eventFramesReachTheWindowsAndAreAcknowledged) {
+    struct Case {
+        const char* what;
+        std::string frame;
+        std::function<bool()> effect;
+    };
+    const std::vector<Case> cases = {
+        {"mode 2D FF: selectors off", frameText(0x10, 0x2D, {0xFF}), [&] { return obs.ctrlDisabled == 1; }},
+        {"mode 2D other: handshake in 4 s", frameText(0x10, 0x2D, {0x01}),
+         [&] {
+             return engine.CheckTargetTimer.Enabled && engine.CheckTargetTimer.Interval == 4000 &&
+                    obs.pointers == std::vector<int>{11};
+         }},
+        {"mode 23 0: selectors off", frameText(0x10, 0x23, {0x00}), [&] { return obs.ctrlDisabled == 1; }},
+        {"mode 23 other: nothing", frameText(0x10, 0x23, {0x05}), [&] { return obs.ctrlDisabled == 0; }},
+        {"delay end", frameText(0x11, 0x23, {}), [&] { return obs.delayStops == 1; }},
+        {"sensor", frameText(0x11, 0x2D, {0x00, 0x00, 0x03, 0x00}),
+         [&] { return obs.sensorEvents == std::vector<int32_t>{0x00000300}; }},
+        {"live value", liveFrame({0, 1, 0, 2, 0, 0, 0.001f}),
+         [&] { return obs.rates == std::vector<std::string>{"3.600 Gy/h"}; }},
+        {"unknown event: nothing", frameText(0x12, 0x21, {1, 2}),
+         [&] { return obs.rates.empty() && obs.ctrlDisabled == 0 && obs.sensorEvents.empty(); }},
+    };
+    for (const Case& c : cases) {
+        obs.ctrlDisabled = 0;
+        obs.delayStops = 0;
+        obs.pointers.clear();
+        obs.sensorEvents.clear();
+        obs.rates.clear();
+        engine.CheckTargetTimer.stop();
+        sio.sent.clear();
+        sio.incoming = c.frame;
+        engine.timeSp_Timer();
+        EXPECT_EQ(sio.sent, kAck) << c.what;
+        EXPECT_TRUE(c.effect()) << c.what;
+        EXPECT_TRUE(sio.incoming.empty()) << c.what;
+    }
+    // Nothing of it was a command: no frame went out.
+    EXPECT_TRUE(obs.modeBits.empty());
+}
+
+TEST_F(RxOnFake, firstLiveReadingAfterARecordIsSkipped) {
+    sio.incoming = kRecord;
+    engine.timeSp_Timer();
+    ASSERT_EQ(obs.records.size(), 1u);
+    EXPECT_TRUE(engine.skipNextReading());
+    const std::string rate = liveFrame({4, 1, 0, 0, 0, 0.5f, 0});
+    sio.incoming = liveFrame({0, 1, 0, 0, 0, 0, 0.5f}) + rate + rate;
+    engine.timeSp_Timer();
+    // Kind 0 is no dose reading and does not use up the skip; the first kind 4 does.
+    EXPECT_EQ(obs.rates, (std::vector<std::string>{"500.0 mGy/s", " - ", "500.0 mGy/s"}));
+}
+
+TEST_F(RxOnFake, aRecordThatOpensTheTickEndsItAndWhatFollowsIsDropped) {
+    sio.incoming = kRecord + liveFrame({0, 1, 0, 0, 0, 0, 1.0f}) + "\x06";
+    engine.timeSp_Timer();
+    ASSERT_EQ(obs.records.size(), 1u);
+    EXPECT_EQ(obs.records[0], kRecord);
+    EXPECT_EQ(sio.sent, kAck) << "only the record's answer";
+    EXPECT_TRUE(obs.rates.empty());
+    EXPECT_EQ(engine.acknowledgement(), 0);
+    EXPECT_TRUE(sio.incoming.empty());
+    EXPECT_EQ(obs.updates, 1);
+}
+
+TEST_F(RxOnFake, aRecordAfterOtherBytesLetsTheTickGoOn) {
+    sio.incoming = "xy" + kRecord + liveFrame({0, 1, 0, 0, 0, 0, 1.0f});
+    engine.timeSp_Timer();
+    ASSERT_EQ(obs.records.size(), 1u);
+    EXPECT_EQ(obs.records[0], kRecord);
+    EXPECT_EQ(obs.rates, (std::vector<std::string>{"1.000 Gy/s"}));
+    EXPECT_EQ(sio.sent, kAck + kAck);
+}
+
+TEST_F(RxOnFake, collectionShowsBusyAndEndsWithTheNewestExposure) {
+    std::vector<bool> receiving;
+    loop.onPump = [&](int) { receiving.push_back(engine.receiving()); };
+    sio.incoming = kRecord;
+    engine.timeSp_Timer();
+    EXPECT_EQ(receiving.front(), true);
+    EXPECT_FALSE(engine.receiving());
+    EXPECT_EQ(obs.pointers, (std::vector<int>{11, 0}));
+    EXPECT_EQ(obs.updates, 1);
+    EXPECT_TRUE(engine.recordText().empty());
+    // Refreshed when the record starts, when it ends, and at the end of the tick.
+    EXPECT_EQ(obs.refreshes, 3);
+}
+
+TEST_F(RxOnFake, aLoneStartIsGivenOneMoreCycleForTheRest) {
+    std::vector<int> cycles;
+    loop.onPump = [&](int ms) {
+        if (ms == 50) cycles.push_back(ms);
+    };
+    sio.incoming = "<";
+    engine.timeSp_Timer();
+    EXPECT_TRUE(obs.records.empty());
+    EXPECT_EQ(cycles.size(), 2u);
+    EXPECT_EQ(obs.updates, 1) << "the display is refreshed even for nothing";
+
+    // The "<" ended one transfer; the rest comes with the next.
+    bool fed = false;
+    loop.onPump = [&](int ms) {
+        if (ms == 50 && !fed) {
+            sio.incoming += kRecord.substr(1);
+            fed = true;
+        }
+    };
+    sio.incoming = "<";
+    engine.timeSp_Timer();
+    ASSERT_EQ(obs.records.size(), 1u);
+    EXPECT_EQ(obs.records[0], kRecord);
+}
+
+TEST_F(RxOnFake, patienceDependsOnWhetherTheRootElementHasCome) {
+    // Counts the empty cycles after a first chunk before the collection gives up.
+    const auto emptyCyclesAfter = [&](const std::string& chunk) {
+        int cycles = 0;
+        sio.incoming = "<";
+        bool fed = false;
+        loop.onPump = [&](int ms) {
+            if (ms != 50) return;
+            ++cycles;
+            if (!fed) {
+                sio.incoming += chunk;
+                fed = true;
+                cycles = 0;
+            }
+        };
+        engine.timeSp_Timer();
+        loop.onPump = nullptr;
+        return cycles;
+    };
+    // Only part of the root element's name: the cycle that read the chunk and 5 empty ones.
+    EXPECT_EQ(emptyCyclesAfter("Ta"), 1 + 5);
+    // The root element has come: a chunk after it gets 20 empty cycles.
+    int cycles = 0;
+    int chunks = 0;
+    loop.onPump = [&](int ms) {
+        if (ms != 50) return;
+        ++cycles;
+        if (chunks < 2) {
+            sio.incoming += chunks == 0 ? kRecord.substr(1, 40) : kRecord.substr(41, 40);
+            ++chunks;
+            cycles = 0;
+        }
+    };
+    sio.incoming = "<";
+    engine.timeSp_Timer();
+    EXPECT_EQ(cycles, 1 + 20);
+    EXPECT_TRUE(obs.records.empty());
+    EXPECT_EQ(obs.updates, 2);
+    EXPECT_TRUE(sio.sent.empty()) << "a dropped record gets no answer";
+}
+
+TEST_F(RxOnFake, afterNakTheRepeatedRecordIsCollectedInTheSameRun) {
+    obs.accept = [n = 0](const std::string&) mutable { return ++n > 1; };
+    bool resent = false;
+    int cyclesBeforeResend = 0;
+    loop.onPump = [&](int ms) {
+        if (ms != 50 || resent || obs.records.empty()) return;
+        if (++cyclesBeforeResend == 8) {
+            sio.incoming += kRecord;
+            resent = true;
+        }
+    };
+    sio.incoming = kRecord;
+    engine.timeSp_Timer();
+    ASSERT_EQ(obs.records.size(), 2u);
+    EXPECT_EQ(obs.records[1], kRecord);
+    EXPECT_EQ(sio.sent, kNak + kAck);
+    EXPECT_EQ(obs.updates, 1);
+
+    // Not sent again: the collection waits 10 empty cycles and no longer.
+    obs.accept = [](const std::string&) { return false; };
+    int cycles = 0;
+    loop.onPump = [&](int ms) {
+        if (ms == 50) ++cycles;
+    };
+    sio.incoming = kRecord;
+    engine.timeSp_Timer();
+    EXPECT_EQ(cycles, 1 + 10);
+}
+
+TEST_F(RxOnFake, busyFlagSkipsTheTickButStillRefreshes) {
+    engine.busy(true);
+    sio.incoming = "\x06";
+    engine.timeSp_Timer();
+    EXPECT_EQ(engine.acknowledgement(), 0);
+    EXPECT_EQ(sio.incoming, "\x06");
+    EXPECT_EQ(obs.refreshes, 1);
+}
+
+// --- on the simulated instrument, with real timing ---
+
+namespace {
+
+class Records : public EngineOnSim {
+  protected:
+    void SetUp() override {
+        EngineOnSim::SetUp();
+        if (IsSkipped()) return;
+        startQuietly();
+    }
+    bool collected(size_t n) {
+        return loop.runUntil([&] { return obs.records.size() >= n && !engine->receiving(); });
+    }
+};
+
+} // namespace
+
+TEST_F(Records, aValidRecordIsHandedOnAndAcknowledgedOnce) {
+    instrument->sendRecord(kRecord);
+    ASSERT_TRUE(collected(1));
+    EXPECT_EQ(obs.records[0], kRecord);
+    ASSERT_TRUE(instrument->waitForReplies(1, std::chrono::seconds(2)));
+    const auto replies = instrument->replies();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].what, "record");
+    EXPECT_EQ(replies[0].byte, ACK);
+    EXPECT_EQ(instrument->receivedBytes(), (Bytes{ACK}));
+    EXPECT_TRUE(loop.runUntil([&] { return obs.updates == 1; }));
+}
+
+TEST_F(Records, chunksWithGapsAreCollected) {
+    // Gaps below 5 cycles while the root element has not come before the latest chunk.
+    instrument->sendRecord(kRecord, 100, milliseconds(150));
+    ASSERT_TRUE(loop.runUntil([&] { return obs.records.size() == 1; }));
+    EXPECT_EQ(obs.records[0], kRecord);
+    // Once a chunk came after the root element, the next may take up to 20 cycles.
+    const auto piece = [&](size_t from, size_t to) {
+        return Bytes(kRecord.begin() + from, kRecord.begin() + to);
+    };
+    instrument->sendRaw(piece(0, 300));
+    instrument->sendRaw(piece(300, 600), milliseconds(150));
+    instrument->sendRaw(piece(600, kRecord.size()), milliseconds(800));
+    ASSERT_TRUE(loop.runUntil([&] { return obs.records.size() == 2; }));
+    EXPECT_EQ(obs.records[1], kRecord);
+}
+
+TEST_F(Records, aRecordThatStopsMidwayIsDroppedWithoutAnAnswer) {
+    instrument->sendRaw(Bytes(kRecord.begin(), kRecord.begin() + 500));
+    ASSERT_TRUE(loop.runUntil([&] { return obs.updates == 1; }));
+    EXPECT_TRUE(obs.records.empty());
+    EXPECT_TRUE(engine->recordText().empty());
+    // The next record is collected as usual, and only it is answered.
+    instrument->sendRecord(kRecord);
+    ASSERT_TRUE(collected(1));
+    EXPECT_EQ(obs.records[0], kRecord);
+    ASSERT_TRUE(instrument->waitForReplies(1, std::chrono::seconds(2)));
+    EXPECT_EQ(instrument->receivedBytes(), (Bytes{ACK}));
+}
+
+TEST_F(Records, garbageAndEventFramesBetweenRecordsDoNotDisturbCollection) {
+    const Bytes garbage = {'x', 0x00, 0xFF, 0x13, '>', '\r', '\n'};
+    instrument->sendRaw(garbage);
+    instrument->sendLiveValue({6, 1, 0, 0, 0.002f, 0, 0});
+    instrument->sendRecord(kRecord);
+    instrument->sendRaw(garbage, milliseconds(300));
+    instrument->sendModeEvent(evt::ModeState, 5);
+    instrument->sendLiveValue({3, 1, 1, 0, 0.25f, 0, 0}); // skipped: first dose after a record
+    instrument->sendLiveValue({3, 1, 1, 0, 0.25f, 0, 0});
+    instrument->sendRecord(kRecord, 0, milliseconds(300));
+    ASSERT_TRUE(loop.runUntil([&] { return obs.records.size() == 2 && !engine->receiving(); }));
+    EXPECT_EQ(obs.records[0], kRecord);
+    EXPECT_EQ(obs.records[1], kRecord);
+    EXPECT_EQ(obs.rates, (std::vector<std::string>{"2.000 mGy", " - ", "250.0 mGycm"}));
+    ASSERT_TRUE(instrument->waitForReplies(6, std::chrono::seconds(2)));
+    for (const auto& r : instrument->replies())
+        EXPECT_EQ(r.byte, ACK) << r.what;
+    EXPECT_EQ(instrument->badFrames(), 0);
+}
+
+TEST_F(Records, aDamagedRecordIsNakedAndItsRepetitionCollected) {
+    // The window answers NAK to the first copy; the instrument sends the record again.
+    obs.accept = [n = 0](const std::string&) mutable { return ++n > 1; };
+    instrument->sendRecord(kRecord);
+    ASSERT_TRUE(collected(2));
+    EXPECT_EQ(obs.records[1], kRecord);
+    ASSERT_TRUE(instrument->waitForReplies(2, std::chrono::seconds(2)));
+    const auto replies = instrument->replies();
+    EXPECT_EQ(replies[0].byte, NAK);
+    EXPECT_EQ(replies[1].byte, ACK);
+    EXPECT_EQ(obs.updates, 1) << "one collection";
+}
