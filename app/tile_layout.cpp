@@ -62,7 +62,10 @@ int32_t tileAt(int32_t x, int32_t y, TileGrid grid, TileSize size, int32_t gap) 
     if (stepX <= 0 || stepY <= 0) return -1; // a view too small to hold a tile
     const int32_t dx = x - gap, dy = y - gap;
     if (dx < 0 || dy < 0 || dx % stepX > size.width || dy % stepY > size.height) return -1;
-    return TileIndexFromCell(dx / stepX, dy / stepY, grid);
+    const int32_t column = dx / stepX, row = dy / stepY;
+    // Past the last column the index would wrap into the next row's first tile.
+    if (column >= grid.columns || row >= grid.rows) return -1;
+    return TileIndexFromCell(column, row, grid);
 }
 
 int32_t TileSelection::firstIndex(int32_t count) {
