@@ -20,12 +20,6 @@ constexpr int32_t kObjTypeValue[22] = {
     valuetype::FrameRate,
 };
 
-template <class V> void checkIndex(const V& items, int32_t Index) {
-    if (Index < 1 || Index > static_cast<int32_t>(items.size()))
-        throw std::out_of_range("format index " + std::to_string(Index) + " outside 1.." +
-                                std::to_string(items.size()));
-}
-
 void build(clsXlFormat& f, const char* name, std::initializer_list<int32_t> objTypes) {
     f.Name = name;
     for (int32_t t : objTypes)
@@ -79,16 +73,6 @@ clsStrings clsXlFormatObj::XlStrings(const clsExposure& exp) const {
     return result;
 }
 
-void clsXlFormat::Remove(int32_t Index) {
-    checkIndex(items_, Index);
-    items_.erase(items_.begin() + (Index - 1));
-}
-
-const clsXlFormat::Ref& clsXlFormat::Item(int32_t Index) const {
-    checkIndex(items_, Index);
-    return items_[static_cast<size_t>(Index - 1)];
-}
-
 void clsXlFormat::NewFormatObj(int32_t t, int32_t k, int32_t f) {
     auto obj = std::make_shared<clsXlFormatObj>();
     obj->Init(t, k, f);
@@ -97,7 +81,7 @@ void clsXlFormat::NewFormatObj(int32_t t, int32_t k, int32_t f) {
 
 clsStrings clsXlFormat::XlStrings(const clsExposure& exp) const {
     clsStrings result;
-    for (const auto& obj : items_)
+    for (const auto& obj : *this)
         result.MergeByRef(obj->XlStrings(exp));
     return result;
 }
@@ -111,16 +95,6 @@ clsXlFormats::clsXlFormats() {
     build(ct_, "__CT_default__", {1, 15, 16, 29});
     build(survey_, "__Survey_default__", {1, 2, 17, 18, 29});
     build(rfExtra_, "__rf_extra__", {7, 5});
-}
-
-void clsXlFormats::Remove(int32_t Index) {
-    checkIndex(items_, Index);
-    items_.erase(items_.begin() + (Index - 1));
-}
-
-const clsXlFormats::Ref& clsXlFormats::Item(int32_t Index) const {
-    checkIndex(items_, Index);
-    return items_[static_cast<size_t>(Index - 1)];
 }
 
 const clsXlFormat& clsXlFormats::FormatFor(int32_t sensorCode) const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,39 +52,44 @@ class clsXlFormatObj {
     int32_t flag_ = 1;
 };
 
-// A named, ordered list of elements (counted from 1).
-class clsXlFormat {
+// An ordered list of shared items counted from 1; an index outside 1..Count throws
+// std::out_of_range.
+template <class T> class FormatList {
   public:
-    using Ref = std::shared_ptr<clsXlFormatObj>;
-    std::string Name;
+    using Ref = std::shared_ptr<T>;
 
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }
     void Add(Ref Item) { items_.push_back(std::move(Item)); }
-    // Index outside 1..Count: std::out_of_range.
-    void Remove(int32_t Index);
-    const Ref& Item(int32_t Index) const;
+    void Remove(int32_t Index) { items_.erase(items_.begin() + (at(Index))); }
+    const Ref& Item(int32_t Index) const { return items_[static_cast<size_t>(at(Index))]; }
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
-    void NewFormatObj(int32_t t, int32_t k, int32_t f = 1);
-    clsStrings XlStrings(const clsExposure& exp) const;
 
   private:
+    long at(int32_t Index) const {
+        if (Index < 1 || Index > Count())
+            throw std::out_of_range("format index " + std::to_string(Index) + " outside 1.." +
+                                    std::to_string(Count()));
+        return Index - 1;
+    }
     std::vector<Ref> items_;
+};
+
+// A named, ordered list of elements.
+class clsXlFormat : public FormatList<clsXlFormatObj> {
+  public:
+    std::string Name;
+
+    void NewFormatObj(int32_t t, int32_t k, int32_t f = 1);
+    clsStrings XlStrings(const clsExposure& exp) const;
 };
 
 // The seven built-in formats, one chosen per exposure by its sensor, and a list of further
 // formats that nothing uses yet.
-class clsXlFormats {
+class clsXlFormats : public FormatList<clsXlFormat> {
   public:
-    using Ref = std::shared_ptr<clsXlFormat>;
     clsXlFormats();
 
-    int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-    void Add(Ref Item) { items_.push_back(std::move(Item)); }
-    void Remove(int32_t Index);
-    const Ref& Item(int32_t Index) const;
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
     int32_t Selected() const { return selected_; }
     void Selected(int32_t s) { selected_ = s; }
 
@@ -97,6 +103,5 @@ class clsXlFormats {
 
   private:
     clsXlFormat unknown_, rf_, mas_, light_, ct_, survey_, rfExtra_;
-    std::vector<Ref> items_;
     int32_t selected_ = -1;
 };
