@@ -87,6 +87,8 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent) {
     session_->SetMousePointer = [this](int32_t p) { SetMousePointer(p); };
     session_->DisplayCaption = [this] { DisplayCaption(); };
     session_->DoEvents = [] { QCoreApplication::processEvents(); };
+    // Until the exposure display takes this over, showing the log is at least its caption.
+    session_->Update_Data = [this] { DisplayCaption(); };
     session_->ClearDisplay = [this] {
         DataGrid->clear();
         DataGrid->setRowCount(0);

@@ -1,0 +1,61 @@
+// A main window on temporary folders: APPDATA and the program folder point at fresh folders, the
+// prompts are scripted, the serial devices are given and sounds are only recorded.
+#pragma once
+
+#include "app/main_window.h"
+#include "platform/sound.h"
+#include "support/scripted_prompt.h"
+#include "support/temp_dir.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+class RecordingSound : public platform::SoundPlayer {
+  public:
+    void play(const std::string& resName) override { played.push_back(resName); }
+    std::vector<std::string> played;
+};
+
+class MainWindowFixture : public ::testing::Test {
+  protected:
+    TempDir appData;
+    TempDir programDir;
+    ScriptedPrompt prompt;
+    RecordingSound sound;
+    std::vector<ports::SerialDevice> devices{{"/dev/ttyS0", "platform-ttyS0", "Serial port", false, 1},
+                                             {"/dev/ttyS2", "platform-ttyS2", "Serial port", false, 3}};
+    std::unique_ptr<frmMain> w;
+    std::optional<std::string> oldAppData;
+
+    void SetUp() override {
+        if (const char* v = std::getenv("APPDATA")) oldAppData = v;
+        ::setenv("APPDATA", appData.path().c_str(), 1);
+        std::filesystem::create_directories(dataFolder());
+    }
+    void TearDown() override {
+        w.reset();
+        if (oldAppData)
+            ::setenv("APPDATA", oldAppData->c_str(), 1);
+        else
+            ::unsetenv("APPDATA");
+    }
+
+    std::string dataFolder() const { return appData.file("Ostrana/Mirelon"); }
+    std::string dataFile(const std::string& name) const { return dataFolder() + "/" + name; }
+
+    frmMain& start() {
+        MainServices s;
+        s.prompt = &prompt;
+        s.sound = &sound;
+        s.programFolder = programDir.path().string();
+        s.devices = [this] { return devices; };
+        w = std::make_unique<frmMain>(std::move(s));
+        return *w;
+    }
+
+    static std::string record(const char* name) {
+        return TempDir::read(std::string(MIRELON_TEST_DATA "/") + name);
+    }
+};

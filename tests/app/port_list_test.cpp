@@ -1,0 +1,72 @@
+#include "app/port_list.h"
+#include "link/core/serial_port_list.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PortListFixture : ::testing::Test {
+    TempDir data;
+    std::vector<ports::SerialDevice> devices;
+    clsSerialPortList list;
+    PortListModel model;
+
+    void SetUp() override {
+        list.setDataFolder(data.path().string());
+        list.setDeviceSource([this] { return devices; });
+        model.CreatePortList();
+    }
+    static ports::SerialDevice device(const std::string& node, int com) {
+        return {node, "platform-" + node, "Serial port", false, com};
+    }
+};
+
+TEST_F(PortListFixture, theEntryOfTheComSettingIsSelected) {
+    devices = {device("/dev/ttyS0", 1), device("/dev/ttyS2", 3)};
+    model.RefreshPortList(list, 3);
+    ASSERT_EQ(model.entries().size(), 2u);
+    EXPECT_NE(model.entries()[0].find("(COM1)"), std::string::npos) << model.entries()[0];
+    EXPECT_NE(model.entries()[1].find("(COM3)"), std::string::npos) << model.entries()[1];
+    EXPECT_EQ(model.selectedIndex(), 1);
+    // A COM number that is not there keeps the earlier selection.
+    model.RefreshPortList(list, 5);
+    EXPECT_EQ(model.selectedIndex(), 1);
+}
+
+TEST_F(PortListFixture, afterStartUpAMissingPortSelectsTheFirstEntry) {
+    devices = {device("/dev/ttyS0", 1), device("/dev/ttyS2", 3)};
+    model.RefreshPortList(list, 0);
+    EXPECT_EQ(model.selectedIndex(), 0);
+}
+
+TEST_F(PortListFixture, choosingAnEntrySetsComAndTheRebuiltListSelectsIt) {
+    devices = {device("/dev/ttyS0", 1), device("/dev/ttyS2", 3)};
+    model.RefreshPortList(list, 1);
+    const int32_t com = model.SelectPortFromCombo(list, 1, 1);
+    EXPECT_EQ(com, 3);
+    model.RefreshPortList(list, com);
+    EXPECT_EQ(model.selectedIndex(), 1);
+    EXPECT_EQ(model.SelectPortFromCombo(list, -1, 3), 3) << "no entry chosen";
+}
+
+TEST_F(PortListFixture, noPortsShowsTheNoticeAndLeavingChangesNothing) {
+    model.RefreshPortList(list, 4);
+    EXPECT_EQ(model.entries(), (std::vector<std::string>{"No serial ports detected"}));
+    EXPECT_EQ(model.selectedIndex(), 0);
+    EXPECT_EQ(model.SelectPortFromCombo(list, 0, 4), 4);
+}
+
+TEST_F(PortListFixture, aRememberedSelectionIsClampedToAShorterList) {
+    devices = {device("/dev/ttyS0", 1), device("/dev/ttyS1", 2), device("/dev/ttyS2", 3)};
+    model.RefreshPortList(list, 3);
+    EXPECT_EQ(model.selectedIndex(), 2);
+    devices = {device("/dev/ttyS0", 1)};
+    model.RefreshPortList(list, 3);
+    EXPECT_EQ(model.selectedIndex(), 0);
+    devices.clear();
+    model.RefreshPortList(list, 3);
+    EXPECT_EQ(model.selectedIndex(), 0);
+}
+
+} // namespace

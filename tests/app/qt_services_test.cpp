@@ -1,0 +1,134 @@
+#include "platform/qt/qt_prompt.h"
+#include "platform/qt/sound_player.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// Answers the next message box by its button, reading what it shows first.
+struct BoxAnswer {
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString defaultButton;
+};
+
+struct Shown {
+    std::shared_ptr<BoxAnswer> seen = std::make_shared<BoxAnswer>();
+    void answer(QMessageBox::StandardButton press) {
+        auto s = seen;
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [s, press, poll] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                QTimer::singleShot(10, *poll);
+                return;
+            }
+            s->text = box->text();
+            s->title = box->windowTitle();
+            s->icon = box->icon();
+            s->buttons.clear();
+            for (QAbstractButton* b : box->buttons())
+                s->buttons << QString::number(box->standardButton(b));
+            s->defaultButton =
+                box->defaultButton() ? QString::number(box->standardButton(box->defaultButton())) : "";
+            box->button(press)->click();
+        };
+        QTimer::singleShot(0, *poll);
+    }
+};
+
+TEST(QtPrompt, yesNoCancelBoxShowsTheTextAndGivesTheAnswer) {
+    platform::QtPrompt prompt;
+    Shown shown;
+    shown.answer(QMessageBox::No);
+    const auto r = prompt.messageBox("Do you want to save your exposures?", platform::MsgButtons::YesNoCancel,
+                                     platform::MsgIcon::Exclamation);
+    EXPECT_EQ(r, platform::MsgResult::No);
+    EXPECT_EQ(shown.seen->text, QStringLiteral("Do you want to save your exposures?"));
+    EXPECT_EQ(shown.seen->title, QStringLiteral("Mirelon"));
+    EXPECT_EQ(shown.seen->icon, QMessageBox::Warning);
+    EXPECT_EQ(shown.seen->buttons.size(), 3);
+    EXPECT_EQ(shown.seen->defaultButton, QString::number(QMessageBox::Yes));
+}
+
+TEST(QtPrompt, textsAreWindows1252AndLineBreaksPlain) {
+    platform::QtPrompt prompt;
+    Shown shown;
+    shown.answer(QMessageBox::Ok);
+    const auto r =
+        prompt.messageBox("5 \xB5Gy\r\nnext", platform::MsgButtons::Ok, platform::MsgIcon::Stop, "T\xE9st");
+    EXPECT_EQ(r, platform::MsgResult::Ok);
+    EXPECT_EQ(shown.seen->text, QString::fromUtf8("5 \u00B5Gy\nnext"));
+    EXPECT_EQ(shown.seen->title, QString::fromUtf8("T\u00E9st"));
+    EXPECT_EQ(shown.seen->icon, QMessageBox::Critical);
+}
+
+TEST(QtPrompt, fileFiltersInQtForm) {
+    QString selected;
+    const QString f = platform::qtFilter(
+        "All Files (*.*)|*.*|Extensible Markup Language (*.xml)|*.xml|CSV (Comma delimited) (*.csv)|*.csv", 2,
+        &selected);
+    EXPECT_EQ(f, QStringLiteral(
+                     "All Files (*.*);;Extensible Markup Language (*.xml);;CSV (Comma delimited) (*.csv)"));
+    EXPECT_EQ(selected, QStringLiteral("Extensible Markup Language (*.xml)"));
+    EXPECT_EQ(platform::qtFilter("Bitmap|*.bmp", 1, nullptr), QStringLiteral("Bitmap (*.bmp)"));
+}
+
+// The RIFF/WAVE header of a resource: format PCM, its channels, rate and bits.
+struct WaveInfo {
+    bool ok = false;
+    int channels = 0, rate = 0, bits = 0;
+    double seconds = 0;
+};
+
+WaveInfo readWave(const QString& path) {
+    QFile f(path);
+    WaveInfo w;
+    if (!f.open(QIODevice::ReadOnly)) return w;
+    const QByteArray b = f.readAll();
+    if (b.size() < 44 || !b.startsWith("RIFF") || b.mid(8, 4) != "WAVE" || b.mid(12, 4) != "fmt ") return w;
+    auto u16 = [&](int o) {
+        return static_cast<int>(static_cast<uint8_t>(b[o]) | static_cast<uint8_t>(b[o + 1]) << 8);
+    };
+    auto u32 = [&](int o) { return u16(o) | u16(o + 2) << 16; };
+    w.ok = u16(20) == 1;
+    w.channels = u16(22);
+    w.rate = u32(24);
+    w.bits = u16(34);
+    w.seconds = static_cast<double>(u32(40)) / (w.rate * w.channels * w.bits / 8);
+    return w;
+}
+
+TEST(Sounds, bothSoundsAreShortPcmWaves) {
+    for (const char* name : {"SOUND_OK", "SOUND_ERROR"}) {
+        const QString path = platform::QtSoundPlayer::resourceOf(name);
+        ASSERT_FALSE(path.isEmpty()) << name;
+        const WaveInfo w = readWave(path);
+        EXPECT_TRUE(w.ok) << name;
+        EXPECT_EQ(w.channels, 1);
+        EXPECT_EQ(w.bits, 16);
+        EXPECT_GT(w.seconds, 0.1) << name;
+        EXPECT_LT(w.seconds, 1.0) << name;
+    }
+    EXPECT_TRUE(platform::QtSoundPlayer::resourceOf("SOUND_NONE").isEmpty());
+}
+
+TEST(Sounds, playingNeverWaitsOrFailsWithoutAudio) {
+    platform::QtSoundPlayer player;
+    EXPECT_NO_THROW(player.play("SOUND_OK"));
+    EXPECT_NO_THROW(player.play("SOUND_OK"));
+    EXPECT_NO_THROW(player.play("SOUND_ERROR"));
+    EXPECT_NO_THROW(player.play("SOUND_NONE"));
+}
+
+} // namespace

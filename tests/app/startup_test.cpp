@@ -1,0 +1,340 @@
+#include "main_window_fixture.h"
+
+#include "app/box_button.h"
+#include "link/core/wscl32.h"
+#include "model/data.h"
+#include "model/exposure.h"
+#include "model/temp_file.h"
+#include "platform/registry.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+
+class StartUp : public MainWindowFixture {
+  protected:
+    platform::RegistryStore registry() const { return platform::RegistryStore(dataFile("registry.ini")); }
+    void setLastFile(const std::string& path) const {
+        registry().RegSetString(HKEY_LOCAL_MACHINE, kRegPath, "LastFile", path);
+    }
+    std::string lastFile() const {
+        return registry().RegGetString(HKEY_LOCAL_MACHINE, kRegPath, "LastFile", "<missing>");
+    }
+    // Waits for the recovery offer (500 ms after start-up).
+    bool waitForPrompts(size_t n) {
+        return QTest::qWaitFor([&] { return prompt.calls.size() >= n && !w->timeTempLoad.isActive(); }, 5000);
+    }
+    // An XML log with one exposure, as Save writes it.
+    std::string makeLog(const std::string& name) {
+        ProgramContext ctx;
+        ScriptedPrompt quiet;
+        ctx.prompt = &quiet;
+        clsData log(ctx);
+        log.ParseData(record("record_v450_rf.txt"));
+        const std::string path = programDir.file(name);
+        log.FileName(path);
+        EXPECT_TRUE(log.SaveDataToFile());
+        return path;
+    }
+    std::string twoRecordsAndATail(const std::string& tail) {
+        return record("record_v600_rf.txt") + record("record_v600_mas.txt") + tail;
+    }
+};
+
+TEST_F(StartUp, firstStartTakesDefaultsOffersNothingAndOpensNothing) {
+    frmMain& f = start();
+    MainSession& s = f.session();
+    EXPECT_EQ(s.dataFolder, dataFolder());
+    EXPECT_EQ(s.settingsFilePath, dataFile("mirelon.ini"));
+    EXPECT_EQ(s.tempFilePath, dataFile("exposures.tmp"));
+    EXPECT_EQ(s.incomingExposureFile, dataFile("incomingexposure.tmp"));
+    EXPECT_EQ(s.ctx.COM, 0);
+    EXPECT_TRUE(s.ctx.DisplayReferenceKv);
+    EXPECT_TRUE(s.gData->UndoRedoMirelon && s.gData->UndoRedoExcel);
+    EXPECT_EQ(s.gData->ExpCount(), 0);
+    EXPECT_FALSE(s.gData->DataChanged());
+    ASSERT_NE(s.xlFormats, nullptr);
+
+    // Nothing opened, polled or shown.
+    ASSERT_TRUE(s.hasSerial());
+    EXPECT_FALSE(s.serial().PortOpen());
+    EXPECT_FALSE(f.timeSp.isActive());
+    EXPECT_FALSE(f.CheckTargetTimer.isActive());
+    EXPECT_FALSE(f.timeTempLoad.isActive());
+    EXPECT_EQ(frmMain::CountLoadedForms(QStringLiteral("frmStatus")), 0);
+    EXPECT_TRUE(s.linkStopped);
+    EXPECT_FALSE(s.busy || s.ExcelConnected || s.AppLostFocus);
+    EXPECT_TRUE(prompt.calls.empty());
+
+    // The controls as start-up leaves them.
+    EXPECT_EQ(f.combExport->count(), 3);
+    EXPECT_EQ(f.combExport->currentText(), QStringLiteral("All exposures"));
+    EXPECT_EQ(f.combBooks->currentText(), QStringLiteral("No Book Selected"));
+    EXPECT_EQ(f.combSheets->currentText(), QStringLiteral("No Sheet Selected"));
+    EXPECT_EQ(f.StartCell->text(), QStringLiteral("A1"));
+    EXPECT_EQ(f.txtComment->text(), QStringLiteral("Comment"));
+    EXPECT_EQ(f.txtChartInfo[1]->text(), QStringLiteral("kV waveform displayed for reference only"));
+    EXPECT_EQ(f.txtChartInfo[2]->text(), QStringLiteral("kV waveform not displayed"));
+    for (auto* box : f.txtChartInfo)
+        EXPECT_TRUE(box->isHidden());
+    EXPECT_TRUE(f.imgBack[0]->isHidden() && f.imgForward[0]->isHidden());
+    EXPECT_FALSE(f.imgBack[1]->isHidden() || f.imgForward[1]->isHidden());
+    EXPECT_TRUE(f.pbStatusBarProgress->isHidden());
+    EXPECT_EQ(f.DataGrid->rowCount(), 0);
+    EXPECT_FALSE(f.mnuTavoSettings->isEnabled());
+    EXPECT_TRUE(f.imgConnectionOn->isHidden());
+    EXPECT_FALSE(f.imgConnectionOff->isHidden());
+    EXPECT_EQ(f.mnuExposureUndo->text(), QStringLiteral("Can't Undo"));
+    EXPECT_FALSE(f.mnuExposureUndo->isEnabled());
+    EXPECT_EQ(f.mnuExposureRedo->text(), QStringLiteral("Can't Redo"));
+    EXPECT_TRUE(f.mnuViewChart->isChecked());
+    EXPECT_TRUE(f.Text1->isHidden() && f.cmdDebugA->isHidden() && f.chkDbgCrc->isHidden());
+    EXPECT_FALSE(f.boxStartStop->picture().isNull());
+    // Ports listed; COM 0 matches none, so the first entry is selected.
+    ASSERT_EQ(f.comboboxPorts->count(), 2);
+    EXPECT_EQ(f.comboboxPorts->currentIndex(), 0);
+    // The recent-file group shows only its separator.
+    EXPECT_TRUE(f.mnuFileRecent[0]->isVisible());
+    for (size_t i = 1; i < f.mnuFileRecent.size(); ++i)
+        EXPECT_FALSE(f.mnuFileRecent[i]->isVisible()) << i;
+}
+
+TEST_F(StartUp, readsSettingsAndHandsThemOn) {
+    TempDir::write(dataFile("mirelon.ini"),
+                   "[Settings]\r\nCOM=3\r\nStartCol=28\r\nStartRow=5\r\n"
+                   "UndoRedoInExcel=False\r\nSkinStyle=True\r\n[Show]\r\nChart=False\r\n");
+    platform::RegistryStore reg(dataFile("registry.ini"));
+    reg.RegSetString(HKEY_LOCAL_MACHINE, kRegPath, "RecentFile1", "/logs/b.xml");
+    reg.RegSetString(HKEY_LOCAL_MACHINE, kRegPath, "RecentFile2", "/logs/a.xml");
+    frmMain& f = start();
+    MainSession& s = f.session();
+    EXPECT_EQ(s.ctx.COM, 3);
+    EXPECT_EQ(f.StartCell->text(), QStringLiteral("AB5"));
+    EXPECT_FALSE(s.gData->UndoRedoExcel);
+    EXPECT_TRUE(s.gData->UndoRedoMirelon);
+    EXPECT_FALSE(f.mnuViewChart->isChecked());
+    EXPECT_FALSE(s.viewChart);
+    EXPECT_FALSE(f.txtTavoSettings->isEnabled()) << "skin style";
+    EXPECT_EQ(f.comboboxPorts->currentIndex(), 1) << "the COM3 entry";
+    EXPECT_TRUE(f.mnuFileRecent[1]->isVisible());
+    EXPECT_EQ(f.mnuFileRecent[1]->text(), QStringLiteral("/logs/b.xml"));
+    EXPECT_EQ(f.mnuFileRecent[2]->text(), QStringLiteral("/logs/a.xml"));
+    EXPECT_FALSE(f.mnuFileRecent[3]->isVisible());
+    EXPECT_TRUE(f.mnuFileRecent[6]->isVisible());
+}
+
+TEST_F(StartUp, settingsFileInTheProgramFolderReplacesTheDataFoldersCopy) {
+    TempDir::write(programDir.file("mirelon.ini"), "[Settings]\r\nCOM=3\r\n");
+    TempDir::write(dataFile("mirelon.ini"), "[Settings]\r\nCOM=1\r\n");
+    frmMain& f = start();
+    EXPECT_EQ(f.session().ctx.COM, 3);
+    EXPECT_FALSE(std::filesystem::exists(programDir.file("mirelon.ini")));
+    EXPECT_EQ(TempDir::read(dataFile("mirelon.ini")), "[Settings]\r\nCOM=3\r\n");
+}
+
+TEST_F(StartUp, recoveryOfferedAndYesRestoresEveryRecord) {
+    // The tail after the last end tag holds no record and is skipped.
+    TempDir::write(dataFile("exposures.tmp"), twoRecordsAndATail("\r\n"));
+    frmMain& f = start();
+    EXPECT_TRUE(f.timeTempLoad.isActive());
+    EXPECT_EQ(f.timeTempLoad.interval(), 500);
+    EXPECT_TRUE(f.timeTempLoad.isSingleShot());
+    prompt.script({MsgResult::Yes});
+    ASSERT_TRUE(waitForPrompts(1));
+    ASSERT_EQ(prompt.calls.size(), 1u);
+    EXPECT_EQ(prompt.calls[0].text, MainSession::RecoverText);
+    EXPECT_EQ(prompt.calls[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(prompt.calls[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(prompt.calls[0].title, "Mirelon");
+    const clsData& log = *f.session().gData;
+    ASSERT_EQ(log.ExpCount(), 2);
+    EXPECT_FALSE(log.Exposure(1)->error());
+    EXPECT_FALSE(log.Exposure(2)->error());
+    EXPECT_TRUE(log.DataChanged());
+    EXPECT_FALSE(log.CanUndo()) << "restored exposures cannot be undone";
+    // The store stays until the log is saved or the program ends.
+    EXPECT_TRUE(std::filesystem::exists(dataFile("exposures.tmp")));
+    EXPECT_FALSE(f.timeTempLoad.isActive()) << "offered once";
+}
+
+TEST_F(StartUp, anUnterminatedLastRecordIsParsedWithItsEndTagAdded) {
+    std::string cut = record("record_v600_rf.txt");
+    cut.resize(cut.find("</Tavo>"));
+    TempDir::write(dataFile("exposures.tmp"), record("record_v600_mas.txt") + cut);
+    prompt.script({MsgResult::Yes});
+    frmMain& f = start();
+    ASSERT_TRUE(waitForPrompts(1));
+    const clsData& log = *f.session().gData;
+    ASSERT_EQ(log.ExpCount(), 2);
+    EXPECT_FALSE(log.Exposure(2)->error()) << "the end tag was all it lacked";
+}
+
+TEST_F(StartUp, recoveryNoDeletesTheStore) {
+    TempDir::write(dataFile("exposures.tmp"), twoRecordsAndATail(""));
+    setLastFile("/somewhere/log.xml");
+    prompt.script({MsgResult::No});
+    frmMain& f = start();
+    ASSERT_TRUE(waitForPrompts(1));
+    EXPECT_EQ(f.session().gData->ExpCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dataFile("exposures.tmp")));
+    EXPECT_EQ(lastFile(), "");
+    EXPECT_EQ(f.session().tempFile->Size(), 0);
+}
+
+TEST_F(StartUp, recoveryAppendsToTheLastUsedFileWhenAsked) {
+    const std::string logPath = makeLog("last.xml");
+    TempDir::write(dataFile("exposures.tmp"), twoRecordsAndATail(""));
+    setLastFile(logPath);
+    prompt.script({MsgResult::Yes, MsgResult::Yes});
+    frmMain& f = start();
+    ASSERT_TRUE(waitForPrompts(2));
+    ASSERT_EQ(prompt.calls.size(), 2u);
+    EXPECT_EQ(prompt.calls[1].text, "Append the unsaved exposures to the last used file?\r\n\r\n" + logPath);
+    EXPECT_EQ(prompt.calls[1].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(prompt.calls[1].icon, MsgIcon::Exclamation);
+    const clsData& log = *f.session().gData;
+    EXPECT_EQ(log.FileName(), logPath);
+    EXPECT_EQ(log.ExpCount(), 3);
+    EXPECT_TRUE(log.DataChanged());
+    EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral(" *")));
+}
+
+TEST_F(StartUp, recoveryWithoutAppendAddsToTheNewLog) {
+    const std::string logPath = makeLog("last.xml");
+    TempDir::write(dataFile("exposures.tmp"), twoRecordsAndATail(""));
+    setLastFile(logPath);
+    prompt.script({MsgResult::Yes, MsgResult::No});
+    frmMain& f = start();
+    ASSERT_TRUE(waitForPrompts(2));
+    EXPECT_EQ(f.session().gData->FileName(), "");
+    EXPECT_EQ(f.session().gData->ExpCount(), 2);
+}
+
+TEST_F(StartUp, aLastFileThatIsGoneAsksNoAppendQuestion) {
+    TempDir::write(dataFile("exposures.tmp"), twoRecordsAndATail(""));
+    setLastFile(programDir.file("deleted.xml"));
+    prompt.script({MsgResult::Yes});
+    frmMain& f = start();
+    ASSERT_TRUE(waitForPrompts(1));
+    EXPECT_EQ(prompt.calls.size(), 1u);
+    EXPECT_EQ(f.session().gData->ExpCount(), 2);
+}
+
+// Closing.
+
+class Closing : public StartUp {
+  protected:
+    // A window whose log holds a received exposure, as after an arrival.
+    frmMain& startWithUnsavedExposure() {
+        frmMain& f = start();
+        f.session().tempFile->PutStr(record("record_v600_rf.txt"));
+        f.session().tempFile->Save();
+        f.session().gData->ParseData(record("record_v600_rf.txt"));
+        EXPECT_TRUE(f.session().gData->DataChanged());
+        return f;
+    }
+};
+
+TEST_F(Closing, withoutChangesClosesWithoutAskingAndWritesTheSettings) {
+    frmMain& f = start();
+    f.mnuViewChart->setChecked(false);
+    f.session().viewChart = false;
+    f.session().ctx.COM = 3;
+    f.session().recentFiles->SavePath("/logs/x.xml");
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(prompt.calls.empty());
+    EXPECT_EQ(
+        TempDir::read(dataFile("mirelon.ini")),
+        "[Settings]\r\nCOM=3\r\nStartCol=1\r\nStartRow=1\r\nIncludeSerial=False\r\nIncludeExposureNr="
+        "False\r\n"
+        "IncludeExposureDate=False\r\nIncludeExposureSettings=False\r\nPlaySound=False\r\n"
+        "DisplayReferenceKv=True\r\nAutoChartToExcel=False\r\nAMX4p=False\r\nSinglePhaseCorrection=False\r\n"
+        "SkinStyle=False\r\nUndoRedoInMirelon=True\r\nUndoRedoInExcel=True\r\n"
+        "[Show]\r\nChart=False\r\nLargeValues=True\r\n");
+    EXPECT_EQ(registry().RegGetString(HKEY_LOCAL_MACHINE, kRegPath, "RecentFile1"), "/logs/x.xml");
+    EXPECT_EQ(registry().RegGetString(HKEY_LOCAL_MACHINE, kRegPath, "RecentFile2", "<missing>"), "");
+}
+
+TEST_F(Closing, cancelKeepsTheWindowAndEverythingAsItWas) {
+    frmMain& f = startWithUnsavedExposure();
+    f.show();
+    prompt.script({MsgResult::Cancel});
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isVisible());
+    ASSERT_EQ(prompt.calls.size(), 1u);
+    EXPECT_EQ(prompt.calls[0].text, "Do you want to save your exposures?");
+    EXPECT_EQ(prompt.calls[0].buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(prompt.calls[0].icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(std::filesystem::exists(dataFile("exposures.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(dataFile("mirelon.ini")));
+    EXPECT_EQ(f.session().gData->ExpCount(), 1);
+}
+
+TEST_F(Closing, noClosesAndDeletesTheRecoveryStore) {
+    frmMain& f = startWithUnsavedExposure();
+    prompt.script({MsgResult::No});
+    EXPECT_TRUE(f.close());
+    EXPECT_FALSE(std::filesystem::exists(dataFile("exposures.tmp")));
+    EXPECT_TRUE(std::filesystem::exists(dataFile("mirelon.ini")));
+}
+
+TEST_F(Closing, yesWithTheSaveDialogCancelledStaysOpenAndKeepsTheStore) {
+    frmMain& f = startWithUnsavedExposure();
+    prompt.script({MsgResult::Yes});
+    prompt.scriptFiles({std::nullopt});
+    EXPECT_FALSE(f.close());
+    ASSERT_EQ(prompt.fileDialogs.size(), 1u);
+    EXPECT_EQ(prompt.fileDialogs[0].title, "Save As");
+    EXPECT_EQ(prompt.fileDialogs[0].filterIndex, 2);
+    EXPECT_TRUE(std::filesystem::exists(dataFile("exposures.tmp")));
+    EXPECT_TRUE(f.session().gData->DataChanged());
+}
+
+TEST_F(Closing, yesWithAFailedSaveStaysOpenAndKeepsTheStore) {
+    frmMain& f = startWithUnsavedExposure();
+    // A name the log cannot write: no known format.
+    prompt.script({MsgResult::Yes, MsgResult::Ok});
+    prompt.scriptFiles({programDir.file("log.txt")});
+    EXPECT_FALSE(f.close());
+    EXPECT_EQ(prompt.texts().back(), "Error unknown file format");
+    EXPECT_TRUE(std::filesystem::exists(dataFile("exposures.tmp")));
+}
+
+TEST_F(Closing, yesSavesThenClosesAndClearsTheStore) {
+    frmMain& f = startWithUnsavedExposure();
+    const std::string target = programDir.file("saved.xml");
+    prompt.script({MsgResult::Yes});
+    prompt.scriptFiles({target});
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_FALSE(std::filesystem::exists(dataFile("exposures.tmp")));
+    EXPECT_EQ(registry().RegGetString(HKEY_LOCAL_MACHINE, kRegPath, "RecentFile1"), target);
+}
+
+TEST_F(Closing, saveAsAsksBeforeReplacingAFile) {
+    frmMain& f = startWithUnsavedExposure();
+    const std::string existing = makeLog("old.xml");
+    const std::string fresh = programDir.file("new.xml");
+    prompt.script({MsgResult::No});
+    prompt.scriptFiles({existing, fresh});
+    EXPECT_TRUE(f.session().mnuFileSaveAs_Click());
+    ASSERT_EQ(prompt.calls.size(), 1u);
+    EXPECT_EQ(prompt.calls[0].text,
+              "The file " + existing + " already exists.\r\n\r\n Do you want to replace the existing file?");
+    EXPECT_EQ(f.session().gData->FileName(), fresh);
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+}
+
+} // namespace
