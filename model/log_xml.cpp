@@ -303,6 +303,8 @@ int32_t clsData::LoadExpFromFile(bool CheckCRC) {
         ElementStart = 0;
         ElementEnd = 0;
         ElementsLeft = 0;
+        // Reading is over: the file's text is no longer needed (a long log is large).
+        std::string().swap(FileText);
     };
     auto damaged = [&] {
         damaged_ = false;
