@@ -45,6 +45,8 @@ QLabel* caption(QWidget* parent, const QString& text, const TwipRect& r) {
     auto* l = new QLabel(text, parent);
     l->setStyleSheet(QStringLiteral("color: white; background: rgb(60,60,60);"));
     place(l, r);
+    // Where Arial is missing the stand-in font is wider: let the caption grow rather than clip.
+    if (l->sizeHint().width() > l->width()) l->resize(l->sizeHint().width(), l->height());
     return l;
 }
 
@@ -109,6 +111,10 @@ frmMain::~frmMain() {
 }
 
 void frmMain::createControls() {
+    // The window's own font, small enough for the captions of the fixed top band.
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(8.25);
+    setFont(font);
     client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setAutoFillBackground(true);
