@@ -3,6 +3,11 @@
 // exchange with the handshake, and the instrument's event frames. No window here: the main
 // window owns the timers and calls timeSp_Timer / CheckTargetTimer_Timer when they fire, waits go
 // through Pump, and everything the windows show goes out through LinkObserver.
+//
+// In the program: Pump::sleepAndPump sleeps, then processes pending events (so the timers keep
+// firing during a wait); Pump::post queues the work for the event loop (a zero-time single shot);
+// on timersChanged the window applies timeSp and CheckTargetTimer to its timers (a changed Starts
+// restarts one) and calls timeSp_Timer / CheckTargetTimer_Timer from their timeouts.
 #pragma once
 
 #include "link/core/commands.h"
