@@ -1,0 +1,31 @@
+// What the instrument status window needs of the rest of the program: the two commands it sends
+// to the instrument, and the main window's log and refresh. Tests give recording fakes.
+#pragma once
+
+#include <cstdint>
+
+class clsData;
+class QWidget;
+
+// The main window's command functions that the selectors use. Their outcome is not tested: a
+// failed command leaves the selectors showing the user's choice.
+class StatusCommands {
+  public:
+    virtual ~StatusCommands() = default;
+    virtual void SelectSensor(int32_t dsf) = 0;
+    virtual void SelectTavoMode(int32_t mode) = 0;
+};
+
+// The main window as the status window sees it.
+class StatusHost {
+  public:
+    virtual ~StatusHost() = default;
+    // The exposure log in use (the main window replaces it on New and Open).
+    virtual clsData& gData() = 0;
+    // Shows the newest exposure after an undo or redo.
+    virtual void Update_Data() = 0;
+    // The user closed the status window: uncheck View > status.
+    virtual void statusWindowClosed() {}
+    // Gives a window the program's icon "AAA".
+    virtual void SetIcon(QWidget* /*window*/) {}
+};

@@ -1,0 +1,355 @@
+#include "link/status_window.h"
+
+#include "link/core/sensors.h"
+#include "link/status_pictures.h"
+#include "link/status_services.h"
+#include "model/data.h"
+#include "model/exposure.h"
+#include "platform/qt/qt_prompt.h"
+#include "platform/qt/top_most.h"
+#include "platform/qt/trans_pic_box.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+
+using namespace statuswindow;
+
+namespace {
+
+// Places are kept in twips, as the window was laid out; 15 twips per pixel.
+constexpr int px(int twips) {
+    return (twips + 7) / 15;
+}
+
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+} // namespace
+
+frmStatus::frmStatus(StatusHost& host, StatusCommands& commands, QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(host), commands_(commands) {
+    setObjectName(QStringLiteral("frmStatus"));
+    setWindowTitle(QStringLiteral("Instrument Status"));
+    createControls();
+    Form_Load();
+}
+
+frmStatus::~frmStatus() = default;
+
+void frmStatus::createControls() {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(60, 60, 60));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    const auto picture = [this](const QImage& img) {
+        auto* box = new TransPicBox(this);
+        box->MaskColor(PictureMask);
+        box->Picture(img);
+        box->setCursor(Qt::ArrowCursor);
+        return box;
+    };
+
+    imglistAnimation = stripPictures();
+    timgAnimation = picture(imglistAnimation.front());
+    place(timgAnimation, 240, 285, 675, 165);
+    for (int i = 0; i < 2; ++i) {
+        imgStatus[i] = picture(dotPicture(i == 1));
+        place(imgStatus[i], 1200, 240, 240, 240);
+        imgUndo[i] = picture(arrowPicture(false, i == 0));
+        place(imgUndo[i], 1800, 240, 240, 240);
+        imgRedo[i] = picture(arrowPicture(true, i == 0));
+        place(imgRedo[i], 2160, 240, 240, 240);
+        connect(imgUndo[i], &TransPicBox::PictureClick, this, [this, i] { imgUndo_PictureClick(i); });
+        connect(imgRedo[i], &TransPicBox::PictureClick, this, [this, i] { imgRedo_PictureClick(i); });
+        // Until the first refresh the arrows show that nothing can be undone or redone.
+        imgUndo[i]->setVisible(i == 1);
+        imgRedo[i]->setVisible(i == 1);
+    }
+
+    SCLabel1 = new QLabel(this);
+    SCLabel1->setObjectName(QStringLiteral("SCLabel1"));
+    place(SCLabel1, 2520, 120, 1935, 375);
+    QFont big(QStringLiteral("Arial"));
+    big.setPointSize(12);
+    big.setBold(true);
+    SCLabel1->setFont(big);
+    SCLabel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    QFont small(QStringLiteral("Arial"));
+    small.setPointSize(8);
+    cbxSelectSensor = new QComboBox(this);
+    cbxSelectSensor->setObjectName(QStringLiteral("cbxSelectSensor"));
+    cbxSelectSensor->setFont(small);
+    cbxWaveFormLenght = new QComboBox(this);
+    cbxWaveFormLenght->setObjectName(QStringLiteral("cbxWaveFormLenght"));
+    cbxWaveFormLenght->setFont(small);
+    const int comboHeight = cbxSelectSensor->sizeHint().height();
+    cbxSelectSensor->setGeometry(px(120), px(600), px(2415), comboHeight);
+    cbxWaveFormLenght->setGeometry(px(2640), px(600), px(1695), comboHeight);
+    // Only a choice the user made in a selector is sent (activated is not raised when the
+    // program changes the selection), whichever control has the focus meanwhile.
+    connect(cbxSelectSensor, &QComboBox::activated, this, &frmStatus::cbxSelectSensor_Click);
+    connect(cbxWaveFormLenght, &QComboBox::activated, this, &frmStatus::cbxWaveFormLenght_Click);
+
+    timeDelay.setSingleShot(true);
+    connect(&timeDelay, &QTimer::timeout, this, [this] {
+        timeDelay.stop();
+        RefreshStatusTimed(pendingLink_, pendingBusy_);
+    });
+    connect(&timeAnimate, &QTimer::timeout, this, [this] {
+        const int32_t picture = StripPicture(animationFrame_, static_cast<int32_t>(imglistAnimation.size()));
+        showPicture(picture);
+        animationFrame_ = picture + 1;
+    });
+    timeDelayUI.setSingleShot(true);
+    connect(&timeDelayUI, &QTimer::timeout, this, [this] { sensorChoiceReady_ = true; });
+
+    // The window is 4515 x 1350 twips outside; inside it holds both rows and a small margin.
+    setFixedSize(px(4515), cbxSelectSensor->geometry().bottom() + px(120));
+}
+
+void frmStatus::Form_Load() {
+    bool top = true;
+    SetTopMost(this, top);
+    showDot(Dot::None);
+    sensorChoiceReady_ = true;
+    host_.SetIcon(this);
+    cbxWaveFormLenght->clear();
+    cbxSelectSensor->setEnabled(false);
+    cbxWaveFormLenght->setEnabled(false);
+    waveformAllowed_ = false;
+}
+
+void frmStatus::closeEvent(QCloseEvent* e) {
+    e->accept();
+    host_.statusWindowClosed();
+}
+
+// --- link and busy state ---
+
+void frmStatus::RefreshStatus(bool ComR, bool RxR, int32_t delay) {
+    const RefreshPlan plan = PlanRefresh(ComR, RxR, delay, shownLink_, shownBusy_);
+    if (plan.hideDots) showDot(Dot::None);
+    if (plan.delay > 0) {
+        pendingLink_ = ComR;
+        pendingBusy_ = RxR;
+        // The status refresh repeats this every poll tick; restarting the countdown each time
+        // would keep the window busy for as long as the link runs.
+        startDelay(plan.delay, false);
+    } else {
+        timeDelay.stop();
+        RefreshStatusTimed(ComR, RxR);
+    }
+}
+
+void frmStatus::RefreshStatusTimed(bool ComR, bool RxR) {
+    shownLink_ = ComR;
+    shownBusy_ = RxR;
+    UpdateStatus();
+}
+
+void frmStatus::timeDelay_Stop() {
+    RefreshStatusTimed(pendingLink_, false);
+    timeDelay.stop();
+}
+
+void frmStatus::StartAnimate(int32_t timeout) {
+    shownBusy_ = true;
+    startDelay(timeout, true);
+    SetAnimation(true);
+}
+
+void frmStatus::startDelay(int32_t ms, bool restart) {
+    if (timeDelay.isActive() && !restart) return;
+    timeDelay.start(ms);
+}
+
+void frmStatus::ResetFrm() {
+    LastExpCount = host_.gData().ExpCount();
+    showDot(Dot::None);
+    UpdateStatus();
+}
+
+void frmStatus::UpdateStatus() {
+    SetAnimation(StripRuns(shownLink_, shownBusy_));
+    const clsData& log = host_.gData();
+    const int32_t n = log.ExpCount();
+    const bool newestError = n > LastExpCount && n >= 1 && log.Exposure(n)->error();
+    const Marks m = MarksAfterRefresh(shownDot(), n, LastExpCount, newestError, log.CanUndo(), log.CanRedo());
+    showDot(m.dot);
+    LastExpCount = n;
+    imgUndo[0]->setVisible(m.undoWhite);
+    imgUndo[1]->setVisible(!m.undoWhite);
+    imgRedo[0]->setVisible(m.redoWhite);
+    imgRedo[1]->setVisible(!m.redoWhite);
+}
+
+void frmStatus::showDot(Dot dot) {
+    imgStatus[0]->setVisible(dot == Dot::Good);
+    imgStatus[1]->setVisible(dot == Dot::Error);
+}
+
+Dot frmStatus::shownDot() const {
+    if (!imgStatus[0]->isHidden()) return Dot::Good;
+    if (!imgStatus[1]->isHidden()) return Dot::Error;
+    return Dot::None;
+}
+
+void frmStatus::SetAnimation(bool on) {
+    if (on) {
+        if (timeAnimate.isActive()) return;
+        animationFrame_ = 1;
+        timeAnimate.start(AnimateMs);
+    } else {
+        timeAnimate.stop();
+        showPicture(1);
+    }
+}
+
+void frmStatus::showPicture(int32_t picture) {
+    shownPicture_ = picture;
+    timgAnimation->Picture(imglistAnimation[static_cast<size_t>(picture - 1)]);
+}
+
+// --- sensor selector ---
+
+void frmStatus::SelectSensorInit(const SensorIdList& dsfs, int32_t Selected, int32_t EdVariant) {
+    cbxSelectSensor->clear();
+    const auto entries = BuildSensorEntries(dsfs, EdVariant);
+    if (!entries) {
+        cbxSelectSensor->setEnabled(false);
+        return;
+    }
+    ids_ = entries->ids;
+    sensorCount_ = entries->sensorCount;
+    for (const std::string& text : entries->texts)
+        cbxSelectSensor->addItem(platform::toQt(text));
+    SelectSensorId(Selected);
+    waveformAllowed_ = WaveformLengthsAllowed(Selected);
+    if (waveformAllowed_)
+        FillWaveformLengths();
+    else
+        cbxWaveFormLenght->clear();
+}
+
+void frmStatus::SelectSensorInit_dbg() {
+    cbxSelectSensor->clear();
+    ids_.assign(7, 0);
+    sensorCount_ = 6;
+    for (int32_t p = 0; p <= 6; ++p) {
+        cbxSelectSensor->addItem(platform::toQt(TavoTRX::SensorName(p, 0)));
+        ids_[static_cast<size_t>(p)] = p * 10;
+    }
+    cbxSelectSensor->setCurrentIndex(0);
+}
+
+void frmStatus::SelectSensorId(int32_t id) {
+    sensorChoiceReady_ = false;
+    timeDelayUI.start(SensorChoiceBlockMs);
+    const int32_t p =
+        PositionOfSensor(ids_, sensorCount_, cbxSelectSensor->count(), id, cbxSelectSensor->currentIndex());
+    cbxSelectSensor->setCurrentIndex(p);
+}
+
+void frmStatus::FillWaveformLengths() {
+    cbxWaveFormLenght->clear();
+    for (const char* text : WaveformTexts)
+        cbxWaveFormLenght->addItem(QString::fromLatin1(text));
+    cbxWaveFormLenght->setCurrentIndex(0);
+}
+
+void frmStatus::CtrlEnabled() {
+    cbxSelectSensor->clear();
+    cbxSelectSensor->setEnabled(false);
+    cbxWaveFormLenght->setEnabled(false);
+}
+
+void frmStatus::ModeComEnabled(bool value) {
+    cbxSelectSensor->setEnabled(value);
+    cbxWaveFormLenght->setEnabled(value && waveformAllowed_);
+}
+
+void frmStatus::ChangeTavoModeBits(int32_t mode) {
+    modeBits_ = mode;
+    const int32_t p = WaveformPosition(mode);
+    if (cbxWaveFormLenght->count() > p) cbxWaveFormLenght->setCurrentIndex(p);
+    ModeComEnabled(SelectorsEnabled(mode));
+}
+
+void frmStatus::RateValue(const std::string& value) {
+    SCLabel1->setText(platform::toQt(value));
+}
+
+QString frmStatus::rateText() const {
+    return SCLabel1->text();
+}
+
+// --- the user's choices ---
+
+ChoiceState frmStatus::choiceState() const {
+    ChoiceState s;
+    s.ids = ids_;
+    s.sensorCount = sensorCount_;
+    s.sensorPosition = cbxSelectSensor->currentIndex();
+    s.choiceReady = sensorChoiceReady_;
+    s.modeBits = modeBits_;
+    return s;
+}
+
+void frmStatus::SendSensorSelection() {
+    const ChoiceState s = choiceState();
+    const auto commands = SensorChoiceCommands(s);
+    if (commands.empty()) return;
+    QPointer<frmStatus> self(this);
+    // The command waits for the instrument while timers and the poll run; the busy phase starts
+    // once it has returned.
+    commands_.SelectSensor(commands.front().value);
+    if (!self) return;
+    if (SensorChoiceStartsBusy(s.sensorPosition)) StartAnimate(BusyPhaseMs);
+}
+
+void frmStatus::cbxSelectSensor_Click(int) {
+    SendSensorSelection();
+}
+
+void frmStatus::cbxWaveFormLenght_Click(int index) {
+    // Stored before the command, which lets timers and the poll run while it waits.
+    modeBits_ = WaveformModeBits(index, modeBits_);
+    QPointer<frmStatus> self(this);
+    commands_.SelectTavoMode(modeBits_);
+    if (!self) return;
+    SendSensorSelection();
+}
+
+// --- undo and redo ---
+
+void frmStatus::imgUndo_PictureClick(int index) {
+    if (index != 0) return;
+    try {
+        host_.gData().UndoExp();
+    } catch (...) {
+        // The spreadsheet refused the undo; the log is as it was, and the window shows it so.
+    }
+    UpdateStatus();
+    host_.Update_Data();
+}
+
+void frmStatus::imgRedo_PictureClick(int index) {
+    if (index != 0) return;
+    clsData& log = host_.gData();
+    const int32_t before = log.ExpCount();
+    try {
+        log.RedoExp();
+    } catch (...) {
+        // The spreadsheet refused the redo; the log is as it was.
+    }
+    // The exposure that came back is not new: the dots stay as they were.
+    LastExpCount += log.ExpCount() - before;
+    UpdateStatus();
+    host_.Update_Data();
+}
