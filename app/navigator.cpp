@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
@@ -39,6 +40,26 @@ QPixmap arrowPixmap(bool forward, bool active) {
     }
     return pm;
 }
+
+// Hands the keys typed anywhere in one window to the navigator before the focused control sees them.
+class KeyPreview : public QObject {
+  public:
+    KeyPreview(ExposureNavigator& nav, QWidget* window) : QObject(&nav), nav_(nav), window_(window) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !window_ || widget->window() != window_) return false;
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        int32_t key = text.size() == 1 ? text.at(0).unicode() : 0;
+        return nav_.Form_KeyPress(key);
+    }
+
+  private:
+    ExposureNavigator& nav_;
+    QPointer<QWidget> window_;
+};
 
 } // namespace
 
@@ -69,20 +90,13 @@ ExposureNavigator::ExposureNavigator(LogSource log, ExposureDisplay& display, Na
 }
 
 void ExposureNavigator::installKeyPreview(QWidget* window) {
-    previewWindow_ = window;
-    qApp->installEventFilter(this);
+    delete keyPreview_;
+    keyPreview_ = new KeyPreview(*this, window);
+    qApp->installEventFilter(keyPreview_);
 }
 
 bool ExposureNavigator::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress && previewWindow_) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == previewWindow_) {
-            const QString text = static_cast<QKeyEvent*>(event)->text();
-            int32_t key = text.size() == 1 ? text.at(0).unicode() : 0;
-            if (Form_KeyPress(key)) return true;
-        }
-    }
     if (type == QEvent::MouseButtonPress) {
         const double x = static_cast<QMouseEvent*>(event)->position().x();
         for (int32_t i = 0; i < 2; ++i) {

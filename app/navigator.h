@@ -6,7 +6,6 @@
 #include "app/log_source.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -60,5 +59,5 @@ class ExposureNavigator : public QObject {
     LogSource log_;
     ExposureDisplay& display_;
     NavigatorWidgets w_;
-    QPointer<QWidget> previewWindow_;
+    QObject* keyPreview_ = nullptr; // a child of this navigator; sees every event of the program
 };
