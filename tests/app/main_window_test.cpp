@@ -1,7 +1,10 @@
 #include "main_window_fixture.h"
 
+#include "app/window_icon.h"
+
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -29,6 +32,17 @@ TEST_F(MainWindow, windowIconIsTheProgramsOwn) {
     ASSERT_FALSE(icon.isNull());
     EXPECT_FALSE(icon.availableSizes().isEmpty());
     EXPECT_FALSE(icon.pixmap(32, 32).isNull());
+}
+
+TEST_F(MainWindow, setIconReachesTheTopOwnerAndAMissingIconClearsIt) {
+    QWidget owner;
+    QDialog child(&owner);
+    SetIcon(&child, "AAA", true);
+    EXPECT_FALSE(owner.windowIcon().isNull());
+    EXPECT_FALSE(child.windowIcon().isNull());
+    SetIcon(&child, "NONE", false);
+    EXPECT_TRUE(child.windowIcon().isNull());
+    EXPECT_FALSE(owner.windowIcon().isNull()) << "alsoOwner off leaves the owner";
 }
 
 TEST_F(MainWindow, minimumSizeIs834By563Pixels) {

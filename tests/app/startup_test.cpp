@@ -144,6 +144,16 @@ TEST_F(StartUp, settingsFileInTheProgramFolderReplacesTheDataFoldersCopy) {
     EXPECT_EQ(TempDir::read(dataFile("mirelon.ini")), "[Settings]\r\nCOM=3\r\n");
 }
 
+TEST_F(StartUp, aSettingsFileThatCannotBeMovedDoesNotStopStartUp) {
+    TempDir::write(programDir.file("mirelon.ini"), "[Settings]\r\nCOM=3\r\n");
+    // A folder in the way of the moved file: neither removing nor renaming can succeed.
+    std::filesystem::create_directories(dataFile("mirelon.ini") + "/in-the-way");
+    frmMain& f = start();
+    EXPECT_EQ(f.session().ctx.COM, 0) << "defaults, since no settings file could be read";
+    EXPECT_TRUE(std::filesystem::exists(programDir.file("mirelon.ini")));
+    EXPECT_EQ(f.comboboxPorts->count(), 2) << "start-up ran to its end";
+}
+
 TEST_F(StartUp, recoveryOfferedAndYesRestoresEveryRecord) {
     // The tail after the last end tag holds no record and is skipped.
     TempDir::write(dataFile("exposures.tmp"), twoRecordsAndATail("\r\n"));
