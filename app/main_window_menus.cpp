@@ -6,6 +6,7 @@
 #include "platform/qt/qt_prompt.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -89,6 +90,21 @@ void frmMain::createMenus() {
     connect(mnuFileSave, &QAction::triggered, this, [this] { session_->mnuFileSave_Click(); });
     connect(mnuFileSaveAs, &QAction::triggered, this, [this] { session_->mnuFileSaveAs_Click(); });
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+    // The three view items decide the layout; each lays the window out again.
+    connect(mnuViewChart, &QAction::triggered, this, [this](bool on) {
+        session_->viewChart = on;
+        ArrangeControls();
+    });
+    connect(mnuViewSettings, &QAction::triggered, this, [this](bool on) {
+        session_->viewSettings = on;
+        txtTavoSettings->setVisible(on);
+        ArrangeControls();
+    });
+    connect(mnuViewComment, &QAction::triggered, this, [this](bool on) {
+        session_->viewComment = on;
+        txtComment->setVisible(on);
+        ArrangeControls();
+    });
 }
 
 void frmMain::showRecentMenu() {

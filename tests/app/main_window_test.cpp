@@ -115,6 +115,27 @@ TEST_F(MainWindow, splitterDragStaysWithinItsLimits) {
     EXPECT_GT(f.VectorDataChart->height(), 0);
 }
 
+TEST_F(MainWindow, viewItemsLayTheWindowOutAgain) {
+    frmMain& f = start();
+    f.show();
+    const int gridWithChart = f.DataGrid->height();
+    f.mnuViewChart->trigger();
+    EXPECT_FALSE(f.session().viewChart);
+    EXPECT_TRUE(f.VectorDataChart->isHidden());
+    EXPECT_GT(f.DataGrid->height(), gridWithChart);
+    f.mnuViewComment->trigger();
+    EXPECT_TRUE(f.txtComment->isHidden());
+    EXPECT_EQ(f.layoutTwips().DataGrid.height, f.layoutTwips().boxStartStop.top - 760 - 60);
+    f.mnuViewChart->trigger();
+    f.mnuViewComment->trigger();
+    EXPECT_FALSE(f.VectorDataChart->isHidden());
+    EXPECT_EQ(f.DataGrid->height(), gridWithChart);
+    // The chart flag reaches the settings file at exit.
+    f.mnuViewChart->trigger();
+    EXPECT_TRUE(f.close());
+    EXPECT_NE(TempDir::read(dataFile("mirelon.ini")).find("[Show]\r\nChart=False\r\n"), std::string::npos);
+}
+
 TEST_F(MainWindow, portChosenAndLeftBecomesTheComSetting) {
     frmMain& f = start();
     ASSERT_EQ(f.comboboxPorts->count(), 2);
