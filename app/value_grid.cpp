@@ -44,6 +44,9 @@ ValueGridView::ValueGridView(QWidget* parent) : QTableWidget(parent) {
     setWordWrap(false);
     setItemDelegate(new NoFocusRectDelegate(this));
     setMouseTracking(true);
+    // The current cell is highlighted only while the grid has the focus.
+    setStyleSheet(QStringLiteral("QTableWidget:!focus { selection-background-color: transparent; "
+                                 "selection-color: palette(text); }"));
 }
 
 void ValueGridView::clearAll() {
