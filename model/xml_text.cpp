@@ -37,21 +37,15 @@ std::string GetTagAttribute(std::string_view tagText, std::string_view name) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '>' || s.back() == '"'))
         s.remove_suffix(1);
 
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    for (;;) {
-        size_t q = s.find('"', start);
-        pieces.push_back(s.substr(start, q == npos ? npos : q - start));
-        if (q == npos) break;
-        start = q + 1;
-    }
-    for (size_t i = 0; i < pieces.size(); i += 2) {
-        std::string_view key = pieces[i];
+    // Between the quotes: key, value, key, value...
+    const std::vector<std::string_view> fields = SplitText(s, '"');
+    for (size_t i = 0; i < fields.size(); i += 2) {
+        std::string_view key = fields[i];
         while (!key.empty() && key.front() == ' ')
             key.remove_prefix(1);
         while (!key.empty() && (key.back() == ' ' || key.back() == '='))
             key.remove_suffix(1);
-        if (key == name) return i + 1 < pieces.size() ? std::string(pieces[i + 1]) : std::string();
+        if (key == name) return i + 1 < fields.size() ? std::string(fields[i + 1]) : std::string();
     }
     return "";
 }
@@ -85,7 +79,7 @@ std::string GetXMLElement(std::string_view text, std::string_view tag) {
     if (q > 0 && text[q - 1] == '/') return std::string(text.substr(p, q - p + 1));
     const std::string endTag = concat("</", tag, ">");
     // The end tag is searched from the start of the text, as the log and records were read;
-    // one lying before the start tag gives nothing rather than a piece of the wrong element.
+    // one lying before the start tag gives nothing rather than a slice of the wrong element.
     size_t e = text.find(endTag);
     if (e == npos || e < p) return "";
     return std::string(text.substr(p, e + endTag.size() - p));
