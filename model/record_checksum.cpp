@@ -2,6 +2,7 @@
 // the kept text.
 #include "model/exposure.h"
 #include "model/record.h"
+#include "model/utils.h"
 #include "model/xml_text.h"
 #include "platform/numbers.h"
 #include "platform/quillon_binder.h"
@@ -15,15 +16,8 @@ namespace {
 int32_t declaredChecksum(std::string_view t) {
     int64_t value = 1;
     for (char c : t) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            break;
+        const int d = hexDigit(c);
+        if (d < 0) break;
         value = value * 16 + d;
         if (value > std::numeric_limits<int32_t>::max()) throw vb::Overflow("checksum text too long");
     }

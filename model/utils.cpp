@@ -11,16 +11,12 @@ double SafeDivide(double a, double b) {
     return q;
 }
 
-namespace {
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-
-} // namespace
 
 std::vector<uint8_t> HexToBytes(std::string_view text) {
     if (text.size() < 2) return {};

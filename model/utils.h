@@ -11,6 +11,8 @@
 // a / b, or 0 when b is 0. A quotient that is not finite throws vb::Overflow.
 double SafeDivide(double a, double b);
 
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+int hexDigit(char c);
 // Pairs of hexadecimal digits to bytes ("0aFF" -> 10, 255). Each pair is read up to its first
 // non-hex character (none gives 0); odd lengths keep the old element count (3 -> 1, 5 -> 3,
 // 7 -> 3, 9 -> 5 elements), the last element reading the single character left.
