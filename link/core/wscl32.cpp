@@ -141,20 +141,12 @@ void clsWscl32::PortOpen(bool value) {
         return;
     }
     int32_t r = sio_.SioReset(port_, rxQueSize_, txQueSize_);
-    open_ = r >= 0;
-    if (open_) {
+    if (r >= 0) {
         r = sio_.SioParms(port_, parityCode_, stopBitsCode_, dataBits_);
-        if (r < 0) {
-            sio_.SioDone(port_); // never leave the port half open
-            open_ = false;
-        } else {
-            r = sio_.SioBaud(port_, baudCode_);
-            if (r < 0) {
-                sio_.SioDone(port_);
-                open_ = false;
-            }
-        }
+        if (r >= 0) r = sio_.SioBaud(port_, baudCode_);
+        if (r < 0) sio_.SioDone(port_); // never leave the port half open
     }
+    open_ = r >= 0;
     SetErrFromResult(r);
 }
 
