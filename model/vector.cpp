@@ -60,6 +60,12 @@ std::string_view arrayContent(std::string_view s) {
     return end == std::string_view::npos ? rest : rest.substr(0, end);
 }
 
+// Element n of samples or gain indexes; one outside 0..Size throws.
+template <typename List> auto& elementAt(List& list, int32_t n) {
+    if (n < 0 || static_cast<size_t>(n) >= list.size()) throw std::out_of_range("sample index out of range");
+    return list[static_cast<size_t>(n)];
+}
+
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     size_t pos = 0;
     while ((pos = s.find(from, pos)) != std::string::npos) {
@@ -71,27 +77,19 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
 } // namespace
 
 double clsVector::value(int32_t n) const {
-    if (n < 0 || static_cast<size_t>(n) >= mSamples.size())
-        throw std::out_of_range("sample index out of range");
-    return mSamples[static_cast<size_t>(n)];
+    return elementAt(mSamples, n);
 }
 
 void clsVector::value(int32_t n, double val) {
-    if (n < 0 || static_cast<size_t>(n) >= mSamples.size())
-        throw std::out_of_range("sample index out of range");
-    mSamples[static_cast<size_t>(n)] = val;
+    elementAt(mSamples, n) = val;
 }
 
 double clsVector::GainIndex(int32_t n) const {
-    if (n < 0 || static_cast<size_t>(n) >= mGainIndexes.size())
-        throw std::out_of_range("sample index out of range");
-    return mGainIndexes[static_cast<size_t>(n)];
+    return elementAt(mGainIndexes, n);
 }
 
 void clsVector::GainIndex(int32_t n, double val) {
-    if (n < 0 || static_cast<size_t>(n) >= mGainIndexes.size())
-        throw std::out_of_range("sample index out of range");
-    mGainIndexes[static_cast<size_t>(n)] = val;
+    elementAt(mGainIndexes, n) = val;
 }
 
 double clsVector::GainVal(int32_t n) const {
@@ -139,19 +137,21 @@ double clsVector::streamRatio(int32_t gainIndex) const {
                                     : Exposure->ExpGainRatio(gainIndex);
 }
 
-std::string clsVector::Parse450(std::string_view s) {
-    DataType = channel::Other;
-    DataFormat = waveformat::UInt16;
-    const std::string tag = GetXMLStartTag(s, "DataStream");
-    Name = GetTagAttribute(tag, "Type");
-    DataType = streamChannel(Name);
-    DataFormat = waveformat::Stream;
-
+// The element's Size attribute; without a number there are no samples.
+void clsVector::readDeclaredSize(const std::string& tag) {
     const std::string sizeText = GetTagAttribute(tag, "Size");
     if (vb::IsNumeric(sizeText))
         Size(vb::CInt(vb::CDbl(sizeText)));
     else
         mSize = 0;
+}
+
+std::string clsVector::Parse450(std::string_view s) {
+    const std::string tag = GetXMLStartTag(s, "DataStream");
+    Name = GetTagAttribute(tag, "Type");
+    DataType = streamChannel(Name);
+    DataFormat = waveformat::Stream;
+    readDeclaredSize(tag);
     mElementGainIndex = 0;
 
     if (mSize > 0) {
@@ -193,18 +193,11 @@ std::string clsVector::Parse450(std::string_view s) {
 }
 
 std::string clsVector::Parse(std::string_view s) {
-    DataType = channel::Other;
-    DataFormat = waveformat::UInt16;
     const std::string tag = GetXMLStartTag(s, "DataArray");
     Name = GetTagAttribute(tag, "Type");
     DataType = arrayChannel(Name);
     DataFormat = arrayFormat(GetTagAttribute(tag, "Format"));
-
-    const std::string sizeText = GetTagAttribute(tag, "Size");
-    if (vb::IsNumeric(sizeText))
-        Size(vb::CInt(vb::CDbl(sizeText)));
-    else
-        mSize = 0;
+    readDeclaredSize(tag);
     const std::string gainText = GetTagAttribute(tag, "GainIndex");
     mElementGainIndex = vb::IsNumeric(gainText) ? vb::CLng(gainText) : 0;
     std::string result(s);

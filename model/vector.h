@@ -64,6 +64,7 @@ class clsVector {
     std::string Parse(std::string_view s);
 
   private:
+    void readDeclaredSize(const std::string& tag);
     void setEmpty();
     void sampleCountFault();
     double ratio(int32_t gainIndex) const;
