@@ -13,16 +13,22 @@ bool clsExposure::IsV123() const {
     return ExpTavoFirmwareMinor > 22 || ExpTavoFirmwareMajor > 1;
 }
 
+namespace {
+
+// Element Index of a list of the record's numbers; one outside the list throws.
+template <typename List> auto& checkedAt(List& list, int32_t Index, const char* what) {
+    if (Index < 0 || static_cast<size_t>(Index) >= list.size()) throw std::out_of_range(what);
+    return list[static_cast<size_t>(Index)];
+}
+
+} // namespace
+
 double clsExposure::factorAt(int32_t Index) const {
-    if (Index < 0 || static_cast<size_t>(Index) >= Factors.size())
-        throw std::out_of_range("calibration factor index out of range");
-    return Factors[static_cast<size_t>(Index)];
+    return checkedAt(Factors, Index, "calibration factor index out of range");
 }
 
 double& clsExposure::factorAt(int32_t Index) {
-    if (Index < 0 || static_cast<size_t>(Index) >= Factors.size())
-        throw std::out_of_range("calibration factor index out of range");
-    return Factors[static_cast<size_t>(Index)];
+    return checkedAt(Factors, Index, "calibration factor index out of range");
 }
 
 double clsExposure::mmS(int32_t Index) const {
@@ -30,13 +36,11 @@ double clsExposure::mmS(int32_t Index) const {
 }
 
 double clsExposure::ExpGainRatio(int32_t Index) const {
-    if (Index < 0 || Index > 7) throw std::out_of_range("gain index out of range");
-    return GainRatios[static_cast<size_t>(Index)];
+    return checkedAt(GainRatios, Index, "gain index out of range");
 }
 
 double clsExposure::ExpGainRatio_mAs(int32_t Index) const {
-    if (Index < 0 || Index > 7) throw std::out_of_range("gain index out of range");
-    return GainRatios_mAs[static_cast<size_t>(Index)];
+    return checkedAt(GainRatios_mAs, Index, "gain index out of range");
 }
 
 clsValues& clsExposure::Values() const {

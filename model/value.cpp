@@ -159,9 +159,6 @@ struct XlText {
     std::string format;
 };
 
-} // namespace
-
-namespace {
 ScreenText screenText(const clsValue& v) {
     using namespace valuetype;
     const ValueOwner* owner = v.Owner();
