@@ -7,6 +7,7 @@
 #include "platform/numbers.h"
 #include "platform/quillon_binder.h"
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -29,10 +30,19 @@ int32_t CalibrationPayload::byteAt(int32_t offset) const {
 
 namespace {
 
+// Four singles from offset on into to[0..3].
+template <size_t N> void readFour(std::array<double, N>& to, const CalibrationPayload& p, int32_t offset) {
+    for (int32_t i = 0; i < 4; ++i)
+        to[static_cast<size_t>(i)] = p.floatAt(offset + 4 * i);
+}
+
+// C follows S and the gain ratios in both the R/F and the mammography payloads.
+void readC(clsExposure& e, const CalibrationPayload& p) {
+    if (p.holds(32, 16)) readFour(e.C, p, 32);
+}
+
 void readRfCommon(clsExposure& e, const CalibrationPayload& p, const ModernLayout& layout) {
-    if (p.holds(32, 16))
-        for (int32_t i = 0; i < 4; ++i)
-            e.C[static_cast<size_t>(i)] = p.floatAt(32 + 4 * i);
+    readC(e, p);
     if (p.count() >= 52) {
         const double kv = p.floatAt(48);
         if (kv > 0) {
@@ -73,9 +83,7 @@ void readEarlyMammographyCoefficients(clsExposure& e, const CalibrationPayload& 
 }
 
 void readMammography(clsExposure& e, const CalibrationPayload& p, const ModernLayout& layout) {
-    if (p.holds(32, 16))
-        for (int32_t i = 0; i < 4; ++i)
-            e.C[static_cast<size_t>(i)] = p.floatAt(32 + 4 * i);
+    readC(e, p);
     if (layout.earlyMammographyCoefficients && e.ExpTavoFirmwareMajor == 5 && e.ExpTavoFirmwareMinor < 18)
         readEarlyMammographyCoefficients(e, p);
 }
@@ -87,10 +95,8 @@ void decodeWfsInfo(clsExposure& e, std::string_view text, const ModernLayout& la
     if (tag.empty() || GetTagAttribute(tag, "Type") != "WfsInfo") return;
     const CalibrationPayload p(HexToBytes(GetXMLElementText(text, "DataStruct")));
     if (p.count() < 32) return;
-    for (int32_t i = 0; i < 4; ++i)
-        e.S[static_cast<size_t>(i)] = p.floatAt(4 * i);
-    for (int32_t i = 0; i < 4; ++i)
-        e.GainRatios[static_cast<size_t>(i)] = p.floatAt(16 + 4 * i);
+    readFour(e.S, p, 0);
+    readFour(e.GainRatios, p, 16);
     e.GainRatios[4] = 1.0;
 
     switch (e.ExpSensor) {
@@ -118,8 +124,7 @@ void decodeWfsInfoMas(clsExposure& e, std::string_view text) {
     if (end == std::string_view::npos) return;
     const CalibrationPayload p(HexToBytes(text.substr(from, end - from)));
     if (p.count() < 36) return;
-    for (int32_t i = 0; i < 4; ++i)
-        e.GainRatios_mAs[static_cast<size_t>(i)] = p.floatAt(16 + 4 * i);
+    readFour(e.GainRatios_mAs, p, 16);
     e.GainRatios_mAs[4] = 1.0;
     e.pK_mas = p.floatAt(32);
 }
