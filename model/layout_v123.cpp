@@ -53,13 +53,11 @@ void clsExposure::Parse_v123(const std::string& b, bool FromFile, bool CheckCRC)
 
     // Only the calculation delay and the gain ratios get their decimal separator adapted.
     const std::string settings = GetXMLStartTag(text, "Settings");
-    const std::string trigDelay = GetTagAttribute(settings, "TrigDelay");
-    if (vb::IsNumeric(trigDelay)) ExpTrigDelay = vb::CDbl(trigDelay);
+    readNumber(ExpTrigDelay, settings, "TrigDelay");
     ExpTrigLevel = trigLevelCodeV123(GetTagAttribute(settings, "TrigLevel"));
     const std::string calcDelay = FixDecimalSeparator(GetTagAttribute(settings, "CalcDelay"));
     if (vb::IsNumeric(calcDelay)) ExpCalcDelay = vb::CDbl(calcDelay);
-    const std::string kvpDelay = GetTagAttribute(settings, "kVpDelay");
-    if (vb::IsNumeric(kvpDelay)) ExpkVpDelay = vb::CDbl(kvpDelay);
+    readNumber(ExpkVpDelay, settings, "kVpDelay");
     ExpGenerator = generatorCode(GetTagAttribute(settings, "GeneratorType"));
     readGainRatios(*this, GetTagAttribute(settings, "GainRatio"));
 

@@ -10,7 +10,6 @@
 #include "model/values.h"
 #include "model/vector.h"
 #include "model/xml_text.h"
-#include "platform/numbers.h"
 
 void decodeValueElements(clsExposure& e, std::string_view text, const std::function<void(clsValue&)>& each) {
     static constexpr std::string_view kEnd = "</Value>";
@@ -63,12 +62,10 @@ void clsExposure::parseModern(const std::string& b, const ProgramContext& ctx, b
     // The trigger and kVp delays are read as the locale reads them; only the calculation delay
     // gets its separator adapted.
     const std::string settings = GetXMLStartTag(text, "Settings");
-    const std::string trigDelay = GetTagAttribute(settings, "TrigDelay");
-    if (vb::IsNumeric(trigDelay)) ExpTrigDelay = vb::CDbl(trigDelay);
+    readNumber(ExpTrigDelay, settings, "TrigDelay");
     ExpTrigLevel = trigLevelCode(GetTagAttribute(settings, "TrigLevel"));
     applyCalcDelay(ExpCalcDelay, GetTagAttribute(settings, "CalcDelay"));
-    const std::string kvpDelay = GetTagAttribute(settings, "kVpDelay");
-    if (vb::IsNumeric(kvpDelay)) ExpkVpDelay = vb::CDbl(kvpDelay);
+    readNumber(ExpkVpDelay, settings, "kVpDelay");
     ExpGenerator = generatorCode(GetTagAttribute(settings, "GeneratorType"));
 
     readInstrumentError(*this, text, true);

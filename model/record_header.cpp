@@ -33,6 +33,11 @@ void readHeaderNumbers(clsExposure& e, std::string_view rootTag) {
     readWholeNumber(e.ExpNumber, rootTag, "ExposureNumber");
 }
 
+void readNumber(double& field, std::string_view tag, std::string_view name) {
+    const std::string text = GetTagAttribute(tag, name);
+    if (vb::IsNumeric(text)) field = vb::CDbl(text);
+}
+
 void readInstrumentError(clsExposure& e, std::string_view text, bool withdrawMammographyKvp) {
     const std::string tag = GetXMLStartTag(text, "Error");
     if (tag.empty()) return;

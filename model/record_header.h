@@ -11,6 +11,9 @@ class clsExposure;
 // so day and month never swap; an unreadable date leaves the field as it was.
 void readHeaderNumbers(clsExposure& e, std::string_view rootTag);
 
+// The attribute as the user's locale reads numbers; a text that is no number leaves field alone.
+void readNumber(double& field, std::string_view tag, std::string_view name);
+
 // The record's own Error element: error type 1 for "kVp invalid", else 4 ("Unknown Error" when
 // it has no Type). ErrorComment is left as it was. With withdrawMammographyKvp, "kVp invalid" on
 // a mammography record is withdrawn again.
