@@ -11,13 +11,22 @@ namespace quillon_impl {
 
 namespace {
 
-struct Spec {
+// Flags, width and precision of one % conversion.
+struct Conversion {
     bool left = false, plus = false, space = false, zero = false, alt = false;
     int width = 0;
     int precision = -1;
 };
 
-void pad(std::string& out, const Spec& s, const std::string& sign, const std::string& body, bool numeric) {
+// The digits at p as a width or precision, held below a million; p moves past them.
+int readCount(const char*& p) {
+    int n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        n = n < 100000 ? n * 10 + (*p - '0') : n;
+    return n;
+}
+
+void pad(std::string& out, const Conversion& s, const std::string& sign, const std::string& body, bool numeric) {
     const int len = static_cast<int>(sign.size() + body.size());
     const int fill = s.width > len ? s.width - len : 0;
     if (s.left) {
@@ -33,7 +42,7 @@ void pad(std::string& out, const Spec& s, const std::string& sign, const std::st
     }
 }
 
-void formatInteger(std::string& out, Spec s, char conv, bool negative, uintmax_t magnitude) {
+void formatInteger(std::string& out, Conversion s, char conv, bool negative, uintmax_t magnitude) {
     const int base = conv == 'o' ? 8 : (conv == 'x' || conv == 'X') ? 16 : 10;
     char digits[72];
     auto r = std::to_chars(digits, digits + sizeof digits, magnitude, base);
@@ -58,7 +67,7 @@ void formatInteger(std::string& out, Spec s, char conv, bool negative, uintmax_t
     pad(out, s, sign, body, true);
 }
 
-void formatReal(std::string& out, const Spec& s, char conv, long double value) {
+void formatReal(std::string& out, const Conversion& s, char conv, long double value) {
     const double v = static_cast<double>(value);
     const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(conv)));
     const std::chars_format fmt = lower == 'f'   ? std::chars_format::fixed
@@ -95,7 +104,7 @@ std::string formatText(const char* format, va_list args) {
             continue;
         }
         const char* start = p++;
-        Spec s;
+        Conversion s;
         for (;; ++p) {
             if (*p == '-')
                 s.left = true;
@@ -118,8 +127,7 @@ std::string formatText(const char* format, va_list args) {
             }
             ++p;
         } else {
-            for (; *p >= '0' && *p <= '9'; ++p)
-                s.width = s.width < 100000 ? s.width * 10 + (*p - '0') : s.width;
+            s.width = readCount(p);
         }
         if (*p == '.') {
             ++p;
@@ -128,8 +136,7 @@ std::string formatText(const char* format, va_list args) {
                 s.precision = va_arg(args, int);
                 ++p;
             } else {
-                for (; *p >= '0' && *p <= '9'; ++p)
-                    s.precision = s.precision < 100000 ? s.precision * 10 + (*p - '0') : s.precision;
+                s.precision = readCount(p);
             }
         }
         int longs = 0;
