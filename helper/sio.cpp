@@ -48,6 +48,11 @@ std::shared_ptr<Port> find(int32_t port, int32_t& code) {
     return p;
 }
 
+// The answer of the calls that the serial layer accepts but has no use for on this system.
+int32_t notSupported(int32_t port) {
+    return validIndex(port) ? WSC_NOT_SUPPORTED : IE_BADID;
+}
+
 template <typename Call> int32_t withPort(int32_t port, Call call) {
     int32_t code;
     std::shared_ptr<Port> p = find(port, code);
@@ -178,16 +183,16 @@ int32_t SioTimer(void) {
 }
 
 int32_t SioEvent(int32_t port, int32_t) {
-    return validIndex(port) ? WSC_NOT_SUPPORTED : IE_BADID;
+    return notSupported(port);
 }
 int32_t SioMessage(int32_t port, intptr_t, int32_t, int32_t) {
-    return validIndex(port) ? WSC_NOT_SUPPORTED : IE_BADID;
+    return notSupported(port);
 }
 int32_t SioRead(int32_t port, int32_t) {
-    return validIndex(port) ? WSC_NOT_SUPPORTED : IE_BADID;
+    return notSupported(port);
 }
 int32_t SioSetInteger(int32_t port, int32_t, int32_t) {
-    return validIndex(port) ? WSC_NOT_SUPPORTED : IE_BADID;
+    return notSupported(port);
 }
 
 } // extern "C"
