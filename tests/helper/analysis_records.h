@@ -10,6 +10,9 @@
 
 namespace analysis_records {
 
+// What the tests put into an output before a call, to see whether the call wrote it.
+constexpr double kUntouched = -12345.0;
+
 // A sample word: magnitude in bits 0-10, sign in bit 11, gain index in bits 12-15.
 inline uint16_t word(int magnitude, int gainIndex, bool negative = false) {
     return static_cast<uint16_t>((gainIndex << 12) | (negative ? 0x800 : 0) | magnitude);

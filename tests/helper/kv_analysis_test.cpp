@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+using analysis_records::kUntouched;
 using analysis_records::Record;
 using analysis_records::repeat;
 using analysis_records::word;
 
 namespace {
-
-constexpr double kUntouched = -12345.0;
 
 // R/F high on an AMX4P generator: window 1. Gains 0.1, 1, 2, 8.
 Record rfRecord() {

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+using analysis_records::kUntouched;
 using analysis_records::Record;
 using analysis_records::word;
 
 namespace {
-
-constexpr double kUntouched = -12345.0;
 
 Record mAsRecord() {
     Record r;

@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
+using analysis_records::kUntouched;
 using analysis_records::Record;
 using analysis_records::repeat;
 using analysis_records::word;
 
 namespace {
-
-constexpr double kUntouched = -12345.0;
 
 std::vector<double> untouched(int n) {
     return std::vector<double>(n, kUntouched);
