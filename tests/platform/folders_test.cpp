@@ -1,44 +1,21 @@
 #include "platform/folders.h"
 
-#include "temp_dir.h"
+#include "support/env_var.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno> // program_invocation_name
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 namespace {
-
-// Sets or clears an environment variable for one test and puts the old value back.
-class EnvVar {
-  public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(Folders, appDataWins_whenItNamesAFolder) {
     TempDir dir;
     EnvVar appData("APPDATA", dir.path().c_str());
     EnvVar xdg("XDG_CONFIG_HOME", "/nonexistent-xdg");
-    EXPECT_EQ(platform::dataFolder(), dir.path() + "/Ostrana/Mirelon");
-    EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/Ostrana/Mirelon"));
+    EXPECT_EQ(platform::dataFolder(), dir.file("Ostrana/Mirelon"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("Ostrana/Mirelon")));
 }
 
 TEST(Folders, xdgConfigHome_whenAppDataIsUnsetOrMissing) {
@@ -47,10 +24,10 @@ TEST(Folders, xdgConfigHome_whenAppDataIsUnsetOrMissing) {
     EnvVar xdg("XDG_CONFIG_HOME", xdgPath.c_str());
     {
         EnvVar appData("APPDATA", nullptr);
-        EXPECT_EQ(platform::dataFolder(), dir.path() + "/config/Ostrana/Mirelon"); // created with its parents
+        EXPECT_EQ(platform::dataFolder(), dir.file("config/Ostrana/Mirelon")); // created with its parents
     }
     EnvVar appData("APPDATA", dir.file("missing").c_str());
-    EXPECT_EQ(platform::dataFolder(), dir.path() + "/config/Ostrana/Mirelon");
+    EXPECT_EQ(platform::dataFolder(), dir.file("config/Ostrana/Mirelon"));
 }
 
 TEST(Folders, homeConfig_whenNoXdgConfigHomeOrARelativeOne) {
@@ -59,7 +36,7 @@ TEST(Folders, homeConfig_whenNoXdgConfigHomeOrARelativeOne) {
     EnvVar home("HOME", dir.path().c_str());
     for (const char* xdgValue : {static_cast<const char*>(nullptr), "", "relative/path"}) {
         EnvVar xdg("XDG_CONFIG_HOME", xdgValue);
-        EXPECT_EQ(platform::dataFolder(), dir.path() + "/.config/Ostrana/Mirelon");
+        EXPECT_EQ(platform::dataFolder(), dir.file(".config/Ostrana/Mirelon"));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "platform/ini.h"
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -142,8 +142,8 @@ TEST(IniFile, missingFile_readsEmpty_andTheFirstWriteCreatesIt) {
 TEST(IniFile, unwritablePlace_reportsFailureAndReadsStillWork) {
     TempDir dir;
     EXPECT_FALSE(platform::iniWrite(dir.file("no/such/folder/x.ini"), "A", "k", "v"));
-    EXPECT_FALSE(platform::iniWrite(dir.path(), "A", "k", "v")); // a folder, not a file
-    EXPECT_EQ(platform::iniRead(dir.path(), "A", "k", "d"), "d");
+    EXPECT_FALSE(platform::iniWrite(dir.path().string(), "A", "k", "v")); // a folder, not a file
+    EXPECT_EQ(platform::iniRead(dir.path().string(), "A", "k", "d"), "d");
 }
 
 TEST(Ini, malformedText_neverCrashes) {

@@ -1,7 +1,7 @@
 #include "platform/ini.h"
 #include "platform/registry.h"
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,34 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace sim {
 
-TempDataFolder::TempDataFolder() {
-    std::string pattern = (fs::temp_directory_path() / "mirelon-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    root_ = pattern;
-    data_ = (fs::path(root_) / "Ostrana" / "Mirelon").string();
+TempDataFolder::TempDataFolder()
+    : data_(root_.file("Ostrana/Mirelon")), appData_("APPDATA", root_.path().c_str()) {
     fs::create_directories(data_);
-    if (const char* old = std::getenv("APPDATA")) oldAppData_ = old;
-    setenv("APPDATA", root_.c_str(), 1);
-}
-
-TempDataFolder::~TempDataFolder() {
-    if (oldAppData_)
-        setenv("APPDATA", oldAppData_->c_str(), 1);
-    else
-        unsetenv("APPDATA");
-    std::error_code ec;
-    fs::remove_all(root_, ec);
 }
 
 namespace {

@@ -2,7 +2,9 @@
 // object's lifetime, so the program's data folder (and ports.ini in it) lies inside.
 #pragma once
 
-#include <optional>
+#include "support/env_var.h"
+#include "support/temp_dir.h"
+
 #include <string>
 
 namespace sim {
@@ -10,18 +12,17 @@ namespace sim {
 class TempDataFolder {
   public:
     TempDataFolder();
-    ~TempDataFolder();
     TempDataFolder(const TempDataFolder&) = delete;
     TempDataFolder& operator=(const TempDataFolder&) = delete;
 
-    const std::string& appData() const { return root_; }
+    std::string appData() const { return root_.path().string(); }
     // The program's data folder under APPDATA (created).
     const std::string& dataFolder() const { return data_; }
 
   private:
-    std::string root_;
+    TempDir root_;
     std::string data_;
-    std::optional<std::string> oldAppData_;
+    EnvVar appData_;
 };
 
 // Sets COMn=path in section [Ports] of ports.ini in folder (created when missing); other
