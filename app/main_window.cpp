@@ -538,7 +538,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* e) {
             break;
         }
     }
-    if (watched == comboboxPorts && e->type() == QEvent::FocusOut) {
+    // The list's own drop-down takes the focus for a moment: that is no leaving of the list.
+    if (watched == comboboxPorts && e->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
         session_->comboboxPorts_LostFocus(comboboxPorts->currentIndex());
         RefreshPortList();
     }

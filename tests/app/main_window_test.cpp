@@ -141,6 +141,9 @@ TEST_F(MainWindow, portChosenAndLeftBecomesTheComSetting) {
     ASSERT_EQ(f.comboboxPorts->count(), 2);
     EXPECT_EQ(f.comboboxPorts->currentIndex(), 0);
     f.comboboxPorts->setCurrentIndex(1);
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(f.comboboxPorts, &popup);
+    EXPECT_EQ(f.session().ctx.COM, 0) << "opening the drop-down is no leaving";
     QFocusEvent out(QEvent::FocusOut);
     QApplication::sendEvent(f.comboboxPorts, &out);
     EXPECT_EQ(f.session().ctx.COM, 3);
