@@ -75,8 +75,9 @@ TEST(Screenshot, receivedExposureOnGridAndTiles) {
     EXPECT_EQ(panes.PictureGrid->TileCount(), 3);
     const QPixmap shot = window.grab();
     ASSERT_FALSE(shot.isNull());
-    if (const QByteArray path = qgetenv("MIRELON_SCREENSHOT"); !path.isEmpty())
+    if (const QByteArray path = qgetenv("MIRELON_SCREENSHOT"); !path.isEmpty()) {
         EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path), "PNG"));
+    }
 }
 
 } // namespace
