@@ -1,8 +1,8 @@
 #include "app/main_window.h"
+#include "platform/qt/qt_prompt.h"
 #include "platform/quillon_binder.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -11,7 +11,7 @@ int main(int argc, char* argv[]) {
     // Without its helper library the program cannot check a single record: say so and stop.
     const std::string missing = quillon::checkAvailable();
     if (!missing.empty()) {
-        QMessageBox::critical(nullptr, QStringLiteral("Mirelon"), QString::fromStdString(missing));
+        platform::QtPrompt().messageBox(missing, platform::MsgButtons::Ok, platform::MsgIcon::Stop);
         return 1;
     }
 
