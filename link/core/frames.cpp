@@ -2,6 +2,18 @@
 
 namespace TavoTRX {
 
+namespace {
+
+// The low byte of the sum of elements 1..last.
+uint8_t sumUpTo(const FrameBytes& b, int32_t last) {
+    unsigned sum = 0;
+    for (int32_t i = 1; i <= last; ++i)
+        sum += b(i);
+    return static_cast<uint8_t>(sum & 0xFF);
+}
+
+} // namespace
+
 uint8_t FrameChecksum(FrameBytes& b) {
     const int32_t n = b.Count();
     if (n == 0) return 0;
@@ -9,10 +21,7 @@ uint8_t FrameChecksum(FrameBytes& b) {
         b(n) = 0;
         return 0;
     }
-    unsigned sum = 0;
-    for (int32_t i = 1; i < n; ++i)
-        sum += b(i);
-    b(n) = static_cast<uint8_t>(sum & 0xFF);
+    b(n) = sumUpTo(b, n - 1);
     return b(n);
 }
 
@@ -20,10 +29,7 @@ bool FrameSumIsRight(const FrameBytes& rx) {
     if (rx.Count() < 1) return false;
     const int32_t len = rx(1);
     if (len + 2 > rx.Count()) return false;
-    unsigned sum = 0;
-    for (int32_t i = 1; i <= len + 1; ++i)
-        sum += rx(i);
-    return static_cast<uint8_t>(sum & 0xFF) == rx(len + 2);
+    return sumUpTo(rx, len + 1) == rx(len + 2);
 }
 
 FrameBytes makeFrame(uint8_t frameClass, uint8_t code, std::span<const uint8_t> data) {
