@@ -6,9 +6,10 @@ namespace {
 uint32_t bits(int32_t v) {
     return static_cast<uint32_t>(v);
 }
+// Two's complement, defined since C++20.
 int32_t value(uint32_t b) {
     return static_cast<int32_t>(b);
-} // two's complement, defined in C++20
+}
 } // namespace
 
 int32_t Pow2(int32_t n) {
