@@ -1,7 +1,6 @@
 #include "link/core/serial_port_list.h"
 
 #include "platform/folders.h"
-#include "platform/ports/com_numbers.h"
 
 #include <map>
 #include <set>
@@ -18,12 +17,15 @@ std::string clsSerialPortList::folder() const {
     return folder_.empty() ? platform::dataFolder() : folder_;
 }
 
-void clsSerialPortList::EnumerateList(int16_t n, bool CheckIfExist, bool CheckIfBusy, bool PopulateOther) {
-    Ports probed;
-    if (PopulateOther) probed = probe(n, CheckIfExist, CheckIfBusy);
+std::vector<ports::ComPort> clsSerialPortList::numbered() const {
+    return ports::numberPorts(source_ ? source_() : ports::findSerialDevices(), folder());
+}
 
-    const std::vector<ports::SerialDevice> devices = source_ ? source_() : ports::findSerialDevices();
-    const std::vector<ports::ComPort> numbered = ports::numberPorts(devices, folder());
+void clsSerialPortList::EnumerateList(int16_t n, bool CheckIfExist, bool CheckIfBusy, bool PopulateOther) {
+    const std::vector<ports::ComPort> numbered = this->numbered(); // devices are looked up once
+    Ports probed;
+    if (PopulateOther) probed = probe(numbered, n, CheckIfExist, CheckIfBusy);
+
     Ports found, mapOnly;
     for (const ports::ComPort& c : numbered) {
         auto p = std::make_shared<clsSerialPort>();
@@ -57,13 +59,13 @@ void clsSerialPortList::EnumerateList(int16_t n, bool CheckIfExist, bool CheckIf
 }
 
 void clsSerialPortList::PopulateList(int16_t n, bool CheckIfExist, bool CheckIfBusy) {
-    ports_ = probe(n, CheckIfExist, CheckIfBusy);
+    ports_ = probe(numbered(), n, CheckIfExist, CheckIfBusy);
 }
 
-clsSerialPortList::Ports clsSerialPortList::probe(int16_t n, bool checkExist, bool checkBusy) const {
+clsSerialPortList::Ports clsSerialPortList::probe(const std::vector<ports::ComPort>& numbered, int16_t n,
+                                                  bool checkExist, bool checkBusy) {
     std::map<int, std::string> paths;
-    const std::vector<ports::SerialDevice> devices = source_ ? source_() : ports::findSerialDevices();
-    for (const ports::ComPort& c : ports::numberPorts(devices, folder()))
+    for (const ports::ComPort& c : numbered)
         paths.emplace(c.com, c.path);
     Ports out;
     for (int i = 1; i <= n && i <= 255; ++i) {

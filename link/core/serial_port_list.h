@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link/core/serial_port.h"
+#include "platform/ports/com_numbers.h"
 #include "platform/ports/serial_devices.h"
 
 #include <cstdint>
@@ -42,7 +43,10 @@ class clsSerialPortList {
   private:
     // Appends p unless the filter rule drops it.
     static void filterInto(Ports& list, std::shared_ptr<clsSerialPort> p, bool checkExist, bool checkBusy);
-    Ports probe(int16_t n, bool checkExist, bool checkBusy) const;
+    // The numbered ports of the devices found and of ports.ini.
+    std::vector<ports::ComPort> numbered() const;
+    // COM1..COMn, each with its device path when numbered has one.
+    static Ports probe(const std::vector<ports::ComPort>& numbered, int16_t n, bool checkExist, bool checkBusy);
     std::string folder() const;
 
     Ports ports_;
