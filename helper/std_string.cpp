@@ -57,12 +57,10 @@ void StdString::AssignChars(int32_t n, const char* source) {
         if (n > available) n = available;
         std::memmove(m_data, source, n);
         Resize(n); // shrinking; should it fail, the old buffer is large enough anyway
-        m_data[n] = '\0';
-        m_length = static_cast<int32_t>(strnlen(m_data, n));
-        return;
+    } else {
+        if (!Resize(n)) return;
+        std::memcpy(m_data, source, n);
     }
-    if (!Resize(n)) return;
-    std::memcpy(m_data, source, n);
     m_data[n] = '\0';
     m_length = static_cast<int32_t>(strnlen(m_data, n)); // a zero byte ends the text
 }
