@@ -26,27 +26,23 @@ StdString GetElementContent(const StdString& element) {
 
 StdString FindElement(const StdString& text, const char* name, int32_t* position) {
     const int32_t start = position ? *position : 0;
+    if (position) *position = -1;
     StdString startTag;
     startTag.Format("<%s ", name);
     const int32_t a = text.Find(startTag.c_str(), start);
-    if (a >= 0) {
-        const int32_t g = text.Find(">", a);
-        if (g >= 0) {
-            if (text.GetAt(g - 1) == '/') {
-                if (position) *position = a;
-                return text.Mid(a, g - a + 1);
-            }
-            StdString endTag;
-            endTag.Format("</%s>", name);
-            const int32_t e = text.Find(endTag.c_str(), g);
-            if (e >= 0) {
-                if (position) *position = a;
-                return text.Mid(a, e + endTag.GetLength() - a);
-            }
-        }
+    if (a < 0) return StdString();
+    const int32_t g = text.Find(">", a);
+    if (g < 0) return StdString();
+    int32_t end = g + 1; // a start tag closed by "/>" is the whole element
+    if (text.GetAt(g - 1) != '/') {
+        StdString endTag;
+        endTag.Format("</%s>", name);
+        const int32_t e = text.Find(endTag.c_str(), g);
+        if (e < 0) return StdString();
+        end = e + endTag.GetLength();
     }
-    if (position) *position = -1;
-    return StdString();
+    if (position) *position = a;
+    return text.Mid(a, end - a);
 }
 
 namespace {
