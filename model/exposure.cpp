@@ -2,6 +2,7 @@
 
 #include "model/values.h"
 #include "model/vector.h"
+#include "platform/one_based.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -49,9 +50,7 @@ clsValues& clsExposure::Values() const {
 }
 
 clsVector& clsExposure::Vector(int32_t n) const {
-    if (n < 1 || static_cast<size_t>(n) > mVectorList.size())
-        throw std::out_of_range("vector index out of range");
-    return *mVectorList[static_cast<size_t>(n - 1)];
+    return *mVectorList[oneBasedSlot(n, mVectorList.size(), "waveform vectors")];
 }
 
 void clsExposure::AddVector(std::shared_ptr<clsVector> vec) {

@@ -1,10 +1,11 @@
 #include "model/strings.h"
 
+#include "platform/one_based.h"
+
 #include <stdexcept>
 
 size_t clsStrings::index(int32_t Index) const {
-    if (Index < 1 || Index > Count()) throw std::out_of_range("clsStrings: index " + std::to_string(Index));
-    return static_cast<size_t>(Index - 1);
+    return oneBasedSlot(Index, items_.size(), "clsStrings");
 }
 
 void clsStrings::Add(Ref Item) {

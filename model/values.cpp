@@ -1,5 +1,7 @@
 #include "model/values.h"
 
+#include "platform/one_based.h"
+
 #include <stdexcept>
 
 void clsValues::Add(Ref Item) {
@@ -8,13 +10,11 @@ void clsValues::Add(Ref Item) {
 }
 
 void clsValues::Remove(int32_t Index) {
-    Item(Index); // range check
-    items_.erase(items_.begin() + (Index - 1));
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(oneBasedSlot(Index, items_.size(), "clsValues")));
 }
 
 const clsValues::Ref& clsValues::Item(int32_t Index) const {
-    if (Index < 1 || Index > Count()) throw std::out_of_range("clsValues: invalid index");
-    return items_[static_cast<size_t>(Index - 1)];
+    return items_[oneBasedSlot(Index, items_.size(), "clsValues")];
 }
 
 bool clsValues::ValueMeasured(int32_t t) const {

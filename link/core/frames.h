@@ -3,7 +3,7 @@
 // element 1 LEN, 2 ADDR, 3 CLASS, 4 CODE, 5 onward data, last element CHK.
 #pragma once
 
-#include "link/core/one_based.h"
+#include "platform/one_based.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,7 @@
 #include "link/core/serial_port_list.h"
 
 #include "platform/folders.h"
+#include "platform/one_based.h"
 
 #include <map>
 #include <set>
@@ -79,10 +80,7 @@ clsSerialPortList::Ports clsSerialPortList::probe(const std::vector<ports::ComPo
 }
 
 std::shared_ptr<clsSerialPort> clsSerialPortList::port(int16_t Index) const {
-    if (Index < 1 || Index > PortCount())
-        throw std::out_of_range("port " + std::to_string(Index) + " outside 1.." +
-                                std::to_string(PortCount()));
-    return ports_[static_cast<size_t>(Index - 1)];
+    return ports_[oneBasedSlot(Index, ports_.size(), "ports")];
 }
 
 void clsSerialPortList::AddPort(std::shared_ptr<clsSerialPort> p) {
