@@ -157,5 +157,8 @@ void ExposureDisplay::MouseWheel(int32_t MouseKeys, int32_t Rotation, int32_t, i
 
 void ExposureDisplay::chkDbgGainS_Click(bool checked) {
     gainS_ = checked;
-    ShowExposure(log_().ExpSelected());
+    const clsData& data = log_();
+    // A selection a removal left behind shows nothing until the next Update_Data.
+    if (data.ExpCount() <= 0 || (data.ExpSelected() >= 1 && data.ExpSelected() <= data.ExpCount()))
+        ShowExposure(data.ExpSelected());
 }
