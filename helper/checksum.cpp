@@ -22,8 +22,7 @@ template <bool SkipCR> int32_t crc16(const uint8_t* buffer, int32_t start, int32
     unsigned crc = 0xFFFF;
     for (int32_t i = 0; i < length; ++i) {
         const uint8_t b = buffer[static_cast<int64_t>(start) + i];
-        if (SkipCR && b == 13)
-            continue;
+        if (SkipCR && b == 13) continue;
         crc = ((crc << 8) & 0xFFFF) ^ kTable[((crc >> 8) ^ b) & 0xFF];
     }
     return static_cast<int32_t>(crc);

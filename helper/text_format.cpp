@@ -26,7 +26,8 @@ int readCount(const char*& p) {
     return n;
 }
 
-void pad(std::string& out, const Conversion& s, const std::string& sign, const std::string& body, bool numeric) {
+void pad(std::string& out, const Conversion& s, const std::string& sign, const std::string& body,
+         bool numeric) {
     const int len = static_cast<int>(sign.size() + body.size());
     const int fill = s.width > len ? s.width - len : 0;
     if (s.left) {

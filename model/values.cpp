@@ -10,7 +10,8 @@ void clsValues::Add(Ref Item) {
 }
 
 void clsValues::Remove(int32_t Index) {
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(oneBasedSlot(Index, items_.size(), "clsValues")));
+    items_.erase(items_.begin() +
+                 static_cast<std::ptrdiff_t>(oneBasedSlot(Index, items_.size(), "clsValues")));
 }
 
 const clsValues::Ref& clsValues::Item(int32_t Index) const {

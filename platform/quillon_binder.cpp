@@ -34,8 +34,7 @@ Library& library() {
 std::string programFolder() {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return ".";
+    if (n <= 0) return ".";
     std::string path(buf, static_cast<size_t>(n));
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -43,20 +42,18 @@ std::string programFolder() {
 
 void* bind(const char* name) {
     Library& lib = library();
-    if (!lib.handle)
-        throw BindError(lib.error);
+    if (!lib.handle) throw BindError(lib.error);
     dlerror();
     void* sym = dlsym(lib.handle, name);
-    if (!sym)
-        throw BindError(std::string("The function ") + name + " is missing from " + kLibraryName);
+    if (!sym) throw BindError(std::string("The function ") + name + " is missing from " + kLibraryName);
     return sym;
 }
 
 std::string checkAvailable() {
     try {
-        for (const char* name : {"auxCRC16", "auxCRC16skipCR", "auxGetFloat32", "auxRshift", "auxLshift", "SioReset",
-                                 "SioParms", "SioBaud", "SioDone", "SioFlow", "SiofOutxCtsFlow", "SioRxQue", "SioGetc",
-                                 "SioGets", "SioPutc", "SioWinError"})
+        for (const char* name : {"auxCRC16", "auxCRC16skipCR", "auxGetFloat32", "auxRshift", "auxLshift",
+                                 "SioReset", "SioParms", "SioBaud", "SioDone", "SioFlow", "SiofOutxCtsFlow",
+                                 "SioRxQue", "SioGetc", "SioGets", "SioPutc", "SioWinError"})
             bind(name);
     } catch (const BindError& e) {
         return e.what();
@@ -64,28 +61,29 @@ std::string checkAvailable() {
     return {};
 }
 
+// Each export is bound on its first call and kept.
 int32_t auxCRC16(const uint8_t* buffer, int32_t start, int32_t length) {
-    static auto* fn = function<int32_t(const uint8_t*, int32_t, int32_t)>("auxCRC16"); // bound on first call
+    static auto* fn = function<int32_t(const uint8_t*, int32_t, int32_t)>("auxCRC16");
     return fn(buffer, start, length);
 }
 int32_t auxCRC16skipCR(const uint8_t* buffer, int32_t start, int32_t length) {
-    static auto* fn = function<int32_t(const uint8_t*, int32_t, int32_t)>("auxCRC16skipCR"); // bound on first call
+    static auto* fn = function<int32_t(const uint8_t*, int32_t, int32_t)>("auxCRC16skipCR");
     return fn(buffer, start, length);
 }
 float auxGetFloat32(const void* buffer, int32_t offset) {
-    static auto* fn = function<float(const void*, int32_t)>("auxGetFloat32"); // bound on first call
+    static auto* fn = function<float(const void*, int32_t)>("auxGetFloat32");
     return fn(buffer, offset);
 }
 int32_t auxRshift(int32_t value, int32_t count) {
-    static auto* fn = function<int32_t(int32_t, int32_t)>("auxRshift"); // bound on first call
+    static auto* fn = function<int32_t(int32_t, int32_t)>("auxRshift");
     return fn(value, count);
 }
 int32_t auxLshift(int32_t value, int32_t count) {
-    static auto* fn = function<int32_t(int32_t, int32_t)>("auxLshift"); // bound on first call
+    static auto* fn = function<int32_t(int32_t, int32_t)>("auxLshift");
     return fn(value, count);
 }
 
-// The serial layer, bound like the rest on first call.
+// The serial layer.
 int32_t SioBaud(int32_t port, int32_t baudCode) {
     static auto* fn = function<int32_t(int32_t, int32_t)>("SioBaud");
     return fn(port, baudCode);

@@ -24,7 +24,9 @@ std::string checkAvailable();
 // Resolves one export by name; throws BindError when it is missing.
 void* bind(const char* name);
 
-template <typename Fn> Fn* function(const char* name) { return reinterpret_cast<Fn*>(bind(name)); }
+template <typename Fn> Fn* function(const char* name) {
+    return reinterpret_cast<Fn*>(bind(name));
+}
 
 // The exports the program calls, with their C signatures.
 int32_t auxCRC16(const uint8_t* buffer, int32_t start, int32_t length);

@@ -46,7 +46,8 @@ class clsSerialPortList {
     // The numbered ports of the devices found and of ports.ini.
     std::vector<ports::ComPort> numbered() const;
     // COM1..COMn, each with its device path when numbered has one.
-    static Ports probe(const std::vector<ports::ComPort>& numbered, int16_t n, bool checkExist, bool checkBusy);
+    static Ports probe(const std::vector<ports::ComPort>& numbered, int16_t n, bool checkExist,
+                       bool checkBusy);
     std::string folder() const;
 
     Ports ports_;

@@ -10,7 +10,9 @@
 
 namespace {
 
-const uint8_t* bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
+const uint8_t* bytes(const char* s) {
+    return reinterpret_cast<const uint8_t*>(s);
+}
 
 TEST(QuillonChecksum, knownValuesAndRanges) {
     EXPECT_EQ(auxCRC16(bytes("123456789"), 0, 9), 0x29B1);
@@ -39,7 +41,8 @@ TEST(QuillonBuffers, getAndSetLittleEndianAtAnyOffset) {
 
     std::array<uint8_t, 12> buf{};
     EXPECT_EQ(auxSetFloat32(buf.data(), 2, 1.0f), buf.data());
-    EXPECT_EQ((std::array<uint8_t, 4>{buf[2], buf[3], buf[4], buf[5]}), (std::array<uint8_t, 4>{0, 0, 0x80, 0x3F}));
+    EXPECT_EQ((std::array<uint8_t, 4>{buf[2], buf[3], buf[4], buf[5]}),
+              (std::array<uint8_t, 4>{0, 0, 0x80, 0x3F}));
     EXPECT_EQ(buf[1], 0);
     EXPECT_EQ(buf[6], 0);
     EXPECT_FLOAT_EQ(auxGetFloat32(buf.data(), 2), 1.0f);
@@ -61,9 +64,9 @@ TEST(QuillonShifts, countIsTakenModulo32) {
         int32_t value, count, expected;
     };
     const Case cases[] = {
-        {auxRshift, -8, 1, -4},         {auxRshift, -8, 33, -4},        {auxRshift, -1, 5, -1},
-        {auxRshift, 256, -1, 0},        {auxLshift, 1, 32, 1},          {auxLshift, 1, 31, INT32_MIN},
-        {auxLshift, 3, 31, INT32_MIN},  {auxLshift, 1, -1, INT32_MIN},  {auxRshift, 0x40000000, 30, 1},
+        {auxRshift, -8, 1, -4},        {auxRshift, -8, 33, -4},       {auxRshift, -1, 5, -1},
+        {auxRshift, 256, -1, 0},       {auxLshift, 1, 32, 1},         {auxLshift, 1, 31, INT32_MIN},
+        {auxLshift, 3, 31, INT32_MIN}, {auxLshift, 1, -1, INT32_MIN}, {auxRshift, 0x40000000, 30, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.fn(c.value, c.count), c.expected) << c.value << " by " << c.count;
@@ -84,20 +87,35 @@ TEST(QuillonExports, onlyTheTableIsExported) {
     }
     pclose(p);
     const std::set<std::string> table = {
-        "auxCRC16",          "auxCRC16skipCR",      "auxGetInt32",         "auxGetUnsignedInt32",
-        "auxGetInt16",       "auxGetUnsignedInt16", "auxGetFloat32",       "auxGetFloat64",
-        "auxSetInt32",       "auxSetUnsignedInt32", "auxSetInt16",         "auxSetUnsignedInt16",
-        "auxSetFloat32",     "auxSetFloat64",       "auxRshift",           "auxLshift",
-        "auxGetRelativeRadiation", "auxGetKV",      "auxGetmAs",           "auxBinSample2Double",
+        "auxCRC16",
+        "auxCRC16skipCR",
+        "auxGetInt32",
+        "auxGetUnsignedInt32",
+        "auxGetInt16",
+        "auxGetUnsignedInt16",
+        "auxGetFloat32",
+        "auxGetFloat64",
+        "auxSetInt32",
+        "auxSetUnsignedInt32",
+        "auxSetInt16",
+        "auxSetUnsignedInt16",
+        "auxSetFloat32",
+        "auxSetFloat64",
+        "auxRshift",
+        "auxLshift",
+        "auxGetRelativeRadiation",
+        "auxGetKV",
+        "auxGetmAs",
+        "auxBinSample2Double",
     };
     std::set<std::string> ownNames;
     for (const std::string& n : exported)
-        if (n.rfind("Sio", 0) != 0)
-            ownNames.insert(n);
+        if (n.rfind("Sio", 0) != 0) ownNames.insert(n);
     // The analysis exports arrive with the analyses; everything exported must be in the table.
     for (const std::string& n : ownNames)
         EXPECT_TRUE(table.count(n)) << "unexpected export " << n;
-    for (const char* n : {"auxCRC16", "auxCRC16skipCR", "auxGetFloat32", "auxRshift", "auxLshift", "auxSetFloat64"})
+    for (const char* n :
+         {"auxCRC16", "auxCRC16skipCR", "auxGetFloat32", "auxRshift", "auxLshift", "auxSetFloat64"})
         EXPECT_TRUE(exported.count(n)) << "missing export " << n;
 }
 
