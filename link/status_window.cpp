@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 
@@ -80,8 +81,15 @@ void frmStatus::createControls() {
     SCLabel1->setFont(big);
     SCLabel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
+    // The selectors' font: Arial 8 pt, a little smaller where the machine's substitute for
+    // Arial is wider, so that "1200 ms waveform" fits its selector.
     QFont small(QStringLiteral("Arial"));
     small.setPointSize(8);
+    constexpr int comboChrome = 30; // frame, margins and the drop-down arrow
+    while (small.pointSize() > 6 &&
+           QFontMetrics(small).horizontalAdvance(QString::fromLatin1(WaveformTexts[3])) + comboChrome >
+               px(1695))
+        small.setPointSize(small.pointSize() - 1);
     cbxSelectSensor = new QComboBox(this);
     cbxSelectSensor->setObjectName(QStringLiteral("cbxSelectSensor"));
     cbxSelectSensor->setFont(small);
