@@ -54,6 +54,14 @@ std::shared_ptr<Instrument::Pending> expecting(std::string what) {
     return p;
 }
 
+std::vector<uint8_t> bytesOf(const std::vector<Instrument::Received>& received) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(received.size());
+    for (const Instrument::Received& r : received)
+        bytes.push_back(r.byte);
+    return bytes;
+}
+
 } // namespace
 
 Instrument::Instrument() : Instrument(Options{}) {}
@@ -206,11 +214,7 @@ std::vector<Instrument::Received> Instrument::received() const {
 
 std::vector<uint8_t> Instrument::receivedBytes() const {
     std::lock_guard lk(mutex_);
-    std::vector<uint8_t> out;
-    out.reserve(received_.size());
-    for (const Received& r : received_)
-        out.push_back(r.byte);
-    return out;
+    return bytesOf(received_);
 }
 
 void Instrument::clearReceived() {
@@ -224,13 +228,7 @@ void Instrument::clearReceived() {
 bool Instrument::waitForBytes(const std::function<bool(const std::vector<uint8_t>&)>& pred,
                               milliseconds timeout) {
     std::unique_lock lk(mutex_);
-    return changed_.wait_for(lk, timeout, [&] {
-        std::vector<uint8_t> bytes;
-        bytes.reserve(received_.size());
-        for (const Received& r : received_)
-            bytes.push_back(r.byte);
-        return pred(bytes);
-    });
+    return changed_.wait_for(lk, timeout, [&] { return pred(bytesOf(received_)); });
 }
 
 std::vector<FrameBytes> Instrument::commands() const {
