@@ -39,22 +39,26 @@ int main(int argc, char** argv) {
     std::vector<std::string> records;
     size_t chunk = 0;
     int gapMs = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (i + 1 >= argc) return usage();
-        const std::string v = argv[++i];
-        if (a == "--com")
-            options.com = std::stoi(v);
-        else if (a == "--data-dir")
-            options.dataFolder = v;
-        else if (a == "--record")
-            records.push_back(v);
-        else if (a == "--chunk")
-            chunk = std::stoul(v);
-        else if (a == "--gap")
-            gapMs = std::stoi(v);
-        else
-            return usage();
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (i + 1 >= argc) return usage();
+            const std::string v = argv[++i];
+            if (a == "--com")
+                options.com = std::stoi(v);
+            else if (a == "--data-dir")
+                options.dataFolder = v;
+            else if (a == "--record")
+                records.push_back(v);
+            else if (a == "--chunk")
+                chunk = std::stoul(v);
+            else if (a == "--gap")
+                gapMs = std::stoi(v);
+            else
+                return usage();
+        }
+    } catch (const std::exception&) { // a number that is none, or too large
+        return usage();
     }
     if (options.dataFolder.empty() || options.com < 1 || options.com > 255) return usage();
 
