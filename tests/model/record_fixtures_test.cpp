@@ -1,5 +1,6 @@
 // Fixture records of the current layouts (written by tests/data/record_fixtures.py) decode into
 // the exposures they describe; their damaged copies get the error state that makes them NAKed.
+#include "kept_text.h"
 #include "model/context.h"
 #include "model/exposure.h"
 #include "model/values.h"
@@ -45,12 +46,6 @@ void expectCommonCalibration(const clsExposure& e) {
     EXPECT_EQ(e.S, (std::array<double, 4>{0.5, 1.5, 2.5, 3.5}));
     EXPECT_EQ(e.GainRatios, (std::array<double, 8>{1, 2, 4, 8, 1, 0, 0, 0}));
     EXPECT_EQ(e.C, (std::array<double, 4>{10, 20, 30, 40}));
-}
-
-void expectKeptText(const clsExposure& e) {
-    const std::string kept = e.ExposureData();
-    EXPECT_EQ(kept.rfind("<Tavo ", 0), 0u) << kept.substr(0, 20);
-    EXPECT_TRUE(kept.ends_with("</Tavo>"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Records of firmware 1.23 to 4.30 (written by tests/data/record_fixtures_old.py, or built here)
 // decode into the exposures they describe; damaged ones end in an error state, never a crash.
+#include "kept_text.h"
 #include "model/context.h"
 #include "model/data.h"
 #include "model/exposure.h"
@@ -49,12 +50,6 @@ std::string settingsWith(const std::string& attrs) {
     return "<Settings " + attrs + "/>";
 }
 
-void expectKeptTextIsTheElement(const clsExposure& e) {
-    const std::string kept = e.ExposureData();
-    EXPECT_EQ(kept.rfind("<Tavo ", 0), 0u) << kept.substr(0, 30);
-    EXPECT_TRUE(kept.ends_with("</Tavo>"));
-}
-
 } // namespace
 
 TEST_F(RecordV123, rfAsciiRecordDecodesHeaderSettingsFactorsValuesAndWaveforms) {
@@ -102,7 +97,7 @@ TEST_F(RecordV123, rfAsciiRecordDecodesHeaderSettingsFactorsValuesAndWaveforms) 
     EXPECT_EQ(e->S, (std::array<double, 4>{0.5, 1.5, 2.5, 3.5}));
     EXPECT_TRUE(e->S1S2());
     EXPECT_EQ(e->ValueIndexSelect, 0);
-    expectKeptTextIsTheElement(*e);
+    expectKeptText(*e);
 }
 
 TEST_F(RecordV123, binaryWaveformsDecodeLikeAsciiAndAreKeptAsAscii) {
@@ -141,7 +136,7 @@ TEST_F(RecordV123, hexWaveformsUnderAChecksumWithUnknownSettingTexts) {
     EXPECT_FALSE(e->S1S2());
     EXPECT_FALSE(e->S2S3());
     EXPECT_EQ(e->S, (std::array<double, 4>{}));
-    expectKeptTextIsTheElement(*e);
+    expectKeptText(*e);
 }
 
 TEST_F(RecordV123, changedByteUnderTheChecksumIsRejectedOrDecodedWithTheErrorState) {
@@ -153,7 +148,7 @@ TEST_F(RecordV123, changedByteUnderTheChecksumIsRejectedOrDecodedWithTheErrorSta
     EXPECT_EQ(rejected->Values().Count(), 0);
     EXPECT_EQ(rejected->VectorCount(), 0);
     EXPECT_EQ(rejected->ExpSensor, sensor::None);
-    expectKeptTextIsTheElement(*rejected);
+    expectKeptText(*rejected);
 
     const auto unchecked = decode(b, ctx, false);
     EXPECT_EQ(unchecked->ErrorType(), errortype::DamagedRecord);
