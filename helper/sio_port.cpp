@@ -25,23 +25,23 @@ size_t lowMark(const ByteQueue& q) {
     return q.capacity() / 4;
 }
 
-int closeWithError(int fd, int err, const std::string& path) {
-    ::close(fd);
-    if (err == EBUSY || err == EWOULDBLOCK) return IE_OPEN;
+// A device that cannot be had: busy, or a system error kept for SioWinError.
+int openFailure(int err, const std::string& path) {
+    if (err == EBUSY) return IE_OPEN;
     setLastError(err, path);
     return WSC_WIN32ERR;
+}
+
+int closeWithError(int fd, int err, const std::string& path) {
+    ::close(fd);
+    return openFailure(err == EWOULDBLOCK ? EBUSY : err, path); // the lock is held elsewhere
 }
 
 } // namespace
 
 int Port::open(const std::string& path, size_t rxSize, size_t txSize, std::unique_ptr<Port>& out) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        if (err == EBUSY) return IE_OPEN;
-        setLastError(err, path);
-        return WSC_WIN32ERR;
-    }
+    if (fd < 0) return openFailure(errno, path);
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) return closeWithError(fd, errno, path);
     // TIOCEXCL keeps other programs out (except root); the lock also covers root and a second
