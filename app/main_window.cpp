@@ -1,9 +1,17 @@
 #include "app/main_window.h"
 
 #include "app/box_button.h"
+#include "app/chart_placeholder.h"
+#include "app/comment_box.h"
+#include "app/exposure_display.h"
+#include "app/large_values.h"
+#include "app/link_glue.h"
+#include "app/navigator.h"
 #include "app/pictures.h"
+#include "app/value_grid.h"
 #include "app/window_icon.h"
 #include "link/core/wscl32.h"
+#include "link/status_window.h"
 #include "model/data.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/qt/sound_player.h"
@@ -89,12 +97,10 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent) {
     session_->SetMousePointer = [this](int32_t p) { SetMousePointer(p); };
     session_->DisplayCaption = [this] { DisplayCaption(); };
     session_->DoEvents = [] { QCoreApplication::processEvents(); };
-    // Until the exposure display takes this over, showing the log is at least its caption.
-    session_->Update_Data = [this] { DisplayCaption(); };
+    session_->Update_Data = [this] { Update_Data(); };
     session_->ClearDisplay = [this] {
-        DataGrid->clear();
-        DataGrid->setRowCount(0);
-        DataGrid->setColumnCount(0);
+        DataGrid->clearAll();
+        PictureGrid->setTiles({});
         for (QLabel* p : sbPanels)
             p->clear();
         txtExposure->clear();
@@ -104,9 +110,13 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent) {
     createMenus();
     Form_Initialize();
     Form_Load();
+    // The link needs the recovery store and the settings that the load has just read.
+    link_ = std::make_unique<LinkGlue>(*this);
+    connectCommands();
 }
 
 frmMain::~frmMain() {
+    if (link_) link_->closePort();
     if (qApp != nullptr) qApp->removeEventFilter(this);
 }
 
@@ -154,9 +164,9 @@ void frmMain::createControls() {
     place(txtExposure, {10680, 360, 975, 285});
 
     // The panes below the band; the layout places them.
-    DataGrid = new QTableWidget(client);
+    DataGrid = new ValueGridView(client);
     DataGrid->setObjectName(QStringLiteral("DataGrid"));
-    PictureGrid = new QWidget(client);
+    PictureGrid = new LargeValuesView(client);
     PictureGrid->setObjectName(QStringLiteral("PictureGrid"));
     PictureGrid->setAutoFillBackground(true);
     QPalette tiles = PictureGrid->palette();
@@ -179,7 +189,7 @@ void frmMain::createControls() {
     }
     HSplitterGray->hide();
     HSplitter->installEventFilter(this);
-    VectorDataChart = new QFrame(client);
+    VectorDataChart = new ChartPlaceholder(client);
     VectorDataChart->setObjectName(QStringLiteral("VectorDataChart"));
     VectorDataChart->setAutoFillBackground(true);
     QPalette chart = VectorDataChart->palette();
@@ -223,6 +233,8 @@ void frmMain::createControls() {
         cmdDebugB->setText(session_->gData->UndoRedoMirelon ? QStringLiteral("True")
                                                             : QStringLiteral("False"));
     });
+
+    createDisplay();
 
     connect(&timeTempLoad, &QTimer::timeout, this, [this] {
         timeTempLoad.stop(); // it fires once
@@ -356,6 +368,61 @@ void frmMain::Form_Load() {
     ArrangeControls();
 }
 
+void frmMain::createDisplay() {
+    DisplayPanes panes;
+    panes.DataGrid = DataGrid;
+    panes.PictureGrid = PictureGrid;
+    panes.txtTavoSettings = txtTavoSettings;
+    panes.txtComment = txtComment;
+    panes.txtChartInfo = txtChartInfo;
+    panes.VectorDataChart = VectorDataChart;
+    panes.boxStartStop = boxStartStop;
+    LogSource log = [this]() -> clsData& { return *session_->gData; };
+    display_ = std::make_unique<ExposureDisplay>(session_->ctx, log, panes, session_->focusArea);
+    display_->setNames(&session_->names);
+    display_->ArrangeControls = [this] { ArrangeControls(); };
+    display_->DisplayCaption = [this] { DisplayCaption(); };
+    display_->SetMousePointer = [this](int32_t p) { SetMousePointer(p); };
+
+    NavigatorWidgets nav;
+    nav.imgBack = imgBack;
+    nav.imgForward = imgForward;
+    nav.txtExposure = txtExposure;
+    nav.panels = {sbPanels[1], sbPanels[2], sbPanels[3]};
+    navigator_ = std::make_unique<ExposureNavigator>(log, *display_, nav);
+    navigator_->installKeyPreview(this);
+    comment_ = std::make_unique<CommentBox>(log, txtComment);
+}
+
+void frmMain::connectCommands() {
+    connect(boxStartStop, &BoxButton::clicked, this, &frmMain::boxStartStop_Click);
+    connect(mnuFileStat, &QAction::triggered, this, &frmMain::boxStartStop_Click);
+    connect(mnuViewStatus, &QAction::triggered, this, [this](bool on) { link_->mnuViewStatus_Click(on); });
+    connect(mnuExposureUndo, &QAction::triggered, this, &frmMain::mnuExposureUndo_Click);
+    connect(mnuExposureRedo, &QAction::triggered, this, &frmMain::mnuExposureRedo_Click);
+}
+
+void frmMain::boxStartStop_Click() {
+    link_->engine().boxStartStop_Click();
+}
+
+void frmMain::Update_Data() {
+    display_->Update_Data();
+}
+
+void frmMain::mnuExposureUndo_Click() {
+    session_->gData->UndoExp();
+    RefreshStatusAndUndoMenus(0);
+    Update_Data();
+}
+
+void frmMain::mnuExposureRedo_Click() {
+    session_->gData->RedoExp();
+    RefreshStatusAndUndoMenus(0);
+    Update_Data();
+    if (frmStatus* f = link_->status().loaded()) f->LastExpCount += 1;
+}
+
 void frmMain::hookMainWindow() {
     // Wheel messages anywhere in the window reach the chart's zoom and pan first.
     qApp->installEventFilter(this);
@@ -422,6 +489,7 @@ int32_t frmMain::CountLoadedForms(const QString& name) {
 
 void frmMain::MouseWheel(int32_t MouseKeys, int32_t Rotation, int32_t xPos, int32_t yPos) {
     Text1->setText(QString::number(MouseKeys));
+    if (display_) display_->MouseWheel(MouseKeys, Rotation, xPos, yPos);
     emit mouseWheelMoved(MouseKeys, Rotation, xPos, yPos);
 }
 
@@ -436,7 +504,8 @@ void frmMain::DisplayCaption() {
     setWindowTitle(t);
 }
 
-void frmMain::RefreshStatusAndUndoMenus(int32_t) {
+void frmMain::RefreshStatusAndUndoMenus(int32_t delay) {
+    if (link_) link_->status().RefreshStatus(!session_->linkStopped, link_->engine().receiving(), delay);
     const clsData& log = *session_->gData;
     const auto step = [](QAction* item, bool can, const QString& yes, const QString& no) {
         if (!item->isEnabled() && can) {
@@ -579,6 +648,7 @@ void frmMain::closeEvent(QCloseEvent* e) {
 
 void frmMain::Form_Unload() {
     unloaded_ = true;
+    if (link_) link_->closePort(); // nothing is sent to the instrument on the way out
     session_->Form_Unload();
     for (auto* box : txtChartInfo)
         box->setToolTip(QString());

@@ -4,8 +4,11 @@
 // in MainSession; controls are public, as other windows and later features fill them.
 #pragma once
 
+#include "app/chart_placeholder.h"
+#include "app/large_values.h"
 #include "app/layout.h"
 #include "app/main_session.h"
+#include "app/value_grid.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -13,6 +16,10 @@
 #include <memory>
 
 class BoxButton;
+class CommentBox;
+class ExposureDisplay;
+class ExposureNavigator;
+class LinkGlue;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -23,7 +30,6 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class QTableWidget;
 namespace platform {
 class Prompt;
 class SoundPlayer;
@@ -45,6 +51,9 @@ class frmMain : public QMainWindow {
     ~frmMain() override;
 
     MainSession& session() { return *session_; }
+    // The link to the instrument (engine, timers, status window) and the exposure display.
+    LinkGlue& link() { return *link_; }
+    ExposureDisplay& display() { return *display_; }
     platform::Prompt& prompt() { return *prompt_; }
     platform::SoundPlayer& sound() { return *sound_; }
 
@@ -61,6 +70,10 @@ class frmMain : public QMainWindow {
     void MouseWheel(int32_t MouseKeys, int32_t Rotation, int32_t xPos, int32_t yPos);
 
     void DisplayCaption();
+    // Selects the newest exposure and shows it.
+    void Update_Data();
+    // Start when the link is stopped, Stop when it runs (the button and File > Start/Stop).
+    void boxStartStop_Click();
     void RefreshStatusAndUndoMenus(int32_t delay);
     void UpdateStartStopButton();
     void RefreshPortList();
@@ -83,9 +96,9 @@ class frmMain : public QMainWindow {
     QLineEdit *StartCell = nullptr, *txtExposure = nullptr, *txtComment = nullptr, *txtTavoSettings = nullptr;
     std::array<QLabel*, 2> imgBack{}, imgForward{};
     std::array<QLineEdit*, 3> txtChartInfo{};
-    QTableWidget* DataGrid = nullptr;
-    QWidget* PictureGrid = nullptr;
-    QWidget* VectorDataChart = nullptr;
+    ValueGridView* DataGrid = nullptr;
+    LargeValuesView* PictureGrid = nullptr;
+    ChartPlaceholder* VectorDataChart = nullptr;
     QFrame *HSplitter = nullptr, *HSplitterGray = nullptr;
     QLabel *imgConnectionOn = nullptr, *imgConnectionOff = nullptr;
     QStatusBar* sbStatusBar = nullptr;
@@ -138,12 +151,20 @@ class frmMain : public QMainWindow {
     void showRecentMenu();
     void applyLayout();
     void hookMainWindow();
+    void createDisplay();
+    void connectCommands();
+    void mnuExposureUndo_Click();
+    void mnuExposureRedo_Click();
 
     std::unique_ptr<platform::Prompt> ownPrompt_;
     std::unique_ptr<platform::SoundPlayer> ownSound_;
     platform::Prompt* prompt_ = nullptr;
     platform::SoundPlayer* sound_ = nullptr;
     std::unique_ptr<MainSession> session_;
+    std::unique_ptr<ExposureDisplay> display_;
+    std::unique_ptr<ExposureNavigator> navigator_;
+    std::unique_ptr<CommentBox> comment_;
+    std::unique_ptr<LinkGlue> link_;
     MainLayout layout_;
     bool splitterDrag_ = false;
     bool unloaded_ = false;

@@ -1,0 +1,125 @@
+#include "app/link_glue.h"
+
+#include "app/exposure_display.h"
+#include "app/main_window.h"
+#include "app/window_icon.h"
+#include "link/status_window.h"
+#include "model/data.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+
+LinkGlue::LinkGlue(frmMain& window, SioApi* sio)
+    : w_(window),
+      engine_(std::make_unique<LinkEngine>(window.session().ctx, pump_, *this, sio ? *sio : quillonSio())),
+      commands_(*engine_), status_(*this, commands_),
+      poll_(engine_->timeSp, window.timeSp, false, [this] { engine_->timeSp_Timer(); }),
+      check_(engine_->CheckTargetTimer, window.CheckTargetTimer, true,
+             [this] { engine_->CheckTargetTimer_Timer(); }) {
+    MainSession& s = w_.session();
+    arrival_ = std::make_unique<ExposureArrival>(
+        s.ctx, [&s]() -> clsData& { return *s.gData; }, *s.tempFile, s.incomingExposureFile);
+    arrival_->setAnswer(&answer_);
+    arrival_->setSound(&w_.sound());
+    arrival_->setSettings(&s.settings);
+}
+
+LinkGlue::~LinkGlue() {
+    // The engine's last words (none at destruction) must not reach a half-gone window.
+    w_.timeSp.stop();
+    w_.CheckTargetTimer.stop();
+}
+
+void LinkGlue::LineAnswer::OutputByte(uint8_t value) {
+    glue_.engine_->answerRecord(value == kAnswerAck);
+}
+
+void LinkGlue::mnuViewStatus_Click(bool show) {
+    if (!show) {
+        if (frmStatus* f = status_.loaded()) f->hide();
+        w_.mnuViewStatus->setChecked(false);
+        return;
+    }
+    status_.window().show();
+    w_.RefreshStatusAndUndoMenus(0);
+    // Never inside a poll tick or another command: the engine takes it when the link is free.
+    pump_.post([this] { engine_->CheckTargetInterface(); });
+    w_.mnuViewStatus->setChecked(true);
+}
+
+void LinkGlue::closePort() {
+    if (engine_->port().PortOpen()) engine_->port().PortOpen(false);
+    w_.timeSp.stop();
+    w_.CheckTargetTimer.stop();
+}
+
+void LinkGlue::linkStateChanged(bool started) {
+    MainSession& s = w_.session();
+    s.linkStopped = !started;
+    s.busy = false;
+    // No spreadsheet is reachable yet, so automatic sending stays off.
+    s.ExcelConnected = false;
+    w_.mnuFileStat->setText(started ? QStringLiteral("S&top") : QStringLiteral("S&tart"));
+    w_.UpdateStartStopButton();
+}
+
+void LinkGlue::statusPanelText(const std::string& text) {
+    w_.sbPanels[0]->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void LinkGlue::portListEnabled(bool enabled) {
+    w_.comboboxPorts->setEnabled(enabled);
+}
+
+void LinkGlue::tavoSettingsEnabled(bool enabled) {
+    w_.mnuTavoSettings->setEnabled(enabled);
+    w_.UpdateStartStopButton();
+}
+
+void LinkGlue::clearUndoRedo() {
+    w_.session().gData->ClearUndoRedo();
+}
+
+void LinkGlue::refreshStatus() {
+    w_.RefreshStatusAndUndoMenus(0);
+}
+
+void LinkGlue::setMousePointer(int pointer) {
+    w_.SetMousePointer(pointer);
+}
+
+bool LinkGlue::ProcessIncomingExposure(const std::string& record) {
+    const bool acknowledged = arrival_->ProcessIncomingExposure(record);
+    engine_->skipNextReading(true); // the first live value after a record is stale
+    return acknowledged;
+}
+
+void LinkGlue::Update_Data() {
+    w_.Update_Data();
+}
+
+void LinkGlue::timersChanged() {
+    poll_.apply();
+    check_.apply();
+}
+
+void LinkGlue::SelectSensorInit(const SensorIdList& dsfs, int32_t Selected, int32_t EdVariant) {
+    MainSession& s = w_.session();
+    s.TavoEdVariant = engine_->TavoEdVariant;
+    s.TavoModeBits = engine_->TavoModeBits;
+    s.TavoSelectedSensor = engine_->TavoSelectedSensor;
+    status_.SelectSensorInit(dsfs, Selected, EdVariant);
+}
+
+clsData& LinkGlue::gData() {
+    return *w_.session().gData;
+}
+
+void LinkGlue::statusWindowClosed() {
+    w_.mnuViewStatus->setChecked(false);
+}
+
+void LinkGlue::SetIcon(QWidget* window) {
+    ::SetIcon(window, "AAA", false);
+}

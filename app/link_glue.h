@@ -1,0 +1,80 @@
+// The main window's side of the link to the instrument: it owns the link engine with its pump
+// and timers and the status window, and turns what the link reports into the main window's
+// controls (Start/Stop button, port list, status panel, instrument-settings item), the exposure
+// arrival and display, and the status window.
+#pragma once
+
+#include "app/exposure_arrival.h"
+#include "app/link_timers.h"
+#include "app/qt_pump.h"
+#include "link/core/link_engine.h"
+#include "link/engine_status_commands.h"
+#include "link/status_instance.h"
+#include "link/status_services.h"
+
+#include <memory>
+
+class frmMain;
+class SioApi;
+
+class LinkGlue : public LinkObserver, public StatusHost {
+  public:
+    // sio: the serial layer (null: quillon's).
+    explicit LinkGlue(frmMain& window, SioApi* sio = nullptr);
+    ~LinkGlue() override;
+    LinkGlue(const LinkGlue&) = delete;
+    LinkGlue& operator=(const LinkGlue&) = delete;
+
+    LinkEngine& engine() { return *engine_; }
+    StatusWindowInstance& status() { return status_; }
+    QtPump& pump() { return pump_; }
+    ExposureArrival& arrival() { return *arrival_; }
+
+    // View > status window: show it and shake hands (after the handler), or hide it.
+    void mnuViewStatus_Click(bool show);
+    // Shutdown: the port is closed, nothing is sent.
+    void closePort();
+
+    // --- LinkObserver: the main window ---
+    void linkStateChanged(bool started) override;
+    void statusPanelText(const std::string& text) override;
+    void portListEnabled(bool enabled) override;
+    void tavoSettingsEnabled(bool enabled) override;
+    void clearUndoRedo() override;
+    void refreshStatus() override;
+    void setMousePointer(int pointer) override;
+    bool ProcessIncomingExposure(const std::string& record) override;
+    void Update_Data() override;
+    void timersChanged() override;
+    // --- LinkObserver: the status window ---
+    void CtrlEnabled() override { status_.CtrlEnabled(); }
+    void SelectSensorInit(const SensorIdList& dsfs, int32_t Selected, int32_t EdVariant) override;
+    void ChangeTavoModeBits(int32_t mode) override { status_.ChangeTavoModeBits(mode); }
+    void SelectSensorId(int32_t id) override { status_.SelectSensorId(id); }
+    void RateValue(const std::string& value) override { status_.RateValue(value); }
+    void timeDelay_Stop() override { status_.timeDelay_Stop(); }
+
+    // --- StatusHost ---
+    clsData& gData() override;
+    void statusWindowClosed() override;
+    void SetIcon(QWidget* window) override;
+
+  private:
+    class LineAnswer : public ExposureAnswer {
+      public:
+        explicit LineAnswer(LinkGlue& glue) : glue_(glue) {}
+        void OutputByte(uint8_t value) override;
+
+      private:
+        LinkGlue& glue_;
+    };
+
+    frmMain& w_;
+    QtPump pump_;
+    std::unique_ptr<LinkEngine> engine_;
+    EngineStatusCommands commands_;
+    StatusWindowInstance status_;
+    LinkTimerBinding poll_, check_;
+    LineAnswer answer_{*this};
+    std::unique_ptr<ExposureArrival> arrival_;
+};
