@@ -1,6 +1,7 @@
 #include "model/record_vocab.h"
 
 #include "model/exposure.h"
+#include "model/record_vocab_lookup.h"
 #include "model/utils.h"
 #include "platform/numbers.h"
 
@@ -31,13 +32,8 @@ constexpr SensorName kSensorNames[] = {
     {"Transparent", sensor::Transparent, 0, -1, true},
 };
 
-struct Code {
-    std::string_view text;
-    int32_t code;
-};
-
 // Left column of the old table first, then the right one.
-constexpr Code kAnodeFilters[] = {
+constexpr VocabCode kAnodeFilters[] = {
     {"Mo/Mo", 0},
     {"Mo/Mo No Pad", 14},
     {"Mo/Mo Paddle", 13},
@@ -65,19 +61,13 @@ constexpr Code kAnodeFilters[] = {
     {"Combo", 25},
 };
 
-constexpr Code kTrigLevels[] = {{"Low", 0},         {"25%", 1}, {"25% of peak", 1}, {"50%", 2},
-                                {"50% of peak", 2}, {"75%", 3}, {"75% of peak", 3}};
+constexpr VocabCode kTrigLevels[] = {{"Low", 0},         {"25%", 1}, {"25% of peak", 1}, {"50%", 2},
+                                     {"50% of peak", 2}, {"75%", 3}, {"75% of peak", 3}};
 
 constexpr struct {
     std::string_view text;
     double delay;
 } kCalcDelays[] = {{"0.5 s", 0.5}, {"2 s", 2}, {"4 s", 4}, {"6 s", 6}, {"7 s", 7}};
-
-template <size_t N> int32_t lookup(const Code (&table)[N], std::string_view text, int32_t otherwise) {
-    for (const Code& c : table)
-        if (c.text == text) return c.code;
-    return otherwise;
-}
 
 } // namespace
 
@@ -93,11 +83,11 @@ void applySensorName(clsExposure& e, std::string_view text, bool withNewestNames
 }
 
 int32_t anodeFilterCode(std::string_view text) {
-    return lookup(kAnodeFilters, text, 26);
+    return vocabCode(kAnodeFilters, text, 26);
 }
 
 int32_t trigLevelCode(std::string_view text) {
-    return lookup(kTrigLevels, text, 4);
+    return vocabCode(kTrigLevels, text, 4);
 }
 
 void applyCalcDelay(double& delay, std::string_view text) {
