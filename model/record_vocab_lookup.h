@@ -1,5 +1,4 @@
-// The tables that turn a record's setting texts into codes, shared by the current and the older
-// vocabularies.
+// Tables that turn a record's texts (sensors, settings, waveform types and formats) into codes.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "model/vector.h"
 
 #include "model/exposure.h"
+#include "model/record_vocab_lookup.h"
 #include "model/utils.h"
 #include "model/xml_text.h"
 #include "platform/numbers.h"
@@ -11,40 +12,24 @@
 
 namespace {
 
-int32_t streamChannel(std::string_view type) {
-    if (type == "WfsS1") return channel::S1;
-    if (type == "WfsS2") return channel::S2;
-    if (type == "WfsS3") return channel::S3;
-    if (type == "WfsS1_mAs") return channel::mAs;
-    return channel::Other;
-}
+constexpr VocabCode kStreamChannels[] = {
+    {"WfsS1", channel::S1}, {"WfsS2", channel::S2}, {"WfsS3", channel::S3}, {"WfsS1_mAs", channel::mAs}};
 
-int32_t arrayChannel(std::string_view type) {
-    if (type == "Tavo_WaveformData_Channel1") return channel::S1;
-    if (type == "Tavo_WaveformData_Channel2") return channel::S2;
-    if (type == "Tavo_WaveformData_Channel3") return channel::S3;
-    if (type == "S") return channel::SData;
-    return channel::Other;
-}
+constexpr VocabCode kArrayChannels[] = {{"Tavo_WaveformData_Channel1", channel::S1},
+                                        {"Tavo_WaveformData_Channel2", channel::S2},
+                                        {"Tavo_WaveformData_Channel3", channel::S3},
+                                        {"S", channel::SData}};
 
-int32_t arrayFormat(std::string_view format) {
-    static const struct {
-        const char* text;
-        int32_t code;
-    } formats[] = {{"Tavo_SampleAndGain_Binary", waveformat::SampleAndGainBinary},
-                   {"Tavo_SampleAndGain_Ascii", waveformat::SampleAndGainAscii},
-                   {"Tavo_SampleAndGain", waveformat::SampleAndGain},
-                   {"CSV_Float", waveformat::CsvFloat},
-                   {"uInt8", waveformat::UInt8},
-                   {"uInt16", waveformat::UInt16},
-                   {"uInt32", waveformat::UInt32},
-                   {"Int8", waveformat::Int8},
-                   {"Int16", waveformat::Int16},
-                   {"Int32", waveformat::Int32}};
-    for (const auto& f : formats)
-        if (format == f.text) return f.code;
-    return waveformat::UInt16;
-}
+constexpr VocabCode kArrayFormats[] = {{"Tavo_SampleAndGain_Binary", waveformat::SampleAndGainBinary},
+                                       {"Tavo_SampleAndGain_Ascii", waveformat::SampleAndGainAscii},
+                                       {"Tavo_SampleAndGain", waveformat::SampleAndGain},
+                                       {"CSV_Float", waveformat::CsvFloat},
+                                       {"uInt8", waveformat::UInt8},
+                                       {"uInt16", waveformat::UInt16},
+                                       {"uInt32", waveformat::UInt32},
+                                       {"Int8", waveformat::Int8},
+                                       {"Int16", waveformat::Int16},
+                                       {"Int32", waveformat::Int32}};
 
 // The old program computed byte and digit counts in 16 bits: larger arrays were refused.
 void checkCount(int64_t count) {
@@ -149,7 +134,7 @@ void clsVector::readDeclaredSize(const std::string& tag) {
 std::string clsVector::Parse450(std::string_view s) {
     const std::string tag = GetXMLStartTag(s, "DataStream");
     Name = GetTagAttribute(tag, "Type");
-    DataType = streamChannel(Name);
+    DataType = vocabCode(kStreamChannels, Name, channel::Other);
     DataFormat = waveformat::Stream;
     readDeclaredSize(tag);
     mElementGainIndex = 0;
@@ -195,8 +180,8 @@ std::string clsVector::Parse450(std::string_view s) {
 std::string clsVector::Parse(std::string_view s) {
     const std::string tag = GetXMLStartTag(s, "DataArray");
     Name = GetTagAttribute(tag, "Type");
-    DataType = arrayChannel(Name);
-    DataFormat = arrayFormat(GetTagAttribute(tag, "Format"));
+    DataType = vocabCode(kArrayChannels, Name, channel::Other);
+    DataFormat = vocabCode(kArrayFormats, GetTagAttribute(tag, "Format"), waveformat::UInt16);
     readDeclaredSize(tag);
     const std::string gainText = GetTagAttribute(tag, "GainIndex");
     mElementGainIndex = vb::IsNumeric(gainText) ? vb::CLng(gainText) : 0;
