@@ -51,7 +51,6 @@ void frmStatus::createControls() {
         auto* box = new TransPicBox(this);
         box->MaskColor(PictureMask);
         box->Picture(img);
-        box->setCursor(Qt::ArrowCursor);
         return box;
     };
 
