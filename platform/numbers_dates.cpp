@@ -84,6 +84,17 @@ std::string twoDigits(int v) {
     return buf;
 }
 
+// One letter of the pattern: the number as it is; two or more: two digits.
+std::string numberText(int v, size_t len) {
+    return len >= 2 ? twoDigits(v) : std::to_string(v);
+}
+
+// Four letters or more: the whole name; three: its first three letters.
+std::string nameText(const char* name, size_t len) {
+    const std::string whole = name;
+    return len >= 4 ? whole : whole.substr(0, 3);
+}
+
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                "July",    "August",   "September", "October", "November", "December"};
 const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
@@ -299,29 +310,19 @@ std::string FormatDate(Date d, std::string_view pattern) {
             }
             break;
         case 'm':
-            if (t.len >= 4)
-                out += kMonths[p.month - 1];
-            else if (t.len == 3)
-                out += std::string(kMonths[p.month - 1]).substr(0, 3);
-            else
-                out += t.len == 2 ? twoDigits(p.month) : std::to_string(p.month);
+            out += t.len >= 3 ? nameText(kMonths[p.month - 1], t.len) : numberText(p.month, t.len);
             break;
         case 'd':
-            if (t.len >= 4)
-                out += kDays[p.weekday - 1];
-            else if (t.len == 3)
-                out += std::string(kDays[p.weekday - 1]).substr(0, 3);
-            else
-                out += t.len == 2 ? twoDigits(p.day) : std::to_string(p.day);
+            out += t.len >= 3 ? nameText(kDays[p.weekday - 1], t.len) : numberText(p.day, t.len);
             break;
         case 'h':
-            out += t.len >= 2 ? twoDigits(p.hour) : std::to_string(p.hour);
+            out += numberText(p.hour, t.len);
             break;
         case 'n':
-            out += t.len >= 2 ? twoDigits(p.minute) : std::to_string(p.minute);
+            out += numberText(p.minute, t.len);
             break;
         case 's':
-            out += t.len >= 2 ? twoDigits(p.second) : std::to_string(p.second);
+            out += numberText(p.second, t.len);
             break;
         }
     }

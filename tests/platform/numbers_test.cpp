@@ -276,6 +276,7 @@ TEST(Dates, formatDate_patternsAndSystemTexts) {
         {"yyyy-mm-dd hh:nn:ss", "2024-03-05 07:08:09"},
         {"h:m", "7:8"},
         {"dddd d mmmm", "Tuesday 5 March"},
+        {"ddd mmm", "Tue Mar"},
         {"Short Date", "2024-03-05"},
         {"Long Time", "07:08:09"},
         {"General Date", "2024-03-05 07:08:09"},
