@@ -90,9 +90,7 @@ void LinkGlue::setMousePointer(int pointer) {
 }
 
 bool LinkGlue::ProcessIncomingExposure(const std::string& record) {
-    const bool acknowledged = arrival_->ProcessIncomingExposure(record);
-    engine_->skipNextReading(true); // the first live value after a record is stale
-    return acknowledged;
+    return arrival_->ProcessIncomingExposure(record);
 }
 
 void LinkGlue::Update_Data() {

@@ -1,0 +1,105 @@
+// How the program collects record text that arrives unevenly: light records with several
+// readings, records in chunks, records that stop half-way, and bytes that are not records.
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+class CollectionOnSim : public ProgramOnSim {
+  protected:
+    // A valid record after the case: its ACK shows the link is still in step.
+    void expectInStepAfterwards(size_t exposuresBefore) {
+        const size_t before = line().size();
+        instrument->sendRecord(fixture("record_v600_rf.txt"));
+        ASSERT_TRUE(pumpUntil([&] { return line().size() > before; }));
+        EXPECT_EQ(line().back(), kAck);
+        EXPECT_EQ(log().ExpCount(), static_cast<int32_t>(exposuresBefore) + 1);
+    }
+};
+
+TEST_F(CollectionOnSim, aLightRecordWithSeveralReadingsIsNotAnsweredAndBecomesOneExposurePerReading) {
+    startLink();
+    CollectionProbe probe(engine());
+    instrument->sendRecord(fixture("record_v600_light.txt"));
+    ASSERT_TRUE(pumpUntil([&] { return probe.ended >= 1 && engine().idle(); }));
+
+    EXPECT_TRUE(line().empty());
+    ASSERT_EQ(log().ExpCount(), 3);
+    EXPECT_EQ(w->txtExposure->text().toStdString(), "3 of 3");
+    expectInStepAfterwards(3);
+    EXPECT_EQ(line(), (Bytes{kAck}));
+}
+
+TEST_F(CollectionOnSim, aRecordInChunksWithGapsIsCollected) {
+    startLink();
+    // After the first chunk the collector waits 5 polls (250 ms); once a chunk has come behind
+    // the root element's name, it waits 20 (about a second).
+    const std::string rec = fixture("record_v600_rf.txt");
+    const auto part = [&rec](size_t from, size_t to) {
+        return Bytes(rec.begin() + static_cast<long>(from),
+                     rec.begin() + static_cast<long>(std::min(to, rec.size())));
+    };
+    instrument->sendRaw(part(0, 300));
+    instrument->sendRaw(part(300, 600), milliseconds(180));
+    instrument->sendRaw(part(600, rec.size()), milliseconds(700));
+    ASSERT_TRUE(pumpUntil([this] { return !line().empty(); }, std::chrono::seconds(8)));
+
+    EXPECT_EQ(line(), (Bytes{kAck}));
+    ASSERT_EQ(log().ExpCount(), 1);
+    EXPECT_EQ(log().Exposure(1)->ErrorType(), 0);
+    EXPECT_EQ(w->DataGrid->rowCount(), 3);
+}
+
+TEST_F(CollectionOnSim, aRecordThatStopsHalfWayIsDroppedWithoutAnAnswer) {
+    struct Case {
+        const char* name;
+        size_t length; // bytes of the record that are sent
+    };
+    // Before and after the root element's name has come (the collector waits 5 or 20 polls).
+    for (const Case c : {Case{"withoutRoot", 12}, Case{"withRoot", 400}}) {
+        SCOPED_TRACE(c.name);
+        if (w->session().linkStopped) startLink();
+        instrument->clearReceived();
+        const int32_t before = log().ExpCount();
+        CollectionProbe probe(engine());
+        const std::string rec = fixture("record_v600_rf.txt");
+        instrument->sendRaw(Bytes(rec.begin(), rec.begin() + static_cast<long>(c.length)));
+        ASSERT_TRUE(pumpUntil([&] { return probe.ended >= 1; }));
+
+        EXPECT_TRUE(line().empty());
+        EXPECT_EQ(log().ExpCount(), before);
+        EXPECT_TRUE(engine().recordText().empty());
+        expectInStepAfterwards(static_cast<size_t>(before));
+        EXPECT_EQ(line(), (Bytes{kAck}));
+    }
+}
+
+TEST_F(CollectionOnSim, garbageAndEventFramesBetweenRecordsDoNotDisturbCollection) {
+    startLink();
+    sim::LiveValue live;
+    live.kind = 1;
+    live.a = 1.5f;
+    instrument->sendRaw({0x41, 0x00, 0xFF, 0x3E});
+    instrument->sendDelayEnd();
+    instrument->sendRecord(fixture("record_v600_rf.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 2; }));
+    instrument->sendRaw({0x7F, 0x80, 0x06, 0x15}); // stray answer bytes too
+    instrument->sendLiveValue(live);
+    instrument->sendRaw({0x0D, 0x0A});
+    instrument->sendRecord(fixture("record_v600_mammography.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 4; }));
+
+    std::vector<std::string> what;
+    for (const sim::Instrument::Reply& r : instrument->replies()) {
+        what.push_back(r.what);
+        EXPECT_EQ(r.byte, kAck) << r.what;
+    }
+    EXPECT_EQ(what, (std::vector<std::string>{"event 11 23", "record", "event 11 21", "record"}));
+    ASSERT_EQ(log().ExpCount(), 2);
+    EXPECT_EQ(log().Exposure(1)->ErrorType(), 0);
+    EXPECT_EQ(log().Exposure(2)->ErrorType(), 0);
+    EXPECT_EQ(instrument->badFrames(), 0);
+}
+
+} // namespace
+} // namespace e2e

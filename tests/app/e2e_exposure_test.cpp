@@ -1,0 +1,65 @@
+// Exposure records from the simulated instrument through the whole program: the link collects
+// them, the arrival answers and logs them, the display shows them.
+#include "e2e_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace e2e {
+namespace {
+
+class ExposureOnSim : public ProgramOnSim {};
+
+TEST_F(ExposureOnSim, aValidRecordIsAcknowledgedOnceLoggedShownAndSecured) {
+    startLink();
+    EXPECT_EQ(w->sbPanels[0]->text().toStdString(), "Started waiting for data");
+    EXPECT_FALSE(w->comboboxPorts->isEnabled());
+
+    const std::string rec = fixture("record_v600_rf.txt");
+    instrument->sendRecord(rec);
+    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1; }));
+    ASSERT_TRUE(pumpUntil([this] { return engine().idle() && !engine().receiving(); }));
+
+    EXPECT_EQ(line(), (Bytes{kAck}));
+    ASSERT_EQ(log().ExpCount(), 1);
+    EXPECT_EQ(log().ExpSelected(), 1);
+
+    // The grid: display name, value and unit of each value, in record order.
+    ValueGridView& grid = *w->DataGrid;
+    ASSERT_EQ(grid.rowCount(), 3);
+    struct Row {
+        const char *name, *value, *unit;
+    };
+    const Row rows[] = {{"kV", "80.50", "kV"}, {"Dose", "1.234", "mGy"}, {"Exposure time", "100.0", "ms"}};
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(grid.cellText(r, 0), rows[r].name);
+        EXPECT_EQ(grid.cellText(r, 1), rows[r].value);
+        EXPECT_EQ(grid.cellText(r, 2), rows[r].unit);
+    }
+    EXPECT_EQ(w->PictureGrid->TileCount(), 3);
+    EXPECT_EQ(w->txtExposure->text().toStdString(), "1 of 1");
+
+    // Secured before the answer: the recovery file holds the record, the raw file too.
+    EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), rec);
+    EXPECT_EQ(TempDir::read(dataFile("incomingexposure.tmp")), rec);
+    EXPECT_EQ(sound.played, (std::vector<std::string>{"SOUND_OK"}));
+}
+
+TEST_F(ExposureOnSim, aDamagedRecordGetsNakAndItsGoodCopyReplacesIt) {
+    startLink();
+    // The instrument sends the record again soon after the NAK, within the program's wait for it.
+    const std::string good = fixture("record_v600_rf.txt");
+    instrument->sendRecord(fixture("record_v600_changed_byte.txt"));
+    instrument->sendRaw(Bytes(good.begin(), good.end()), milliseconds(300));
+    ASSERT_TRUE(pumpUntil([this] { return line().size() >= 2; }));
+    ASSERT_TRUE(pumpUntil([this] { return engine().idle() && !engine().receiving(); }));
+
+    EXPECT_EQ(line(), (Bytes{kNak, kAck}));
+    ASSERT_EQ(log().ExpCount(), 1);
+    EXPECT_NE(log().Exposure(1)->ErrorType(), 6);
+    EXPECT_EQ(w->DataGrid->cellText(0, 1), "80.50");
+}
+
+} // namespace
+} // namespace e2e

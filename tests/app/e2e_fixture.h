@@ -1,0 +1,143 @@
+// The whole program against the simulated instrument: a main window on a temporary data folder
+// whose ports.ini maps COM7 to the simulator's pty and whose settings choose COM7; prompts are
+// scripted and sounds recorded. Waits pump the window's event loop until a condition holds.
+#pragma once
+
+#include "app/link_glue.h"
+#include "app/main_window.h"
+#include "app/value_grid.h"
+#include "model/data.h"
+#include "model/exposure.h"
+#include "platform/quillon_binder.h"
+#include "platform/sound.h"
+#include "sim/data_folder.h"
+#include "sim/instrument.h"
+#include "support/scripted_prompt.h"
+#include "support/temp_dir.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using Bytes = std::vector<uint8_t>;
+using std::chrono::milliseconds;
+
+constexpr uint8_t kAck = 0x06;
+constexpr uint8_t kNak = 0x15;
+constexpr int kCom = 7;
+
+class QuietSound : public platform::SoundPlayer {
+  public:
+    void play(const std::string& resName) override { played.push_back(resName); }
+    std::vector<std::string> played;
+};
+
+// Watches the link from inside its waits (a record is collected inside one poll tick, so the
+// test's own loop never sees it running): counts the collections that began and ended.
+class CollectionProbe : public QObject {
+  public:
+    explicit CollectionProbe(LinkEngine& engine) : engine_(engine) {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const bool now = engine_.receiving();
+            if (now && !was_) ++begun;
+            if (!now && was_) ++ended;
+            was_ = now;
+        });
+        timer_.start(2);
+    }
+    int begun = 0, ended = 0;
+
+  private:
+    LinkEngine& engine_;
+    QTimer timer_;
+    bool was_ = false;
+};
+
+inline std::string fixturePath(const std::string& name) {
+    return std::string(MIRELON_TEST_DATA) + "/" + name;
+}
+inline std::string fixture(const std::string& name) {
+    return TempDir::read(fixturePath(name));
+}
+
+class ProgramOnSim : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        try {
+            quillon::bind("SioReset");
+        } catch (const quillon::BindError& e) {
+            GTEST_SKIP() << e.what();
+        }
+        sim::Instrument::Options o;
+        o.com = kCom;
+        o.dataFolder = folder.dataFolder();
+        o.modeByte = 0x32;
+        o.sensors = {0x0001FF00, 0x0204FF00};
+        o.currentSensor = 0x0204FF00;
+        o.recordRetries = 0; // each test says what comes after a NAK
+        adjust(o);
+        instrument = std::make_unique<sim::Instrument>(o);
+        instrument->start();
+        TempDir::write(folder.dataFolder() + "/mirelon.ini",
+                       "[Settings]\r\nCOM=" + std::to_string(kCom) + "\r\nPlaySound=True\r\n");
+
+        // The display names the program ships with.
+        std::filesystem::copy_file(std::string(MIRELON_TEST_DATA) + "/../../resources/program/strings.ini",
+                                   programDir.file("strings.ini"));
+        MainServices s;
+        s.prompt = &prompt;
+        s.sound = &sound;
+        s.programFolder = programDir.path().string();
+        s.devices = [] { return std::vector<ports::SerialDevice>{}; };
+        w = std::make_unique<frmMain>(std::move(s));
+        w->show();
+    }
+    void TearDown() override {
+        if (w && !w->session().linkStopped) w->boxStartStop_Click();
+        w.reset();
+        instrument.reset();
+    }
+    virtual void adjust(sim::Instrument::Options&) {}
+
+    LinkEngine& engine() { return w->link().engine(); }
+    clsData& log() { return *w->session().gData; }
+    std::string dataFile(const std::string& name) const { return folder.dataFolder() + "/" + name; }
+
+    // Pumps the window's event loop until done() holds or timeout passes.
+    static bool pumpUntil(const std::function<bool()>& done, milliseconds timeout = std::chrono::seconds(5)) {
+        return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
+    }
+    // The program's bytes on the line since the last clear.
+    Bytes line() const { return instrument->receivedBytes(); }
+    bool lineHas(size_t n) const { return instrument->receivedBytes().size() >= n; }
+
+    // Start through the button, wait for the handshake's four exchanges and forget them.
+    void startLink() {
+        w->boxStartStop_Click();
+        ASSERT_FALSE(w->session().linkStopped) << (prompt.calls.empty() ? "" : prompt.calls.back().text);
+        ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 4 && engine().idle(); }));
+        instrument->clearReceived();
+    }
+
+    sim::TempDataFolder folder;
+    TempDir programDir;
+    ScriptedPrompt prompt;
+    QuietSound sound;
+    std::unique_ptr<sim::Instrument> instrument;
+    std::unique_ptr<frmMain> w;
+};
+
+} // namespace e2e
