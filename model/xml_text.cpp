@@ -16,14 +16,25 @@ std::string concat(std::string_view a, std::string_view b, std::string_view c = 
 
 constexpr auto npos = std::string_view::npos;
 
+// Where "<tag " starts and the ">" that ends that start tag; end is npos when either is missing.
+struct StartTag {
+    size_t start = npos;
+    size_t end = npos;
+};
+
+StartTag findStartTag(std::string_view text, std::string_view tag) {
+    StartTag t;
+    t.start = text.find(concat("<", tag, " "));
+    if (t.start != npos) t.end = text.find('>', t.start);
+    return t;
+}
+
 } // namespace
 
 std::string GetXMLStartTag(std::string_view text, std::string_view tag) {
-    size_t p = text.find(concat("<", tag, " "));
-    if (p == npos) return "";
-    size_t q = text.find('>', p);
-    if (q == npos) return "";
-    return std::string(text.substr(p, q - p + 1));
+    const StartTag t = findStartTag(text, tag);
+    if (t.end == npos) return "";
+    return std::string(text.substr(t.start, t.end - t.start + 1));
 }
 
 std::string GetTagAttribute(std::string_view tagText, std::string_view name) {
@@ -72,11 +83,10 @@ std::string GetXMLElementText(std::string_view text, std::string_view tag) {
 }
 
 std::string GetXMLElement(std::string_view text, std::string_view tag) {
-    size_t p = text.find(concat("<", tag, " "));
-    if (p == npos) return "";
-    size_t q = text.find('>', p);
-    if (q == npos) return "";
-    if (q > 0 && text[q - 1] == '/') return std::string(text.substr(p, q - p + 1));
+    const StartTag t = findStartTag(text, tag);
+    if (t.end == npos) return "";
+    const size_t p = t.start;
+    if (text[t.end - 1] == '/') return std::string(text.substr(p, t.end - p + 1));
     const std::string endTag = concat("</", tag, ">");
     // The end tag is searched from the start of the text, as the log and records were read;
     // one lying before the start tag gives nothing rather than a slice of the wrong element.
@@ -86,8 +96,6 @@ std::string GetXMLElement(std::string_view text, std::string_view tag) {
 }
 
 void RemoveXMLElement(std::string& text, std::string_view tag) {
-    std::string st = GetXMLStartTag(text, tag);
-    if (st.empty()) return;
-    size_t p = text.find(concat("<", tag, " "));
-    text.erase(p, st.size());
+    const StartTag t = findStartTag(text, tag);
+    if (t.end != npos) text.erase(t.start, t.end - t.start + 1);
 }
