@@ -20,16 +20,9 @@ class FakeHost : public StatusHost {
     void Update_Data() override { ++updates; }
     void statusWindowClosed() override { ++closed; }
 
-    // Appends an exposure as a received one (undo possible for it).
-    void addExposure(bool error) {
-        auto e = std::make_shared<clsExposure>();
-        e->error(error);
-        log->data.push_back(e);
-    }
-    // Appends exposures through the log's own intake, so undo and redo apply to them.
+    // Takes in one exposure through the log's own intake, so undo and redo apply to it. The
+    // text is no record (the log keeps it as damaged data); the mark reads only the error flag.
     void receive(bool error) {
-        // A record that cannot be decoded is kept as an exposure in error; any well-formed
-        // record would do for a good one, but the mark only reads the error flag.
         log->ParseData("not a record", false, true);
         log->data.back()->error(error);
     }
