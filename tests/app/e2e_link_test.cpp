@@ -1,0 +1,140 @@
+// Start, Stop and the status window of the running program against the simulated instrument.
+#include "e2e_fixture.h"
+
+#include "link/core/commands.h"
+#include "link/core/frames.h"
+#include "link/core/wscl32.h"
+#include "link/status_window.h"
+
+namespace e2e {
+namespace {
+
+using namespace TavoTRX;
+
+Bytes wire(const FrameBytes& f) {
+    return wireBytes(f);
+}
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Whether another opener gets the port now (the program holds it exclusively while started).
+bool portFreeForOthers() {
+    LastError err;
+    clsWscl32 other(quillonSio(), &err);
+    other.CommPort(kCom);
+    other.PortOpen(true);
+    const bool opened = other.PortOpen();
+    if (opened) other.PortOpen(false);
+    return opened;
+}
+
+void choose(QComboBox* c, int index) {
+    c->setCurrentIndex(index);
+    emit c->activated(index);
+}
+
+class LinkOnSim : public ProgramOnSim {};
+
+TEST_F(LinkOnSim, stopClosesThePortSendsNothingAndFreesThePortList) {
+    startLink();
+    EXPECT_FALSE(portFreeForOthers());
+    EXPECT_TRUE(w->mnuTavoSettings->isEnabled());
+    EXPECT_EQ(w->mnuFileStat->text().toStdString(), "S&top");
+
+    w->mnuFileStat->trigger();
+
+    EXPECT_TRUE(w->session().linkStopped);
+    EXPECT_TRUE(portFreeForOthers());
+    EXPECT_FALSE(w->timeSp.isActive());
+    EXPECT_TRUE(w->comboboxPorts->isEnabled());
+    EXPECT_FALSE(w->mnuTavoSettings->isEnabled());
+    EXPECT_EQ(w->mnuFileStat->text().toStdString(), "S&tart");
+    EXPECT_EQ(w->sbPanels[0]->text().toStdString(), "");
+    // A record sent now finds nobody listening.
+    instrument->sendRecord(fixture("record_v600_rf.txt"));
+    ASSERT_TRUE(instrument->waitUntilSent(milliseconds(2000)));
+    EXPECT_FALSE(pumpUntil([this] { return log().ExpCount() > 0; }, milliseconds(400)));
+    EXPECT_TRUE(line().empty());
+}
+
+TEST_F(LinkOnSim, startOnAMissingPortShowsTheMessageWithTheErrorText) {
+    sim::writePortsMapping(folder.dataFolder(), kCom, folder.dataFolder() + "/no-such-tty");
+    prompt.script({platform::MsgResult::Ok});
+    w->boxStartStop_Click();
+
+    ASSERT_EQ(prompt.calls.size(), 1u);
+    const PromptCall& box = prompt.calls[0];
+    const std::string head = "Unable to open COM7. Please check your port settings.\r\n\r\n";
+    ASSERT_EQ(box.text.substr(0, head.size()), head);
+    EXPECT_GT(box.text.size(), head.size()); // the serial layer's error text follows
+    EXPECT_EQ(box.icon, platform::MsgIcon::Information);
+    EXPECT_EQ(box.title.substr(0, 15), "Mirelon (error ");
+    EXPECT_TRUE(w->session().linkStopped);
+    EXPECT_FALSE(w->timeSp.isActive());
+    EXPECT_TRUE(w->comboboxPorts->isEnabled());
+    EXPECT_EQ(w->sbPanels[0]->text().toStdString(), "");
+}
+
+TEST_F(LinkOnSim, showingTheStatusWindowShakesHandsAndShowsTheResult) {
+    startLink();
+    w->mnuViewStatus->trigger();
+    ASSERT_TRUE(w->mnuViewStatus->isChecked());
+    frmStatus* status = w->link().status().loaded();
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+
+    // Mode byte read, written back with bits 0 and 3 set, sensor list, current sensor.
+    const Bytes expected =
+        cat({wire(FrameGetModeBits()), Bytes{kAck}, wire(FrameSetModeBits(0x3B)), Bytes{kAck},
+             wire(FrameGetSensorList()), Bytes{kAck}, wire(FrameGetSensor()), Bytes{kAck}});
+    ASSERT_TRUE(pumpUntil([&] { return line().size() >= expected.size() && engine().idle(); }));
+    EXPECT_EQ(line(), expected);
+
+    ASSERT_EQ(status->cbxSelectSensor->count(), 3); // no sensor, then the two sensors
+    EXPECT_EQ(status->sensorIds(), (std::vector<int32_t>{0x00FFFF00, 0x0001FF00, 0x0204FF00}));
+    EXPECT_EQ(status->cbxSelectSensor->currentIndex(), 2);
+    EXPECT_EQ(status->modeBits(), 0x3B);
+    EXPECT_TRUE(status->shownLink());
+    EXPECT_TRUE(status->cbxSelectSensor->isEnabled());
+    EXPECT_TRUE(w->mnuTavoSettings->isEnabled());
+
+    // Hiding it from the menu sends nothing.
+    instrument->clearReceived();
+    w->mnuViewStatus->trigger();
+    EXPECT_FALSE(w->mnuViewStatus->isChecked());
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_FALSE(pumpUntil([this] { return !line().empty(); }, milliseconds(300)));
+}
+
+TEST_F(LinkOnSim, choosingASensorAndAWaveformLengthInTheStatusWindowSendsTheirFrames) {
+    startLink();
+    w->mnuViewStatus->trigger();
+    frmStatus* status = w->link().status().loaded();
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(
+        pumpUntil([&] { return line().size() >= 4 && engine().idle() && status->sensorChoiceReady(); }));
+    instrument->clearReceived();
+
+    choose(status->cbxSelectSensor, 1);
+    Bytes expected = cat({wire(FrameSelectSensor(0x0001FF00)), Bytes{kAck}});
+    ASSERT_TRUE(pumpUntil([&] { return line().size() >= expected.size() && engine().idle(); }));
+    EXPECT_EQ(line(), expected);
+    EXPECT_EQ(instrument->currentSensor(), 0x0001FF00);
+
+    // Another waveform length: the mode bits with bits 0 and 3 kept, then the sensor again.
+    instrument->clearReceived();
+    choose(status->cbxWaveFormLenght, 2);
+    expected =
+        cat({wire(FrameSetModeBits(0x0D)), Bytes{kAck}, wire(FrameSelectSensor(0x0001FF00)), Bytes{kAck}});
+    ASSERT_TRUE(pumpUntil([&] { return line().size() >= expected.size() && engine().idle(); }));
+    EXPECT_EQ(line(), expected);
+    EXPECT_EQ(instrument->modeByte(), 0x0D);
+    EXPECT_FALSE(pumpUntil([&] { return line().size() > expected.size(); }, milliseconds(300)));
+}
+
+} // namespace
+} // namespace e2e
