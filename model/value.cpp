@@ -267,22 +267,22 @@ XlText xlText(const clsValue& v) {
 } // namespace
 
 int32_t clsValue::ValueSource() const {
-    source_ = 0;
+    int32_t source = 0;
     const ValueOwner* owner = Owner();
     if (owner) {
         const ProgramContext& s = settingsOf(owner);
         const int32_t major = owner->ValueOwnerFirmwareMajor();
         const double x = owner->ValueOwnerWfKV();
         if (ValueType == valuetype::kV && owner->ValueOwnerGenerator() == 1 && major < 5 && s.gAMX4P)
-            source_ = 1;
+            source = 1;
         if (ValueType == valuetype::kV && major >= 5 && s.gSinglePhaseCorrection && x > 60 && x < 80)
-            source_ = 1;
+            source = 1;
         if ((ValueType == valuetype::Dose || ValueType == valuetype::DoseRate ||
              ValueType == valuetype::DosePerPulse) &&
             s.gFDDCompensation)
-            source_ = 1;
+            source = 1;
     }
-    return source_;
+    return source;
 }
 
 std::string clsValue::ValueStrRaw() const {

@@ -85,5 +85,4 @@ class clsValue {
 
   private:
     std::shared_ptr<const ValueOwner*> owner_;
-    mutable int32_t source_ = 0;
 };
