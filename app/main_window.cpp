@@ -211,7 +211,9 @@ void frmMain::createControls() {
     for (size_t i = 0; i < sbPanels.size(); ++i) {
         sbPanels[i] = new QLabel(sbStatusBar);
         sbPanels[i]->setStyleSheet(QStringLiteral("color: white;"));
-        sbStatusBar->addWidget(sbPanels[i], i == 0 ? 2 : 1);
+        // Shares by the usual length of each panel's text: link state, number, serials, date.
+        static constexpr int kPanelShares[4] = {3, 3, 4, 5};
+        sbStatusBar->addWidget(sbPanels[i], kPanelShares[i]);
     }
     pbStatusBarProgress = new QProgressBar(client);
 

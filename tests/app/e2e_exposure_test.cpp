@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPixmap>
 
 namespace e2e {
 namespace {
@@ -59,6 +60,27 @@ TEST_F(ExposureOnSim, aDamagedRecordGetsNakAndItsGoodCopyReplacesIt) {
     ASSERT_EQ(log().ExpCount(), 1);
     EXPECT_NE(log().Exposure(1)->ErrorType(), 6);
     EXPECT_EQ(w->DataGrid->cellText(0, 1), "80.50");
+}
+
+} // namespace
+} // namespace e2e
+
+namespace e2e {
+namespace {
+
+// With MIRELON_SCREENSHOT set to a file path the window is saved there
+// (docs/main-window-exposure.png is made this way).
+TEST_F(ExposureOnSim, screenshotOfTheWindowShowingAReceivedExposure) {
+    startLink();
+    instrument->sendRecord(fixture("record_v600_rf.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1 && engine().idle(); }));
+    ASSERT_EQ(w->DataGrid->rowCount(), 3);
+
+    const QPixmap shot = w->grab();
+    ASSERT_FALSE(shot.isNull());
+    if (const QByteArray path = qgetenv("MIRELON_SCREENSHOT"); !path.isEmpty()) {
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path), "PNG"));
+    }
 }
 
 } // namespace
