@@ -51,9 +51,14 @@ void* bind(const char* name) {
 
 std::string checkAvailable() {
     try {
-        for (const char* name : {"auxCRC16", "auxCRC16skipCR", "auxGetFloat32", "auxRshift", "auxLshift",
-                                 "SioReset", "SioParms", "SioBaud", "SioDone", "SioFlow", "SiofOutxCtsFlow",
-                                 "SioRxQue", "SioGetc", "SioGets", "SioPutc", "SioWinError"})
+        // Every export wrapped below, so that none is found missing in the middle of a measurement.
+        for (const char* name :
+             {"auxCRC16",   "auxCRC16skipCR", "auxGetFloat32",   "auxRshift",   "auxLshift",    "SioBaud",
+              "SioBrkSig",  "SioCTS",         "SioDCD",          "SioDone",     "SioDSR",       "SioDTR",
+              "SioEvent",   "SioFlow",        "SiofOutxCtsFlow", "SioGetc",     "SioGets",      "SioInfo",
+              "SioMessage", "SioParms",       "SioPutc",         "SioPuts",     "SioRead",      "SioReset",
+              "SioRI",      "SioRTS",         "SioRxClear",      "SioRxQue",    "SioStatus",    "SioTimer",
+              "SioTxClear", "SioTxQue",       "SioUnGetc",       "SioWinError", "SioSetInteger"})
             bind(name);
     } catch (const BindError& e) {
         return e.what();
