@@ -136,5 +136,48 @@ TEST_F(LinkOnSim, choosingASensorAndAWaveformLengthInTheStatusWindowSendsTheirFr
     EXPECT_FALSE(pumpUntil([&] { return line().size() > expected.size(); }, milliseconds(300)));
 }
 
+TEST_F(LinkOnSim, aModeEventShakesHandsFromItsTimerFourSecondsLater) {
+    startLink();
+    instrument->sendModeEvent(evt::ModeChange, 0x12);
+    ASSERT_TRUE(pumpUntil([this] { return !line().empty(); }));
+    EXPECT_EQ(line(), (Bytes{kAck}));
+    const auto acked = instrument->received().front().at;
+
+    const Bytes handshake =
+        cat({wire(FrameGetModeBits()), Bytes{kAck}, wire(FrameSetModeBits(0x3B)), Bytes{kAck},
+             wire(FrameGetSensorList()), Bytes{kAck}, wire(FrameGetSensor()), Bytes{kAck}});
+    ASSERT_TRUE(pumpUntil([&] { return line().size() >= 1 + handshake.size() && engine().idle(); },
+                          std::chrono::seconds(8)));
+    EXPECT_EQ(line(), cat({Bytes{kAck}, handshake}));
+    const auto firstCommand = instrument->received().at(1).at;
+    EXPECT_GE(firstCommand - acked, milliseconds(3900));
+    EXPECT_FALSE(w->CheckTargetTimer.isActive());
+}
+
+TEST_F(LinkOnSim, theStatusWindowChosenWhileARecordArrivesShakesHandsOnlyAfterIt) {
+    startLink();
+    // The user opens the status window in the middle of a record's collection.
+    QTimer during;
+    bool clicked = false;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!clicked && engine().receiving()) {
+            clicked = true;
+            w->mnuViewStatus->trigger();
+        }
+    });
+    during.start(2);
+    const std::string rec = fixture("record_v600_rf.txt");
+    instrument->sendRaw(Bytes(rec.begin(), rec.begin() + 300));
+    instrument->sendRecord(rec.substr(300), 0, milliseconds(0));
+    ASSERT_TRUE(pumpUntil([&] { return clicked && line().size() >= 9 && engine().idle(); }));
+
+    // The record's ACK first, then the handshake's first command: nothing sent inside the tick.
+    const Bytes got = line();
+    EXPECT_EQ(got.at(0), kAck);
+    const Bytes first = wire(FrameGetModeBits());
+    EXPECT_EQ(Bytes(got.begin() + 1, got.begin() + 1 + static_cast<long>(first.size())), first);
+    EXPECT_EQ(log().ExpCount(), 1);
+}
+
 } // namespace
 } // namespace e2e
