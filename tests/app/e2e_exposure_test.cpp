@@ -68,8 +68,8 @@ TEST_F(ExposureOnSim, aDamagedRecordGetsNakAndItsGoodCopyReplacesIt) {
 namespace e2e {
 namespace {
 
-// With MIRELON_SCREENSHOT set to a file path the window is saved there
-// (docs/main-window-exposure.png is made this way).
+// With MIRELON_SCREENSHOT set to a file path the window is saved there. (docs/main-window-exposure.png
+// shows the same: the program itself under Xvfb after Start and one record from tavo-sim.)
 TEST_F(ExposureOnSim, screenshotOfTheWindowShowingAReceivedExposure) {
     startLink();
     instrument->sendRecord(fixture("record_v600_rf.txt"));
