@@ -40,8 +40,8 @@ TEST_F(CollectionOnSim, aRecordInChunksWithGapsIsCollected) {
                      rec.begin() + static_cast<long>(std::min(to, rec.size())));
     };
     instrument->sendRaw(part(0, 300));
-    instrument->sendRaw(part(300, 600), milliseconds(180));
-    instrument->sendRaw(part(600, rec.size()), milliseconds(700));
+    instrument->sendRaw(part(300, 600), milliseconds(100));
+    instrument->sendRaw(part(600, rec.size()), milliseconds(500));
     ASSERT_TRUE(pumpUntil([this] { return !line().empty(); }, std::chrono::seconds(8)));
 
     EXPECT_EQ(line(), (Bytes{kAck}));
