@@ -62,6 +62,28 @@ TEST_F(ExposureOnSim, aDamagedRecordGetsNakAndItsGoodCopyReplacesIt) {
     EXPECT_EQ(w->DataGrid->cellText(0, 1), "80.50");
 }
 
+TEST_F(ExposureOnSim, aReceivedExposureCanBeUndoneAndRedoneUntilTheLinkStops) {
+    startLink();
+    EXPECT_FALSE(w->mnuExposureUndo->isEnabled());
+    instrument->sendRecord(fixture("record_v600_rf.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1 && engine().idle(); }));
+    EXPECT_TRUE(w->mnuExposureUndo->isEnabled()); // the poll's tick refreshed the menu
+
+    w->mnuExposureUndo->trigger();
+    EXPECT_EQ(log().ExpCount(), 0);
+    EXPECT_EQ(w->DataGrid->rowCount(), 0);
+    EXPECT_TRUE(w->mnuExposureRedo->isEnabled());
+    w->mnuExposureRedo->trigger();
+    EXPECT_EQ(log().ExpCount(), 1);
+    EXPECT_EQ(w->DataGrid->rowCount(), 3);
+
+    // Stop clears the history.
+    w->boxStartStop_Click();
+    EXPECT_FALSE(w->mnuExposureUndo->isEnabled());
+    EXPECT_FALSE(w->mnuExposureRedo->isEnabled());
+    EXPECT_EQ(log().ExpCount(), 1);
+}
+
 } // namespace
 } // namespace e2e
 
