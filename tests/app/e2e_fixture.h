@@ -8,10 +8,10 @@
 #include "app/value_grid.h"
 #include "model/data.h"
 #include "model/exposure.h"
-#include "platform/quillon_binder.h"
 #include "platform/sound.h"
 #include "sim/data_folder.h"
 #include "sim/instrument.h"
+#include "sim/on_com.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 
@@ -76,21 +76,14 @@ inline std::string fixture(const std::string& name) {
 class ProgramOnSim : public ::testing::Test {
   protected:
     void SetUp() override {
-        try {
-            quillon::bind("SioReset");
-        } catch (const quillon::BindError& e) {
-            GTEST_SKIP() << e.what();
-        }
-        sim::Instrument::Options o;
-        o.com = kCom;
-        o.dataFolder = folder.dataFolder();
-        o.modeByte = 0x32;
-        o.sensors = {0x0001FF00, 0x0204FF00};
-        o.currentSensor = 0x0204FF00;
-        o.recordRetries = 0; // each test says what comes after a NAK
-        adjust(o);
-        instrument = std::make_unique<sim::Instrument>(o);
-        instrument->start();
+        if (const std::string why = sim::quillonMissing(); !why.empty()) GTEST_SKIP() << why;
+        instrument = sim::startOnCom(kCom, folder.dataFolder(), [this](sim::Instrument::Options& o) {
+            o.modeByte = 0x32;
+            o.sensors = {0x0001FF00, 0x0204FF00};
+            o.currentSensor = 0x0204FF00;
+            o.recordRetries = 0; // each test says what comes after a NAK
+            adjust(o);
+        });
         TempDir::write(folder.dataFolder() + "/mirelon.ini",
                        "[Settings]\r\nCOM=" + std::to_string(kCom) + "\r\nPlaySound=True\r\n");
 

@@ -53,19 +53,12 @@ void choose(QComboBox* c, int index) {
 class StatusOnSim : public ::testing::Test {
   protected:
     void SetUp() override {
-        try {
-            quillon::bind("SioReset");
-        } catch (const quillon::BindError& e) {
-            GTEST_SKIP() << e.what();
-        }
-        sim::Instrument::Options o;
-        o.com = 7;
-        o.dataFolder = folder.dataFolder();
-        o.modeByte = 0x32; // RAD base unit
-        o.sensors = {0x0001FF00, 0x0002FF00, 0x0204FF00};
-        o.currentSensor = 0x0002FF00;
-        instrument = std::make_unique<sim::Instrument>(o);
-        instrument->start();
+        if (const std::string why = sim::quillonMissing(); !why.empty()) GTEST_SKIP() << why;
+        instrument = sim::startOnCom(7, folder.dataFolder(), [](sim::Instrument::Options& o) {
+            o.modeByte = 0x32; // RAD base unit
+            o.sensors = {0x0001FF00, 0x0002FF00, 0x0204FF00};
+            o.currentSensor = 0x0002FF00;
+        });
         ctx.COM = 7;
         ctx.prompt = &prompt;
         engine = std::make_unique<LinkEngine>(ctx, loop, obs, quillonSio(), &err);

@@ -5,9 +5,9 @@
 
 #include "link/core/link_engine.h"
 #include "model/context.h"
-#include "platform/quillon_binder.h"
 #include "sim/data_folder.h"
 #include "sim/instrument.h"
+#include "sim/on_com.h"
 #include "sim/wait.h"
 #include "support/scripted_prompt.h"
 
@@ -165,21 +165,14 @@ inline std::string readFile(const std::string& path) {
 class EngineOnSim : public ::testing::Test {
   protected:
     void SetUp() override {
-        try {
-            quillon::bind("SioReset");
-        } catch (const quillon::BindError& e) {
-            GTEST_SKIP() << e.what();
-        }
-        sim::Instrument::Options o;
-        o.com = 7;
-        o.dataFolder = folder.dataFolder();
-        o.modeByte = 0x32;
-        o.sensors = {0x0001FF00, 0x0204FF00};
-        o.currentSensor = 0x0204FF00;
-        o.config = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
-        adjust(o);
-        instrument = std::make_unique<sim::Instrument>(o);
-        instrument->start();
+        if (const std::string why = sim::quillonMissing(); !why.empty()) GTEST_SKIP() << why;
+        instrument = sim::startOnCom(7, folder.dataFolder(), [this](sim::Instrument::Options& o) {
+            o.modeByte = 0x32;
+            o.sensors = {0x0001FF00, 0x0204FF00};
+            o.currentSensor = 0x0204FF00;
+            o.config = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+            adjust(o);
+        });
         ctx.COM = 7;
         ctx.prompt = &prompt;
         engine = std::make_unique<LinkEngine>(ctx, loop, obs, quillonSio(), &err);

@@ -1,6 +1,7 @@
 // The simulated instrument itself, driven from the slave end of its pty as the program would.
 #include "sim/data_folder.h"
 #include "sim/instrument.h"
+#include "sim/on_com.h"
 #include "sim/wait.h"
 
 #include "link/core/commands.h"
@@ -32,15 +33,12 @@ Bytes answer(uint8_t cls, uint8_t code, const Bytes& data) {
 class Simulator : public ::testing::Test {
   protected:
     void SetUp() override {
-        sim::Instrument::Options o;
-        o.com = 7;
-        o.dataFolder = folder.dataFolder();
-        o.modeByte = 0x32;
-        o.sensors = {0x0001FF00, 0x0204FF00};
-        o.currentSensor = 0x0204FF00;
-        o.config = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
-        instrument = std::make_unique<sim::Instrument>(o);
-        instrument->start();
+        instrument = sim::startOnCom(7, folder.dataFolder(), [](sim::Instrument::Options& o) {
+            o.modeByte = 0x32;
+            o.sensors = {0x0001FF00, 0x0204FF00};
+            o.currentSensor = 0x0204FF00;
+            o.config = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+        });
         fd = instrument->slaveFd();
     }
 

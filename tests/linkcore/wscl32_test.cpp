@@ -1,9 +1,9 @@
 #include "link/core/wscl32.h"
 
-#include "platform/quillon_binder.h"
 #include "sim/data_folder.h"
 #include "sim/fake_sio.h"
 #include "sim/instrument.h"
+#include "sim/on_com.h"
 #include "sim/wait.h"
 
 #include <gtest/gtest.h>
@@ -332,16 +332,8 @@ namespace {
 class Wscl32Pty : public ::testing::Test {
   protected:
     void SetUp() override {
-        try {
-            quillon::bind("SioReset");
-        } catch (const quillon::BindError& e) {
-            GTEST_SKIP() << e.what();
-        }
-        sim::Instrument::Options o;
-        o.com = 7;
-        o.dataFolder = folder.dataFolder();
-        instrument = std::make_unique<sim::Instrument>(o);
-        instrument->start();
+        if (const std::string why = sim::quillonMissing(); !why.empty()) GTEST_SKIP() << why;
+        instrument = sim::startOnCom(7, folder.dataFolder());
     }
     void TearDown() override {
         if (port.PortOpen()) port.PortOpen(false);
