@@ -1,6 +1,5 @@
 #include "app/main_session.h"
 
-#include "link/core/wscl32.h"
 #include "model/data.h"
 #include "model/temp_file.h"
 #include "model/xl_formats.h"
@@ -136,11 +135,6 @@ void MainSession::comboboxPorts_LostFocus(int32_t index) {
     refreshPortList();
 }
 
-clsWscl32& MainSession::serial() {
-    if (!wscl_) wscl_ = std::make_unique<clsWscl32>();
-    return *wscl_;
-}
-
 void MainSession::clearRecoveryStore() {
     if (!tempFile) return;
     try {
@@ -258,7 +252,6 @@ bool MainSession::Form_QueryUnload() {
 }
 
 void MainSession::Form_Unload() {
-    if (wscl_ && wscl_->PortOpen()) wscl_->PortOpen(false);
     clearRecoveryStore();
     if (recentFiles) recentFiles->SaveToReg();
     ctx.ShowLargeValues = viewLargeValues;

@@ -17,7 +17,6 @@
 
 class clsData;
 class clsTempFile;
-class clsWscl32;
 class clsXlFormats;
 namespace platform {
 class Prompt;
@@ -88,10 +87,6 @@ class MainSession {
     // The port list lost the focus with entry `index` chosen.
     void comboboxPorts_LostFocus(int32_t index);
 
-    // The serial port object, created closed on first use.
-    clsWscl32& serial();
-    bool hasSerial() const { return wscl_ != nullptr; }
-
     // The recovery offer (once, after start-up) and the restore itself.
     void timeTempLoad_Timer();
     void RecoverUnsavedExposures();
@@ -104,7 +99,8 @@ class MainSession {
 
     // Closing: true keeps the window open.
     bool Form_QueryUnload();
-    // Shutdown: closes the port, clears the recovery store, stores recent files and settings.
+    // Shutdown: clears the recovery store, stores recent files and settings (the link's port
+    // is closed by the window first).
     void Form_Unload();
 
     static const char* const RecoverText;
@@ -123,5 +119,4 @@ class MainSession {
 
     platform::Prompt& prompt_;
     NoExcel noExcel_;
-    std::unique_ptr<clsWscl32> wscl_;
 };

@@ -327,7 +327,6 @@ void frmMain::Form_Load() {
 
     mnuTavoSettings->setEnabled(false);
     UpdateStartStopButton();
-    s.serial();
     s.createRecentFiles();
     showRecentMenu();
     s.recentFiles->Refreshed = [this] { showRecentMenu(); };

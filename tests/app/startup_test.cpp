@@ -1,6 +1,8 @@
 #include "main_window_fixture.h"
 
 #include "app/box_button.h"
+#include "app/link_glue.h"
+#include "link/core/link_engine.h"
 #include "link/core/wscl32.h"
 #include "model/data.h"
 #include "model/exposure.h"
@@ -68,8 +70,7 @@ TEST_F(StartUp, firstStartTakesDefaultsOffersNothingAndOpensNothing) {
     ASSERT_NE(s.xlFormats, nullptr);
 
     // Nothing opened, polled or shown.
-    ASSERT_TRUE(s.hasSerial());
-    EXPECT_FALSE(s.serial().PortOpen());
+    EXPECT_FALSE(f.link().engine().port().PortOpen());
     EXPECT_FALSE(f.timeSp.isActive());
     EXPECT_FALSE(f.CheckTargetTimer.isActive());
     EXPECT_FALSE(f.timeTempLoad.isActive());
