@@ -32,16 +32,17 @@ TEST_F(CollectionOnSim, aLightRecordWithSeveralReadingsIsNotAnsweredAndBecomesOn
 
 TEST_F(CollectionOnSim, aRecordInChunksWithGapsIsCollected) {
     startLink();
-    // After the first chunk the collector waits 5 polls (250 ms); once a chunk has come behind
-    // the root element's name, it waits 20 (about a second).
+    // The collector waits 5 polls (250 ms) for the next chunk, 20 once a chunk has come behind
+    // the root element's name. Both gaps stay well inside the shorter wait: on a loaded machine
+    // the first two chunks may be read together, and then only 5 polls cover the second gap.
     const std::string rec = fixture("record_v600_rf.txt");
     const auto part = [&rec](size_t from, size_t to) {
         return Bytes(rec.begin() + static_cast<long>(from),
                      rec.begin() + static_cast<long>(std::min(to, rec.size())));
     };
     instrument->sendRaw(part(0, 300));
-    instrument->sendRaw(part(300, 600), milliseconds(100));
-    instrument->sendRaw(part(600, rec.size()), milliseconds(500));
+    instrument->sendRaw(part(300, 600), milliseconds(30));
+    instrument->sendRaw(part(600, rec.size()), milliseconds(150));
     ASSERT_TRUE(pumpUntil([this] { return !line().empty(); }, std::chrono::seconds(8)));
 
     EXPECT_EQ(line(), (Bytes{kAck}));

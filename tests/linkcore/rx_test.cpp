@@ -333,18 +333,30 @@ TEST_F(Records, aValidRecordIsHandedOnAndAcknowledgedOnce) {
 }
 
 TEST_F(Records, chunksWithGapsAreCollected) {
-    // Gaps below 5 cycles while the root element has not come before the latest chunk.
-    instrument->sendRecord(kRecord, 100, milliseconds(150));
+    // Gaps well inside the 5 cycles the collector waits before the root element has come, even
+    // when a slow machine reads two chunks at once.
+    instrument->sendRecord(kRecord, 100, milliseconds(60));
     ASSERT_TRUE(loop.runUntil([&] { return obs.records.size() == 1; }));
     EXPECT_EQ(obs.records[0], kRecord);
-    // Once a chunk came after the root element, the next may take up to 20 cycles.
-    const auto piece = [&](size_t from, size_t to) {
+    // Once a chunk came after the root element, the next may take up to 20 cycles. The later
+    // chunks go out from the collector's own cycles, so a loaded machine can neither merge the
+    // first two nor stretch the long gap past that patience.
+    const auto chunk = [&](size_t from, size_t to) {
         return Bytes(kRecord.begin() + from, kRecord.begin() + to);
     };
-    instrument->sendRaw(piece(0, 300));
-    instrument->sendRaw(piece(300, 600), milliseconds(150));
-    instrument->sendRaw(piece(600, kRecord.size()), milliseconds(800));
+    int quietCycles = -1;
+    loop.onPump = [&](int ms) {
+        const size_t have = engine->recordText().size();
+        if (quietCycles < 0 && have >= 300) {
+            instrument->sendRaw(chunk(300, 600));
+            quietCycles = 0;
+        } else if (quietCycles >= 0 && have >= 600 && ms == 50 && ++quietCycles == 12) {
+            instrument->sendRaw(chunk(600, kRecord.size()));
+        }
+    };
+    instrument->sendRaw(chunk(0, 300));
     ASSERT_TRUE(loop.runUntil([&] { return obs.records.size() == 2; }));
+    loop.onPump = nullptr;
     EXPECT_EQ(obs.records[1], kRecord);
 }
 
