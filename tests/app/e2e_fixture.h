@@ -12,6 +12,7 @@
 #include "sim/data_folder.h"
 #include "sim/instrument.h"
 #include "sim/on_com.h"
+#include "support/record_builder.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 
@@ -66,11 +67,8 @@ class CollectionProbe : public QObject {
     bool was_ = false;
 };
 
-inline std::string fixturePath(const std::string& name) {
-    return std::string(MIRELON_TEST_DATA) + "/" + name;
-}
 inline std::string fixture(const std::string& name) {
-    return TempDir::read(fixturePath(name));
+    return recordbuilder::readFixture(name);
 }
 
 class ProgramOnSim : public ::testing::Test {

@@ -16,15 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(MIRELON_TEST_DATA) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using recordbuilder::readFixture;
 
 vb::Date gToday = 0;
 vb::Date fixedClock() {
@@ -86,7 +81,7 @@ struct ArrivalFixture : ::testing::Test {
 };
 
 TEST_F(ArrivalFixture, validRecord_isSecuredInTheRecoveryFileBeforeItIsAcked) {
-    const std::string rec = fixture("record_v600_rf.txt");
+    const std::string rec = readFixture("record_v600_rf.txt");
     log.FileName("/data/shots.xml");
     log.UndoRedoMirelon = true;
 
@@ -105,7 +100,7 @@ TEST_F(ArrivalFixture, validRecord_isSecuredInTheRecoveryFileBeforeItIsAcked) {
 }
 
 TEST_F(ArrivalFixture, eachRecordReachesTheRecoveryFileBeforeItsAnswer) {
-    const std::string a = fixture("record_v600_rf.txt"), b = fixture("record_v600_mammography.txt");
+    const std::string a = readFixture("record_v600_rf.txt"), b = readFixture("record_v600_mammography.txt");
     arrival.ProcessIncomingExposure(a);
     arrival.ProcessIncomingExposure(b);
     ASSERT_EQ(answer.storeAtAnswer.size(), 2u);
@@ -114,7 +109,7 @@ TEST_F(ArrivalFixture, eachRecordReachesTheRecoveryFileBeforeItsAnswer) {
 }
 
 TEST_F(ArrivalFixture, damagedRecord_isAnsweredWithNakAndStillLogged) {
-    const std::string rec = fixture("record_v600_wrong_checksum.txt");
+    const std::string rec = readFixture("record_v600_wrong_checksum.txt");
     EXPECT_FALSE(arrival.ProcessIncomingExposure(rec));
     EXPECT_EQ(answer.bytes, std::vector<uint8_t>{kAnswerNak});
     ASSERT_EQ(log.ExpCount(), 1);
@@ -125,9 +120,9 @@ TEST_F(ArrivalFixture, damagedRecord_isAnsweredWithNakAndStillLogged) {
 
 TEST_F(ArrivalFixture, goodRetransmission_replacesTheDamagedCopy) {
     // The changed byte breaks the checksum that the good record declares too.
-    EXPECT_FALSE(arrival.ProcessIncomingExposure(fixture("record_v600_changed_byte.txt")));
+    EXPECT_FALSE(arrival.ProcessIncomingExposure(readFixture("record_v600_changed_byte.txt")));
     log.DataChanged(false);
-    EXPECT_TRUE(arrival.ProcessIncomingExposure(fixture("record_v600_rf.txt")));
+    EXPECT_TRUE(arrival.ProcessIncomingExposure(readFixture("record_v600_rf.txt")));
 
     EXPECT_EQ(answer.bytes, (std::vector<uint8_t>{kAnswerNak, kAnswerAck}));
     ASSERT_EQ(log.ExpCount(), 1);
@@ -135,25 +130,25 @@ TEST_F(ArrivalFixture, goodRetransmission_replacesTheDamagedCopy) {
 }
 
 TEST_F(ArrivalFixture, damagedRecordWithAnotherChecksum_staysBesideTheNextOne) {
-    arrival.ProcessIncomingExposure(fixture("record_v600_wrong_checksum.txt"));
-    arrival.ProcessIncomingExposure(fixture("record_v600_rf.txt"));
+    arrival.ProcessIncomingExposure(readFixture("record_v600_wrong_checksum.txt"));
+    arrival.ProcessIncomingExposure(readFixture("record_v600_rf.txt"));
     EXPECT_EQ(answer.bytes, (std::vector<uint8_t>{kAnswerNak, kAnswerAck}));
     EXPECT_EQ(log.ExpCount(), 2);
 }
 
 TEST_F(ArrivalFixture, lightRecordWithSeveralReadings_getsNoAnswerAndOneExposurePerReading) {
-    EXPECT_TRUE(arrival.ProcessIncomingExposure(fixture("record_v600_light.txt")));
+    EXPECT_TRUE(arrival.ProcessIncomingExposure(readFixture("record_v600_light.txt")));
     EXPECT_TRUE(answer.bytes.empty());
     ASSERT_EQ(log.ExpCount(), 3);
     for (int32_t i = 1; i <= 3; ++i)
         EXPECT_EQ(log.Exposure(i)->ValueIndexSelect, i);
-    EXPECT_EQ(TempDir::read(store.file()), fixture("record_v600_light.txt"));
+    EXPECT_EQ(TempDir::read(store.file()), readFixture("record_v600_light.txt"));
 }
 
 // A light record whose frame and checksum are sound but whose data cannot be decoded (a reading
 // number beyond 32 bits): the sensor is known, the exposure is damaged.
 std::string damagedLightRecord() {
-    std::string rec = fixture("record_v600_light.txt");
+    std::string rec = readFixture("record_v600_light.txt");
     rec.replace(rec.find("Index=\"3\""), 9, "Index=\"99999999999\"");
     const size_t p = rec.find("<Tavo "), q = rec.find("<Checksum ");
     char crc[5];
@@ -176,8 +171,8 @@ TEST_F(ArrivalFixture, damagedLightRecord_getsNoAnswerAndNoRetransmissionRule) {
 
 TEST_F(ArrivalFixture, soundsOff_playNothing) {
     ctx.PlaySound = false;
-    arrival.ProcessIncomingExposure(fixture("record_v600_rf.txt"));
-    arrival.ProcessIncomingExposure(fixture("record_v600_wrong_checksum.txt"));
+    arrival.ProcessIncomingExposure(readFixture("record_v600_rf.txt"));
+    arrival.ProcessIncomingExposure(readFixture("record_v600_wrong_checksum.txt"));
     EXPECT_TRUE(sound.played.empty());
 }
 
@@ -202,7 +197,7 @@ TEST_F(ArrivalFixture, automaticExport_onlyWhileConnected_chartOnlyWhenAsked) {
         hooks.charts.clear();
         ExposureArrival a{own, [&fresh]() -> clsData& { return fresh; }, store, ""};
         a.setHooks(&hooks);
-        a.ProcessIncomingExposure(fixture("record_v600_rf.txt"));
+        a.ProcessIncomingExposure(readFixture("record_v600_rf.txt"));
         EXPECT_EQ(excel.calls, c.calls) << c.connected << c.autoChart;
         EXPECT_EQ(hooks.charts, c.charts) << c.connected << c.autoChart;
     }
@@ -214,7 +209,7 @@ TEST_F(ArrivalFixture, failingExport_doesNotBreakOffTheIntake) {
         void DataToExcel(int32_t, bool, bool) override { throw std::runtime_error("spreadsheet gone"); }
     } broken;
     ctx.excel = &broken;
-    EXPECT_TRUE(arrival.ProcessIncomingExposure(fixture("record_v600_rf.txt")));
+    EXPECT_TRUE(arrival.ProcessIncomingExposure(readFixture("record_v600_rf.txt")));
     EXPECT_EQ(answer.bytes, std::vector<uint8_t>{kAnswerAck});
     EXPECT_TRUE(arrival.skipNextReading());
 }
@@ -226,7 +221,7 @@ TEST_F(ArrivalFixture, unwritableFiles_stillGiveTheAnswer) {
                       dir.file("missing/incomingexposure.tmp")};
     a.setAnswer(&answer);
     answer.storeFile = lost.file();
-    const std::string rec = fixture("record_v600_rf.txt");
+    const std::string rec = readFixture("record_v600_rf.txt");
     EXPECT_TRUE(a.ProcessIncomingExposure(rec));
     EXPECT_EQ(answer.bytes, std::vector<uint8_t>{kAnswerAck});
     EXPECT_EQ(lost.GetStr(), rec); // kept for the next attempt
@@ -253,18 +248,18 @@ TEST(CalibrationWarning, isDueAfterAYearUnlessSilencedForThatDate) {
 TEST_F(ArrivalFixture, calibrationWarning_showsForTheNewestDetectorUnlessSilenced) {
     const vb::Date cal = vb::DateSerial(2024, 3, 5);
     gToday = cal + 366;
-    arrival.ProcessIncomingExposure(fixture("record_v600_rf.txt"));
+    arrival.ProcessIncomingExposure(readFixture("record_v600_rf.txt"));
     ASSERT_EQ(hooks.warnings.size(), 1u);
     EXPECT_EQ(hooks.warnings[0].first, 67890);
     EXPECT_DOUBLE_EQ(hooks.warnings[0].second, cal);
 
     settings.WriteIniValue(kSkipCalibrationWarning, "ED_67890", "2024-03-05");
-    arrival.ProcessIncomingExposure(fixture("record_v600_rf.txt"));
+    arrival.ProcessIncomingExposure(readFixture("record_v600_rf.txt"));
     EXPECT_EQ(hooks.warnings.size(), 1u);
 
     gToday = cal + 365;
     settings.WriteIniValue(kSkipCalibrationWarning, "ED_67890", "");
-    arrival.ProcessIncomingExposure(fixture("record_v600_rf.txt"));
+    arrival.ProcessIncomingExposure(readFixture("record_v600_rf.txt"));
     EXPECT_EQ(hooks.warnings.size(), 1u);
 }
 

@@ -11,21 +11,16 @@
 #include "model/exposure.h"
 #include "model/values.h"
 #include "platform/qt/qt_prompt.h"
+#include "support/record_builder.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 namespace {
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(MIRELON_TEST_DATA) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using recordbuilder::readFixture;
 
 struct DisplayFixture : ::testing::Test {
     ProgramContext ctx;
@@ -66,8 +61,8 @@ struct DisplayFixture : ::testing::Test {
 };
 
 TEST_F(DisplayFixture, updateData_selectsTheNewestAndFillsEveryPane) {
-    log.ParseData(fixture("record_v600_mammography.txt"));
-    log.ParseData(fixture("record_v600_rf.txt"));
+    log.ParseData(readFixture("record_v600_mammography.txt"));
+    log.ParseData(readFixture("record_v600_rf.txt"));
     display.Update_Data();
 
     EXPECT_EQ(log.ExpSelected(), 2);
@@ -98,7 +93,7 @@ TEST_F(DisplayFixture, updateData_selectsTheNewestAndFillsEveryPane) {
 }
 
 TEST_F(DisplayFixture, emptyLog_showsTheEmptyDisplayAndLeavesTheCaption) {
-    log.ParseData(fixture("record_v600_rf.txt"));
+    log.ParseData(readFixture("record_v600_rf.txt"));
     display.Update_Data();
     panes.txtChartInfo[2]->show();
     log.data.clear();
@@ -117,7 +112,7 @@ TEST_F(DisplayFixture, emptyLog_showsTheEmptyDisplayAndLeavesTheCaption) {
 }
 
 TEST_F(DisplayFixture, exposureInError_hasItsErrorRowFirst) {
-    log.ParseData(fixture("record_v600_wrong_checksum.txt"));
+    log.ParseData(readFixture("record_v600_wrong_checksum.txt"));
     display.Update_Data();
     const auto e = log.Exposure(1);
     ASSERT_GE(grid().rowCount(), 1);
@@ -194,7 +189,7 @@ TEST_F(DisplayFixture, kvNoticeFollowsSensorRangeAndSetting) {
 }
 
 TEST_F(DisplayFixture, focusAreaFollowsThePanes_andTheGridGivesItUpWhenRebuilt) {
-    log.ParseData(fixture("record_v600_rf.txt"));
+    log.ParseData(readFixture("record_v600_rf.txt"));
     focus(&grid(), QEvent::FocusIn);
     EXPECT_EQ(focusArea, focusarea::Grid);
     display.Update_Data();
@@ -234,8 +229,8 @@ TEST_F(DisplayFixture, wheelZoomsOrPansOnlyTheFocusedChart) {
 }
 
 TEST_F(DisplayFixture, debugGainCheckBoxRedrawsTheSelectedExposure) {
-    log.ParseData(fixture("record_v600_rf.txt"));
-    log.ParseData(fixture("record_v600_mammography.txt"));
+    log.ParseData(readFixture("record_v600_rf.txt"));
+    log.ParseData(readFixture("record_v600_mammography.txt"));
     display.Update_Data();
     log.ExpSelected(1);
     display.chkDbgGainS_Click(true);
@@ -252,7 +247,7 @@ struct CommentFixture : DisplayFixture {
 };
 
 TEST_F(CommentFixture, placeholderGoesOnFocusAndComesBackWhenLeftEmpty) {
-    log.ParseData(fixture("record_v600_rf.txt"));
+    log.ParseData(readFixture("record_v600_rf.txt"));
     display.Update_Data();
     focus(panes.txtComment, QEvent::FocusIn);
     EXPECT_EQ(text(panes.txtComment), "");
@@ -262,8 +257,8 @@ TEST_F(CommentFixture, placeholderGoesOnFocusAndComesBackWhenLeftEmpty) {
 }
 
 TEST_F(CommentFixture, typingStoresTheCommentAndMarksTheLogChanged) {
-    log.ParseData(fixture("record_v600_rf.txt"));
-    log.ParseData(fixture("record_v600_rf.txt"));
+    log.ParseData(readFixture("record_v600_rf.txt"));
+    log.ParseData(readFixture("record_v600_rf.txt"));
     display.Update_Data();
     log.DataChanged(false);
     type(QStringLiteral("tube 2 \u00b5A"));

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "platform/sound.h"
+#include "support/record_builder.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 
@@ -55,7 +56,5 @@ class MainWindowFixture : public ::testing::Test {
         return *w;
     }
 
-    static std::string record(const char* name) {
-        return TempDir::read(std::string(MIRELON_TEST_DATA "/") + name);
-    }
+    static std::string record(const char* name) { return recordbuilder::readFixture(name); }
 };

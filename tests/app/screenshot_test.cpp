@@ -8,21 +8,16 @@
 #include "app/value_grid.h"
 #include "model/context.h"
 #include "model/data.h"
+#include "support/record_builder.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 namespace {
 
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(MIRELON_TEST_DATA) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using recordbuilder::readFixture;
 
 TEST(Screenshot, receivedExposureOnGridAndTiles) {
     ProgramContext ctx;
@@ -62,8 +57,8 @@ TEST(Screenshot, receivedExposureOnGridAndTiles) {
         nav.panels[i]->setPalette(dark);
     }
 
-    log.ParseData(fixture("record_v600_mammography.txt"));
-    log.ParseData(fixture("record_v600_rf.txt"));
+    log.ParseData(readFixture("record_v600_mammography.txt"));
+    log.ParseData(readFixture("record_v600_rf.txt"));
     display.Update_Data();
     panes.DataGrid->setColumnWidth(0, 170);
     panes.DataGrid->setColumnWidth(1, 110);

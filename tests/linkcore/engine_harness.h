@@ -14,9 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -154,11 +152,6 @@ inline Bytes cat(std::initializer_list<Bytes> parts) {
 
 inline Bytes wire(const FrameBytes& f) {
     return TavoTRX::wireBytes(f);
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The engine over quillon's serial functions, talking to the simulated instrument on COM7.

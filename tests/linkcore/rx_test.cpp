@@ -3,6 +3,7 @@
 #include "engine_harness.h"
 
 #include "sim/fake_sio.h"
+#include "support/record_builder.h"
 
 #include <cstring>
 
@@ -23,7 +24,7 @@ std::string liveFrame(const sim::LiveValue& v) {
     return frameText(0x11, evt::LiveValue, sim::Instrument::liveValueData(v));
 }
 
-const std::string kRecord = readFile(std::string(MIRELON_TEST_DATA) + "/record_v600_rf.txt");
+const std::string kRecord = recordbuilder::readFixture("record_v600_rf.txt");
 const std::string kAck(1, char(ACK));
 const std::string kNak(1, char(NAK));
 
