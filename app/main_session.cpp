@@ -165,10 +165,10 @@ void MainSession::RecoverUnsavedExposures() {
     for (;;) {
         pointer(11);
         const size_t end = text.find(endTag, start);
-        const std::string piece =
+        const std::string record =
             text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         // The text after the last record's end tag is no record unless it holds a root element.
-        if (piece.find("<Tavo ") != std::string::npos) gData->ParseData(piece + endTag, true, false);
+        if (record.find("<Tavo ") != std::string::npos) gData->ParseData(record + endTag, true, false);
         if (end == std::string::npos) break;
         start = end + endTag.size();
     }
