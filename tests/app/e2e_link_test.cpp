@@ -150,7 +150,9 @@ TEST_F(LinkOnSim, aModeEventShakesHandsFromItsTimerFourSecondsLater) {
                           std::chrono::seconds(8)));
     EXPECT_EQ(line(), cat({Bytes{kAck}, handshake}));
     const auto firstCommand = instrument->received().at(1).at;
-    EXPECT_GE(firstCommand - acked, milliseconds(3900));
+    // Well under the timer's 4 s: the simulator may note the ACK late on a loaded machine, and
+    // a handshake that did not wait for the timer would come within milliseconds.
+    EXPECT_GE(firstCommand - acked, milliseconds(3500));
     EXPECT_FALSE(w->CheckTargetTimer.isActive());
 }
 

@@ -41,7 +41,7 @@ class FakeConfig : public TavoConfigRecord {
 
 } // namespace
 
-TEST_F(Commands, everyFailureModeFailsWithinThePartsWaits) {
+TEST_F(Commands, everyFailureModeFailsWithinTheExchangesWaits) {
     struct Case {
         const char* what;
         Fault fault;
