@@ -64,7 +64,6 @@ bool ExposureArrival::ProcessIncomingExposure(const std::string& record) {
             PlaySoundOk();
     }
     exportToSpreadsheet();
-    skipNextReading_ = true;
     return result;
 }
 

@@ -61,10 +61,6 @@ class ExposureArrival {
     void PlaySoundOk();
     void PlaySoundError();
 
-    // Set after every record; the live readings clear it when they skip their first value.
-    bool skipNextReading() const { return skipNextReading_; }
-    void clearSkipNextReading() { skipNextReading_ = false; }
-
   private:
     void secureInStore(const std::string& record);
     void writeIncomingFile(const std::string& record) const;
@@ -79,5 +75,4 @@ class ExposureArrival {
     platform::SoundPlayer* sound_ = nullptr;
     const SettingsFile* settings_ = nullptr;
     ArrivalHooks* hooks_ = nullptr;
-    bool skipNextReading_ = false;
 };

@@ -95,7 +95,6 @@ TEST_F(ArrivalFixture, validRecord_isSecuredInTheRecoveryFileBeforeItIsAcked) {
     EXPECT_EQ(TempDir::read(dir.file("incomingexposure.tmp")), rec);
     EXPECT_EQ(store.GetLastFilePath(), "/data/shots.xml");
     EXPECT_EQ(sound.played, std::vector<std::string>{"SOUND_OK"});
-    EXPECT_TRUE(arrival.skipNextReading());
     EXPECT_TRUE(log.CanUndo());
 }
 
@@ -211,7 +210,6 @@ TEST_F(ArrivalFixture, failingExport_doesNotBreakOffTheIntake) {
     ctx.excel = &broken;
     EXPECT_TRUE(arrival.ProcessIncomingExposure(readFixture("record_v600_rf.txt")));
     EXPECT_EQ(answer.bytes, std::vector<uint8_t>{kAnswerAck});
-    EXPECT_TRUE(arrival.skipNextReading());
 }
 
 TEST_F(ArrivalFixture, unwritableFiles_stillGiveTheAnswer) {
