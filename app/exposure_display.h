@@ -66,8 +66,6 @@ class ExposureDisplay : public QObject {
     // Makes notice i (1 or 2) the only visible one; 0 hides all. text is not used.
     void ShowChartInfo(int32_t i, const std::string& text = {});
     void MouseWheel(int32_t MouseKeys, int32_t Rotation, int32_t xPos, int32_t yPos);
-    // Kept for callers of the old formatted view; there is nothing to format.
-    void SetFormatedHTML(bool /*Refresh*/) {}
     // The hidden debug check box: redraws the chart with raw signals and gains.
     void chkDbgGainS_Click(bool checked);
     bool GainS() const { return gainS_; }

@@ -108,7 +108,6 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent) {
 
     createControls();
     createMenus();
-    Form_Initialize();
     Form_Load();
     // The link needs the recovery store and the settings that the load has just read.
     link_ = std::make_unique<LinkGlue>(*this);
@@ -360,7 +359,6 @@ void frmMain::Form_Load() {
     txtTavoSettings->setEnabled(!skin);
     for (auto* box : txtChartInfo)
         box->setEnabled(!skin);
-    if (skin) SkinObj_LoadDefault();
     PictureGrid->update();
     txtComment->setText(QStringLiteral("Comment"));
 

@@ -58,13 +58,9 @@ class frmMain : public QMainWindow {
     platform::SoundPlayer& sound() { return *sound_; }
 
     // Shared members of the window (the rest live in the session).
-    bool CalculateWaveForms() const { return true; }
-    bool DebugMode() const { return false; }
     void SetMousePointer(int32_t pointer);
     // Open windows whose form name (object name) equals name, ignoring case.
     static int32_t CountLoadedForms(const QString& name);
-    void SkinOb_ApplySkin(const std::string&) {}
-    void SkinObj_LoadDefault() {}
     // Mouse wheel over any part of the window: MK_* key state, rotation in 1/120 notches and the
     // screen position, as the chart's zoom and pan expect them.
     void MouseWheel(int32_t MouseKeys, int32_t Rotation, int32_t xPos, int32_t yPos);
@@ -139,7 +135,6 @@ class frmMain : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
-    void Form_Initialize() {}
     void Form_Load();
     void Form_Unload();
     void createControls();

@@ -244,17 +244,6 @@ void frmStatus::SelectSensorInit(const SensorIdList& dsfs, int32_t Selected, int
         cbxWaveFormLenght->clear();
 }
 
-void frmStatus::SelectSensorInit_dbg() {
-    cbxSelectSensor->clear();
-    ids_.assign(7, 0);
-    sensorCount_ = 6;
-    for (int32_t p = 0; p <= 6; ++p) {
-        cbxSelectSensor->addItem(platform::toQt(TavoTRX::SensorName(p, 0)));
-        ids_[static_cast<size_t>(p)] = p * 10;
-    }
-    cbxSelectSensor->setCurrentIndex(0);
-}
-
 void frmStatus::SelectSensorId(int32_t id) {
     sensorChoiceReady_ = false;
     timeDelayUI.start(SensorChoiceBlockMs);

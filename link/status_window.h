@@ -40,7 +40,6 @@ class frmStatus : public QWidget {
     void ResetFrm();
     // The instrument's sensors (from element 1) and the selected one.
     void SelectSensorInit(const SensorIdList& dsfs, int32_t Selected, int32_t EdVariant);
-    void SelectSensorInit_dbg();
     // Selects the entry of sensor id; a user's choice is not sent for 250 ms after.
     void SelectSensorId(int32_t id);
     // Empties the sensor selector and disables both selectors.
