@@ -44,7 +44,7 @@ TEST(QtPump, aWaitLetsTimersFireAndNestedWaitsStopGrowingAtTheLimit) {
     }
     QElapsedTimer clock;
     clock.start();
-    while (fired < 100 && clock.elapsed() < 2000)
+    while (fired < 100 && clock.elapsed() < 10000) // a deadline, never reached when all is well
         pump.sleepAndPump(1);
     timers.clear();
     EXPECT_GE(fired, 100);

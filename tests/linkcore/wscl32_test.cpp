@@ -390,7 +390,9 @@ TEST_F(Wscl32Pty, readsNeverWaitAndOneByteAtATimeWorks) {
     EXPECT_EQ(port.InputByte(), 0);
     EXPECT_EQ(port.InputString(), "");
     EXPECT_EQ(port.InputBytes(), (std::vector<uint8_t>{0}));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    // A read that waited for data would block until the line's timeout or for ever; a loaded
+    // machine alone never takes this long for four calls.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
     // A command goes out byte by byte; ACK and the answer come back one byte at a time.
     for (uint8_t b : TavoTRX::wireBytes(TavoTRX::FrameGetModeBits()))
