@@ -5,6 +5,7 @@
 #include "link/core/frames.h"
 #include "link/core/wscl32.h"
 #include "link/status_window.h"
+#include "sim/bytes.h"
 
 namespace e2e {
 namespace {
@@ -14,12 +15,7 @@ using namespace TavoTRX;
 Bytes wire(const FrameBytes& f) {
     return wireBytes(f);
 }
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using sim::cat;
 
 // Whether another opener gets the port now (the program holds it exclusively while started).
 bool portFreeForOthers() {

@@ -5,6 +5,7 @@
 
 #include "link/core/link_engine.h"
 #include "model/context.h"
+#include "sim/bytes.h"
 #include "sim/data_folder.h"
 #include "sim/instrument.h"
 #include "sim/on_com.h"
@@ -143,12 +144,7 @@ class Recorder : public LinkObserver {
     void timeDelay_Stop() override { ++delayStops; }
 };
 
-inline Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using sim::cat;
 
 inline Bytes wire(const FrameBytes& f) {
     return TavoTRX::wireBytes(f);

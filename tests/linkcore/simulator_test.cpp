@@ -1,4 +1,5 @@
 // The simulated instrument itself, driven from the slave end of its pty as the program would.
+#include "sim/bytes.h"
 #include "sim/data_folder.h"
 #include "sim/instrument.h"
 #include "sim/on_com.h"
@@ -19,12 +20,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using sim::cat;
 
 Bytes answer(uint8_t cls, uint8_t code, const Bytes& data) {
     return wireBytes(makeFrame(cls, code, data));
