@@ -103,10 +103,6 @@ void LinkGlue::timersChanged() {
 }
 
 void LinkGlue::SelectSensorInit(const SensorIdList& dsfs, int32_t Selected, int32_t EdVariant) {
-    MainSession& s = w_.session();
-    s.TavoEdVariant = engine_->TavoEdVariant;
-    s.TavoModeBits = engine_->TavoModeBits;
-    s.TavoSelectedSensor = engine_->TavoSelectedSensor;
     status_.SelectSensorInit(dsfs, Selected, EdVariant);
 }
 

@@ -56,13 +56,9 @@ class MainSession {
     // Members of the main window that other windows share.
     bool AppLostFocus = false;
     bool ExcelConnected = false;
-    int32_t TavoEdVariant = 0;
-    int32_t TavoModeBits = 0;
-    int32_t TavoSelectedSensor = 0;
     bool busy = false;
     int32_t focusArea = 0;
     bool linkStopped = true;
-    bool highBandwidth = false;
     bool viewSettings = true, viewComment = true, viewLargeValues = true, viewChart = true;
     int32_t startRow = 1, startCol = 1;
 

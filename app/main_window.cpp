@@ -264,7 +264,6 @@ void frmMain::Form_Load() {
                                            "selection-color: palette(text); }"));
     for (auto* box : txtChartInfo)
         box->hide();
-    s.highBandwidth = false;
     for (QLabel* p : sbPanels)
         p->clear();
     txtExposure->clear();

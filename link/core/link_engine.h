@@ -65,7 +65,6 @@ class LinkEngine {
     void answerRecord(bool ack);
     // Set after every exposure record: the first dose or rate reading after it is not shown.
     bool skipNextReading() const { return skipNextReading_; }
-    void skipNextReading(bool value) { skipNextReading_ = value; }
 
     // --- commands ---
     // Only one exchange runs at a time, and none inside a poll tick (the poll must read the
