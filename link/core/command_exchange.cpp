@@ -2,6 +2,7 @@
 // both read by the receive poll while the sender waits. On top of it the handshake and the
 // command functions.
 #include "link/core/link_engine.h"
+#include "link/core/scoped_flag.h"
 #include "link/core/sensors.h"
 
 #include <algorithm>
@@ -81,11 +82,7 @@ bool LinkEngine::exchange(const FrameBytes& b, bool returnok) {
     answers_.clear();
 
     // The answer often comes in the same read as the ACK: it is kept for this command from now.
-    struct Awaiting {
-        bool& flag;
-        explicit Awaiting(bool& f) : flag(f) { flag = true; }
-        ~Awaiting() { flag = false; }
-    } awaiting(awaitingAnswer_);
+    ScopedFlag awaiting(awaitingAnswer_);
 
     p.OutputByte(STX);
     for (uint8_t byte : b.values())

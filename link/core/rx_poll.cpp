@@ -1,6 +1,7 @@
 // The receive poll: byte dispatch, frame reading with ACK/NAK, and the instrument's events.
 #include "link/core/link_engine.h"
 #include "link/core/live_reading.h"
+#include "link/core/scoped_flag.h"
 
 #include <chrono>
 
@@ -14,23 +15,12 @@ constexpr uint8_t kRecordStart = '<';
 constexpr int kFramePolls = 256;
 constexpr auto kFrameSilence = std::chrono::milliseconds(100);
 
-class TickScope {
-  public:
-    explicit TickScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TickScope() { flag_ = false; }
-    TickScope(const TickScope&) = delete;
-    TickScope& operator=(const TickScope&) = delete;
-
-  private:
-    bool& flag_;
-};
-
 } // namespace
 
 void LinkEngine::timeSp_Timer() {
     if (inTick_) return; // the poll never runs inside itself
     {
-        TickScope tick(inTick_);
+        ScopedFlag tick(inTick_);
         if (!busy_) {
             bool more = false;
             do {
