@@ -23,9 +23,11 @@ LinkGlue::LinkGlue(frmMain& window, SioApi* sio)
     arrival_->setAnswer(&answer_);
     arrival_->setSound(&w_.sound());
     arrival_->setSettings(&s.settings);
+    s.BusyChanged = [this](bool value) { engine_->busy(value); };
 }
 
 LinkGlue::~LinkGlue() {
+    w_.session().BusyChanged = nullptr;
     // The engine's last words (none at destruction) must not reach a half-gone window.
     w_.timeSp.stop();
     w_.CheckTargetTimer.stop();

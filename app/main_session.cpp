@@ -177,6 +177,8 @@ void MainSession::RecoverUnsavedExposures() {
 }
 
 void MainSession::OpenFile(const std::string& path) {
+    // Loading pumps events: a record arriving meanwhile must wait, not land in a half-read log.
+    setBusy(true);
     pointer(11);
     if (ClearDisplay) ClearDisplay();
     gData = std::make_unique<clsData>(ctx);
@@ -186,6 +188,7 @@ void MainSession::OpenFile(const std::string& path) {
         while (gData->LoadExpFromFile(true) >= 1)
             if (DoEvents) DoEvents();
     }
+    setBusy(false);
     if (Update_Data) Update_Data();
     pointer(0);
     setUndoSwitches();
@@ -195,9 +198,9 @@ void MainSession::OpenFile(const std::string& path) {
 bool MainSession::mnuFileSave_Click() {
     if (gData->FileName().empty()) return mnuFileSaveAs_Click();
     pointer(11);
-    busy = true;
+    setBusy(true);
     const bool saved = gData->SaveDataToFile();
-    busy = false;
+    setBusy(false);
     caption();
     pointer(0);
     // The recovery copy is the only other copy of the exposures: keep it until a save succeeded.
@@ -228,9 +231,9 @@ bool MainSession::mnuFileSaveAs_Click() {
     }
     gData->FileName(name);
     pointer(11);
-    busy = true;
+    setBusy(true);
     const bool saved = gData->SaveDataToFile();
-    busy = false;
+    setBusy(false);
     pointer(0);
     caption();
     if (saved) clearRecoveryStore();

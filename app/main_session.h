@@ -68,6 +68,8 @@ class MainSession {
     std::function<void()> ClearDisplay;
     std::function<void()> DisplayCaption;
     std::function<void()> DoEvents;
+    // Told when the busy flag changes, so the receive poll stays out while the log is replaced or saved.
+    std::function<void(bool)> BusyChanged;
 
     // Start-up, in the order the window calls them.
     void createLog();         // a new empty log with both undo switches on
@@ -103,6 +105,10 @@ class MainSession {
     static const char* const SaveQuestion;
 
   private:
+    void setBusy(bool value) {
+        busy = value;
+        if (BusyChanged) BusyChanged(value);
+    }
     void pointer(int32_t p) {
         if (SetMousePointer) SetMousePointer(p);
     }

@@ -57,6 +57,24 @@ TEST_F(LinkOnSim, stopClosesThePortSendsNothingAndFreesThePortList) {
     EXPECT_TRUE(line().empty());
 }
 
+// Saving and loading a log mark the session busy; the poll must leave a record waiting until
+// they are done, so it never lands in a log that is being replaced.
+TEST_F(LinkOnSim, aRecordWaitsWhileTheLogIsBusyAndIsAnsweredAfterwards) {
+    startLink();
+    ASSERT_TRUE(w->session().BusyChanged);
+    w->session().BusyChanged(true);
+    EXPECT_TRUE(engine().busy());
+    instrument->sendRecord(fixture("record_v600_rf.txt"));
+    ASSERT_TRUE(instrument->waitUntilSent(milliseconds(2000)));
+    EXPECT_FALSE(pumpUntil([this] { return !line().empty(); }, milliseconds(400)));
+    EXPECT_EQ(log().ExpCount(), 0);
+
+    w->session().BusyChanged(false);
+    ASSERT_TRUE(pumpUntil([this] { return !line().empty(); }));
+    EXPECT_EQ(line(), (Bytes{kAck}));
+    EXPECT_EQ(log().ExpCount(), 1);
+}
+
 TEST_F(LinkOnSim, startOnAMissingPortShowsTheMessageWithTheErrorText) {
     sim::writePortsMapping(folder.dataFolder(), kCom, folder.dataFolder() + "/no-such-tty");
     prompt.script({platform::MsgResult::Ok});
