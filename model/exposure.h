@@ -21,6 +21,7 @@
 
 class clsValues;
 class clsVector;
+class WaveMatrix;
 struct ProgramContext;
 struct ModernLayout;
 
@@ -157,6 +158,14 @@ class clsExposure : public ValueOwner {
     std::string SettingsStr(bool dbg, std::string_view Delimiter) const;
     bool S1S2() const;
     bool S2S3() const;
+    // Waveform curves into the caller's matrix; the calculations live in model/waveform_*.
+    void CalculateVectors(WaveMatrix& vecs, int32_t offset = 0, int32_t Align = 1);
+    void CalculateVectorsAbs(WaveMatrix& vecs, int32_t offset = 0, int32_t Align = 1, int32_t Filter = 0);
+    void CalculateVectorsAbs450(WaveMatrix& vecs, int32_t offset = 0, int32_t Align = 1, int32_t Filter = 0);
+    void CalculateVectorsAbs600(WaveMatrix& vecs, int32_t offset = 0, int32_t Align = 1, int32_t Filter = 0);
+    void CalculateVectorsAbs520MaMo(WaveMatrix& vecs, int32_t offset = 0, int32_t Align = 1,
+                                    int32_t Filter = 0);
+    void CalculateVectorsGainS(WaveMatrix& vecs, int32_t offset = 0, int32_t Align = 1);
     // Appends a decoded vector; the same channel may come more than once (the last one counts).
     // Beyond 32767 vectors (what VectorCount can count) it throws vb::Overflow.
     void AddVector(std::shared_ptr<clsVector> vec);

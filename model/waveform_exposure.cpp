@@ -114,3 +114,23 @@ void CalculateVectorsGainS(clsExposure& e, WaveMatrix& vecs, int32_t offset, int
         waveform::CalculateVectorsGainS(in, st, vecs, offset, Align);
     });
 }
+
+void clsExposure::CalculateVectors(WaveMatrix& vecs, int32_t offset, int32_t Align) {
+    ::CalculateVectors(*this, vecs, offset, Align);
+}
+void clsExposure::CalculateVectorsAbs(WaveMatrix& vecs, int32_t offset, int32_t Align, int32_t Filter) {
+    ::CalculateVectorsAbs(*this, vecs, offset, Align, Filter);
+}
+void clsExposure::CalculateVectorsAbs450(WaveMatrix& vecs, int32_t offset, int32_t Align, int32_t Filter) {
+    ::CalculateVectorsAbs450(*this, vecs, offset, Align, Filter);
+}
+void clsExposure::CalculateVectorsAbs600(WaveMatrix& vecs, int32_t offset, int32_t Align, int32_t Filter) {
+    ::CalculateVectorsAbs600(*this, vecs, offset, Align, Filter);
+}
+void clsExposure::CalculateVectorsAbs520MaMo(WaveMatrix& vecs, int32_t offset, int32_t Align,
+                                             int32_t Filter) {
+    ::CalculateVectorsAbs520MaMo(*this, vecs, offset, Align, Filter);
+}
+void clsExposure::CalculateVectorsGainS(WaveMatrix& vecs, int32_t offset, int32_t Align) {
+    ::CalculateVectorsGainS(*this, vecs, offset, Align);
+}

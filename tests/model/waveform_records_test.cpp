@@ -99,6 +99,9 @@ TEST_F(WaveformRecords, rfRecordAnchorsKvAtTheReference) {
     EXPECT_TRUE(e->kvInRange); // 292 good rows
     EXPECT_EQ(e->S1Index, 1);
     EXPECT_EQ(e->S2Index, 2);
+    WaveMatrix viaMember;
+    e->CalculateVectorsAbs(viaMember, 90, 90, 0);
+    EXPECT_EQ(viaMember, m);
 
     // A later failure replaces the curves and clears the flag.
     auto empty = decode(modern("6.10", "R/F high").add(wfsInfo(info)).build(), ctx);
