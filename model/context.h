@@ -53,9 +53,9 @@ struct ProgramContext {
     int32_t gFDDCalculatedDistance = 0;
 
     // The program's own version (major, minor, revision), written into the XML exposure log.
-    int32_t AppMajor = 1;
-    int32_t AppMinor = 0;
-    int32_t AppRevision = 0;
+    int32_t AppMajor = MIRELON_VERSION_MAJOR;
+    int32_t AppMinor = MIRELON_VERSION_MINOR;
+    int32_t AppRevision = MIRELON_VERSION_PATCH;
 
     // frmMain.CalculateWaveForms: always true.
     bool CalculateWaveForms() const { return true; }
