@@ -18,4 +18,11 @@ class ChartView {
     // Wheel steps, signed, as the wheel gives them (120 per notch).
     virtual void ZoomChart(int32_t steps) = 0;
     virtual void PanChart(int32_t steps) = 0;
+    // Edit > Copy with the chart focused, and File > Save Waveforms As.
+    virtual void rmnuChartCopy_Click() {}
+    virtual void rmnuChartSave_Click() {}
+    // High Bandwidth: the filter argument of the absolute waveforms (takes effect at the next draw).
+    virtual void setSkipFilter(bool) {}
+    // 11 hourglass, 0 default.
+    virtual void setMousePointer(int32_t) {}
 };

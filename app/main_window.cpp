@@ -398,6 +398,7 @@ void frmMain::connectCommands() {
     connect(mnuViewStatus, &QAction::triggered, this, [this](bool on) { link_->mnuViewStatus_Click(on); });
     connect(mnuExposureUndo, &QAction::triggered, this, &frmMain::mnuExposureUndo_Click);
     connect(mnuExposureRedo, &QAction::triggered, this, &frmMain::mnuExposureRedo_Click);
+    connectMenuHandlers();
 }
 
 void frmMain::boxStartStop_Click() {

@@ -151,6 +151,30 @@ class frmMain : public QMainWindow {
     void mnuExposureUndo_Click();
     void mnuExposureRedo_Click();
 
+    // Menu handlers, one file per topic: log files (main_window_files.cpp), the instrument's
+    // settings (main_window_instrument.cpp), the spreadsheet exports (main_window_excel.cpp) and
+    // the rest of the menu bar (main_window_menus.cpp).
+    void connectMenuHandlers();
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    void mnuFileRecent_Click(int32_t Index);
+    void mnuFileSageGraphAs_Click();
+    void mnuChartToExcel_Click();
+    void mnuThisToExcel_Click();
+    void mnuAllToExcel_Click();
+    void mnuFilePrint_Click();
+    void mnuFileSettings_Click();
+    void mnuTavoSettings_Click();
+    void mnuEdit_Click();
+    void mnuEditCopy_Click();
+    void mnuExposureRemove_Click();
+    void mnuMeasure_Click();
+    void mnuMeasureFDD_Click();
+    void mnuHighBandwidth_Click();
+    void mnuHelpAbout_Click();
+    void mnuTestExposure_Click();
+    void mnuHelpFile_Click();
+
     std::unique_ptr<platform::Prompt> ownPrompt_;
     std::unique_ptr<platform::SoundPlayer> ownSound_;
     platform::Prompt* prompt_ = nullptr;

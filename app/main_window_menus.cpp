@@ -1,5 +1,5 @@
-// The main window's menu bar. Items whose commands come with later features are present (so the
-// window looks and shortcuts work as users know them) and do nothing yet.
+// The main window's menu bar and the handlers of its items (the log-file, instrument and spreadsheet
+// items live in their own files).
 #include "app/main_window.h"
 
 #include "model/data.h"
@@ -115,3 +115,41 @@ void frmMain::showRecentMenu() {
         a->setVisible(items[i].visible);
     }
 }
+
+void frmMain::connectMenuHandlers() {
+    const auto on = [this](QAction* a, void (frmMain::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    on(mnuFileNew, &frmMain::mnuFileNew_Click);
+    on(mnuFileOpen, &frmMain::mnuFileOpen_Click);
+    connect(this, &frmMain::recentFileChosen, this, [this](int i) { mnuFileRecent_Click(i); });
+    on(mnuFileSageGraphAs, &frmMain::mnuFileSageGraphAs_Click);
+    on(mnuChartToExcel, &frmMain::mnuChartToExcel_Click);
+    on(mnuThisToExcel, &frmMain::mnuThisToExcel_Click);
+    on(mnuAllToExcel, &frmMain::mnuAllToExcel_Click);
+    on(mnuFilePrint, &frmMain::mnuFilePrint_Click);
+    on(mnuFileSettings, &frmMain::mnuFileSettings_Click);
+    on(mnuTavoSettings, &frmMain::mnuTavoSettings_Click);
+    connect(mnuEdit, &QMenu::aboutToShow, this, &frmMain::mnuEdit_Click);
+    on(mnuEditCopy, &frmMain::mnuEditCopy_Click);
+    on(mnuExposureRemove, &frmMain::mnuExposureRemove_Click);
+    connect(mnuMeasure, &QMenu::aboutToShow, this, &frmMain::mnuMeasure_Click);
+    on(mnuMeasureFDD, &frmMain::mnuMeasureFDD_Click);
+    on(mnuHighBandwidth, &frmMain::mnuHighBandwidth_Click);
+    on(mnuHelpAbout, &frmMain::mnuHelpAbout_Click);
+    on(mnuTestExposure, &frmMain::mnuTestExposure_Click);
+    on(mnuHelpFile, &frmMain::mnuHelpFile_Click);
+}
+
+void frmMain::mnuFileSageGraphAs_Click() {}
+void frmMain::mnuFilePrint_Click() {}
+void frmMain::mnuFileSettings_Click() {}
+void frmMain::mnuEdit_Click() {}
+void frmMain::mnuEditCopy_Click() {}
+void frmMain::mnuExposureRemove_Click() {}
+void frmMain::mnuMeasure_Click() {}
+void frmMain::mnuMeasureFDD_Click() {}
+void frmMain::mnuHighBandwidth_Click() {}
+void frmMain::mnuHelpAbout_Click() {}
+void frmMain::mnuTestExposure_Click() {}
+void frmMain::mnuHelpFile_Click() {}

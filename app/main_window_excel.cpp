@@ -1,0 +1,8 @@
+// File menu: the exports to the spreadsheet.
+#include "app/main_window.h"
+
+void frmMain::mnuChartToExcel_Click() {}
+
+void frmMain::mnuThisToExcel_Click() {}
+
+void frmMain::mnuAllToExcel_Click() {}
