@@ -61,6 +61,8 @@ class MainSession {
     bool linkStopped = true;
     bool viewSettings = true, viewComment = true, viewLargeValues = true, viewChart = true;
     int32_t startRow = 1, startCol = 1;
+    // The spreadsheet column after which the next waveform block starts; 1 after start-up, New and Open.
+    int32_t ChartDataColumn = 1;
 
     // What the window does for these steps; each may be left empty.
     std::function<void(int32_t)> SetMousePointer;
