@@ -152,8 +152,8 @@ class frmMain : public QMainWindow {
     void mnuExposureRedo_Click();
 
     // Menu handlers, one file per topic: log files (main_window_files.cpp), the instrument's
-    // settings (main_window_instrument.cpp), the spreadsheet exports (main_window_excel.cpp) and
-    // the rest of the menu bar (main_window_menus.cpp).
+    // settings (main_window_instrument.cpp), the chart (main_window_chart.cpp), the spreadsheet
+    // exports (main_window_excel.cpp) and the rest of the menu bar (main_window_menus.cpp).
     void connectMenuHandlers();
     void mnuFileNew_Click();
     void mnuFileOpen_Click();
@@ -162,6 +162,8 @@ class frmMain : public QMainWindow {
     void mnuChartToExcel_Click();
     void mnuThisToExcel_Click();
     void mnuAllToExcel_Click();
+    // The waveforms of exposure n to the spreadsheet (also after a test exposure and on arrival).
+    void ExportChartToSheet(int32_t n);
     void mnuFilePrint_Click();
     void mnuFileSettings_Click();
     void mnuTavoSettings_Click();

@@ -6,3 +6,5 @@ void frmMain::mnuChartToExcel_Click() {}
 void frmMain::mnuThisToExcel_Click() {}
 
 void frmMain::mnuAllToExcel_Click() {}
+
+void frmMain::ExportChartToSheet(int32_t) {}

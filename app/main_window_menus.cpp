@@ -1,5 +1,5 @@
-// The main window's menu bar and the handlers of its items (the log-file, instrument and spreadsheet
-// items live in their own files).
+// The main window's menu bar and the handlers of its items (the log-file, instrument, chart and
+// spreadsheet items live in their own files).
 #include "app/main_window.h"
 
 #include "model/data.h"
@@ -141,7 +141,6 @@ void frmMain::connectMenuHandlers() {
     on(mnuHelpFile, &frmMain::mnuHelpFile_Click);
 }
 
-void frmMain::mnuFileSageGraphAs_Click() {}
 void frmMain::mnuFilePrint_Click() {}
 void frmMain::mnuFileSettings_Click() {}
 void frmMain::mnuEdit_Click() {}
@@ -149,7 +148,6 @@ void frmMain::mnuEditCopy_Click() {}
 void frmMain::mnuExposureRemove_Click() {}
 void frmMain::mnuMeasure_Click() {}
 void frmMain::mnuMeasureFDD_Click() {}
-void frmMain::mnuHighBandwidth_Click() {}
 void frmMain::mnuHelpAbout_Click() {}
 void frmMain::mnuTestExposure_Click() {}
 void frmMain::mnuHelpFile_Click() {}
