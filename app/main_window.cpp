@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include "app/box_button.h"
 #include "app/chart_placeholder.h"
 #include "app/comment_box.h"
 #include "app/exposure_display.h"
@@ -13,6 +12,7 @@
 #include "link/core/wscl32.h"
 #include "link/status_window.h"
 #include "model/data.h"
+#include "platform/qt/box_button.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/qt/sound_player.h"
 

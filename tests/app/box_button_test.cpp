@@ -1,4 +1,4 @@
-#include "app/box_button.h"
+#include "platform/qt/box_button.h"
 
 #include <QFontMetrics>
 #include <gtest/gtest.h>

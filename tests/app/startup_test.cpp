@@ -1,12 +1,12 @@
 #include "main_window_fixture.h"
 
-#include "app/box_button.h"
 #include "app/link_glue.h"
 #include "link/core/link_engine.h"
 #include "link/core/wscl32.h"
 #include "model/data.h"
 #include "model/exposure.h"
 #include "model/temp_file.h"
+#include "platform/qt/box_button.h"
 #include "platform/registry.h"
 
 #include <QAction>
