@@ -21,7 +21,7 @@ bool calibrationWarningDue(vb::Date calibrated, vb::Date today, const std::strin
     try {
         return silencedFor != vb::FormatDate(calibrated, "yyyy-mm-dd");
     } catch (const vb::Error&) {
-        return true; // a date no entry can name cannot be silenced
+        return false; // a date that cannot be written as one cannot be shown or silenced either
     }
 }
 

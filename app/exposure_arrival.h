@@ -41,6 +41,7 @@ constexpr const char* kSkipCalibrationWarning = "SkipCalibrationWarning";
 std::string calibrationSilenceKey(int32_t EdSerial);
 // True when the calibration lies more than 365 whole days before today and the user has not
 // silenced the warning for exactly this calibration date (silencedFor: "yyyy-mm-dd" or empty).
+// A date that cannot be written as "yyyy-mm-dd" (unreadable in the record) is never due.
 bool calibrationWarningDue(vb::Date calibrated, vb::Date today, const std::string& silencedFor);
 
 class ExposureArrival {

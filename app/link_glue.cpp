@@ -3,7 +3,9 @@
 #include "app/exposure_display.h"
 #include "app/main_window.h"
 #include "app/window_icon.h"
+#include "link/calibration_warning.h"
 #include "link/status_window.h"
+#include "link/tavo_settings_dialog.h"
 #include "model/data.h"
 
 #include <QAction>
@@ -23,10 +25,12 @@ LinkGlue::LinkGlue(frmMain& window, SioApi* sio)
     arrival_->setAnswer(&answer_);
     arrival_->setSound(&w_.sound());
     arrival_->setSettings(&s.settings);
+    arrival_->setHooks(this);
     s.BusyChanged = [this](bool value) { engine_->busy(value); };
 }
 
 LinkGlue::~LinkGlue() {
+    arrival_->setHooks(nullptr);
     w_.session().BusyChanged = nullptr;
     // The engine's last words (none at destruction) must not reach a half-gone window.
     w_.timeSp.stop();
@@ -102,6 +106,29 @@ void LinkGlue::Update_Data() {
 void LinkGlue::timersChanged() {
     poll_.apply();
     check_.apply();
+}
+
+frmTavoSettings& LinkGlue::tavoSettings() {
+    if (!settings_)
+        settings_ = std::make_unique<frmTavoSettings>([](QWidget* w) { ::SetIcon(w, "AAA", true); });
+    return *settings_;
+}
+
+void LinkGlue::ShowCalibrationWarning(int32_t EdSerial, vb::Date EdCalibrated) {
+    if (!warning_) {
+        SettingsFile& settings = w_.session().settings;
+        warning_ = std::make_unique<dlgCalibrationWarning>(
+            [&settings](int32_t serial, const std::string& date) {
+                settings.WriteIniValue(kSkipCalibrationWarning, calibrationSilenceKey(serial), date);
+            },
+            [](QWidget* w) { ::SetIcon(w, "AAA", true); });
+    }
+    // Modeless: the record is answered while the warning stays open.
+    warning_->show();
+    warning_->raise();
+    warning_->EdSerial = EdSerial;
+    warning_->EdCalibrated = EdCalibrated;
+    warning_->RefreshInfo();
 }
 
 void LinkGlue::SelectSensorInit(const SensorIdList& dsfs, int32_t Selected, int32_t EdVariant) {

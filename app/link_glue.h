@@ -14,10 +14,12 @@
 
 #include <memory>
 
+class dlgCalibrationWarning;
 class frmMain;
+class frmTavoSettings;
 class SioApi;
 
-class LinkGlue : public LinkObserver, public StatusHost {
+class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
   public:
     // sio: the serial layer (null: quillon's).
     explicit LinkGlue(frmMain& window, SioApi* sio = nullptr);
@@ -29,6 +31,10 @@ class LinkGlue : public LinkObserver, public StatusHost {
     StatusWindowInstance& status() { return status_; }
     QtPump& pump() { return pump_; }
     ExposureArrival& arrival() { return *arrival_; }
+    // The instrument settings dialog and the calibration warning: made on first use, then only
+    // hidden; null until then.
+    frmTavoSettings& tavoSettings();
+    dlgCalibrationWarning* calibrationWarning() const { return warning_.get(); }
 
     // View > status window: show it and shake hands (after the handler), or hide it.
     void mnuViewStatus_Click(bool show);
@@ -54,6 +60,9 @@ class LinkGlue : public LinkObserver, public StatusHost {
     void RateValue(const std::string& value) override { status_.RateValue(value); }
     void timeDelay_Stop() override { status_.timeDelay_Stop(); }
 
+    // --- ArrivalHooks ---
+    void ShowCalibrationWarning(int32_t EdSerial, vb::Date EdCalibrated) override;
+
     // --- StatusHost ---
     clsData& gData() override;
     void statusWindowClosed() override;
@@ -77,4 +86,6 @@ class LinkGlue : public LinkObserver, public StatusHost {
     LinkTimerBinding poll_, check_;
     LineAnswer answer_{*this};
     std::unique_ptr<ExposureArrival> arrival_;
+    std::unique_ptr<frmTavoSettings> settings_;
+    std::unique_ptr<dlgCalibrationWarning> warning_;
 };

@@ -240,6 +240,8 @@ TEST(CalibrationWarning, isDueAfterAYearUnlessSilencedForThatDate) {
     for (const Case& c : cases)
         EXPECT_EQ(calibrationWarningDue(cal, c.today, c.silenced), c.due)
             << c.today - cal << " " << c.silenced;
+    // A calibration date that cannot be written as a date (before the year 100) never warns.
+    EXPECT_FALSE(calibrationWarningDue(-700000.0, cal + 366, ""));
     EXPECT_EQ(calibrationSilenceKey(67890), "ED_67890");
 }
 

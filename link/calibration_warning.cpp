@@ -1,0 +1,90 @@
+#include "link/calibration_warning.h"
+
+#include "platform/qt/box_button.h"
+#include "platform/qt/dialog_look.h"
+#include "platform/qt/qt_prompt.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+namespace {
+
+// Places are kept in twips, as the window was designed; 15 twips per pixel.
+constexpr int px(int twips) {
+    return (twips + 7) / 15;
+}
+void place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(px(left), px(top), px(width), px(height));
+}
+// The window is 4425 x 2520 twips with its frame and title bar; this is the part inside them.
+constexpr int kClientWidth = 4425 - 120;
+constexpr int kClientHeight = 2520 - 480;
+
+} // namespace
+
+dlgCalibrationWarning::dlgCalibrationWarning(Silence silence, std::function<void(QWidget*)> setIcon,
+                                             QWidget* parent)
+    : QWidget(parent, Qt::Dialog), silence_(std::move(silence)), setIcon_(std::move(setIcon)) {
+    setObjectName(QStringLiteral("dlgCalibrationWarning"));
+    setWindowTitle(QStringLiteral("Instrument calibration"));
+    applyDialogLook(this);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(8.25);
+    setFont(font);
+
+    sc_labInfo = skinLabel(this, QStringLiteral("sc_labInfo"), QString(), Qt::AlignLeft | Qt::AlignTop, font);
+    place(sc_labInfo, 120, 120, kClientWidth - 240, 1080);
+    chkShowAgain = new QCheckBox(QStringLiteral("Do not show warning again for this detector."), this);
+    chkShowAgain->setObjectName(QStringLiteral("chkShowAgain"));
+    place(chkShowAgain, 120, 1260, kClientWidth - 240, 255);
+    boxOK = new BoxButton(this);
+    boxOK->setObjectName(QStringLiteral("boxOK"));
+    place(boxOK, (kClientWidth - 1215) / 2, 1590, 1215, 375);
+    connect(boxOK, &BoxButton::clicked, this, &dlgCalibrationWarning::boxOK_Click);
+    Form_Load();
+}
+
+dlgCalibrationWarning::~dlgCalibrationWarning() = default;
+
+void dlgCalibrationWarning::Form_Load() {
+    EdSerial = 0;
+    EdCalibrated = vb::Now();
+    setFixedSize(px(kClientWidth), px(kClientHeight));
+    // In the middle of the screen, where a warning that arrives with a record is seen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    DrawBoxButton(boxOK, QStringLiteral("OK"), 9, true);
+    if (setIcon_) setIcon_(this);
+}
+
+std::optional<std::string> dlgCalibrationWarning::isoDate(vb::Date d) {
+    try {
+        return vb::FormatDate(d, "yyyy-mm-dd");
+    } catch (const vb::Error&) {
+        return std::nullopt;
+    }
+}
+
+void dlgCalibrationWarning::RefreshInfo() {
+    const std::string text = "Calibration date: " + isoDate(EdCalibrated).value_or("") +
+                             "\r\nThis detector was calibrated more than one year ago."
+                             "\r\nTo ensure its accuracy, please consider a detector"
+                             "\r\ncalibration.";
+    sc_labInfo->setText(platform::toQt(text));
+}
+
+void dlgCalibrationWarning::boxOK_Click() {
+    // A date that cannot be written as a date silences nothing.
+    if (chkShowAgain->isChecked() && silence_)
+        if (const auto date = isoDate(EdCalibrated)) silence_(EdSerial, *date);
+    hide();
+}
+
+void dlgCalibrationWarning::closeEvent(QCloseEvent* e) {
+    // Closed by its title bar: hidden like OK, but nothing is silenced.
+    e->ignore();
+    hide();
+}
