@@ -64,9 +64,9 @@ def record(root_attrs, elements, eol="\n", checksum="crc", declaration=True, tra
     return (head + body + trailer).encode("latin-1")
 
 
-def root(firmware, sensor, anode="", number=17):
+def root(firmware, sensor, anode="", number=17, detector="67890", calibrated="2024-03-05"):
     return [("TavoFirmwareVersion", firmware), ("TavoFormat", "2.0"), ("TavoSerialNumber", "12345"),
-            ("DetectorSerialNumber", "67890"), ("DetectorCalibrated", "2024-03-05"),
+            ("DetectorSerialNumber", detector), ("DetectorCalibrated", calibrated),
             ("ExposureNumber", str(number)), ("Sensor", sensor), ("AnodeFilter", anode)]
 
 
@@ -176,6 +176,15 @@ CASES["record_v600_wrong_size.txt"] = record(root("6.10", "R/F high"), [
 # A record whose version cannot be read still has its CRC checked.
 CASES["record_noversion_wrong_checksum.txt"] = record(
     [("TavoSerialNumber", "1"), ("Sensor", "R/F high")], [SETTINGS, value("kV", "kV", "80")], checksum="BEEF")
+
+# Detector 77, last calibrated long ago: its exposures bring the calibration warning. And one whose
+# calibration date cannot be read as a date.
+CASES["record_v600_old_calibration.txt"] = record(
+    root("6.10", "R/F high", number=21, detector="77", calibrated="2020-05-01"),
+    [SETTINGS, value("kV", "kV", "81.2"), value("Dose", "Gy", "1.5E-03"), wfs_info(RF_V600_PAYLOAD), *STREAMS])
+CASES["record_v600_unreadable_calibration.txt"] = record(
+    root("6.10", "R/F high", number=22, detector="78", calibrated="2020-13-45"),
+    [SETTINGS, value("kV", "kV", "81.2"), wfs_info(RF_V600_PAYLOAD), *STREAMS])
 
 
 def main():

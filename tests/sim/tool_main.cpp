@@ -1,16 +1,20 @@
 // tavo-sim: runs the simulated instrument by hand against the program.
 //   tavo-sim --com 7 --data-dir DIR [--record FILE]... [--chunk N] [--gap MS]
+//            [--config B0,B1,...,B12] [--dose-unit N]
 // Prints the pty path, maps COM<n> to it in DIR/ports.ini, then reads commands from stdin:
 //   (empty line)   send the next record file      mode X    mode event 0x2D with value X
 //   sensor HEX     sensor event                   live K V  live value of kind K, reading V
 //   delay          delay end event                nak N / silence N / ackonly N  faults
+//   config         print the configuration record config B0 .. B12  replace it
 //   quit
 #include "sim/instrument.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,7 +22,8 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: tavo-sim --com N --data-dir DIR [--record FILE]... [--chunk N] [--gap MS]\n";
+    std::cerr << "usage: tavo-sim --com N --data-dir DIR [--record FILE]... [--chunk N] [--gap MS]\n"
+                 "                [--config B0,B1,...,B12] [--dose-unit N]\n";
     return 2;
 }
 
@@ -29,6 +34,28 @@ std::string hexBytes(const std::vector<uint8_t>& bytes) {
         std::snprintf(b, sizeof b, "%02X ", v);
         s += b;
     }
+    return s;
+}
+
+// Thirteen byte values (decimal or 0x hex) separated by commas or blanks.
+TavoTRX::ConfigBytes configBytes(std::string text) {
+    std::replace(text.begin(), text.end(), ',', ' ');
+    std::istringstream in(text);
+    TavoTRX::ConfigBytes c{};
+    size_t n = 0;
+    for (std::string v; in >> v; ++n) {
+        const unsigned long b = std::stoul(v, nullptr, 0);
+        if (n >= c.size() || b > 0xFF) throw std::invalid_argument("not 13 bytes");
+        c[n] = static_cast<uint8_t>(b);
+    }
+    if (n != c.size()) throw std::invalid_argument("not 13 bytes");
+    return c;
+}
+
+std::string configText(const TavoTRX::ConfigBytes& c) {
+    std::string s;
+    for (uint8_t b : c)
+        s += (s.empty() ? "" : " ") + std::to_string(b);
     return s;
 }
 
@@ -54,6 +81,10 @@ int main(int argc, char** argv) {
                 chunk = std::stoul(v);
             else if (a == "--gap")
                 gapMs = std::stoi(v);
+            else if (a == "--config")
+                options.config = configBytes(v);
+            else if (a == "--dose-unit")
+                options.doseUnitByte = static_cast<uint8_t>(std::stoul(v, nullptr, 0));
             else
                 return usage();
         }
@@ -118,6 +149,11 @@ int main(int argc, char** argv) {
                                     : word == "silence" ? sim::Fault::Silence
                                                         : sim::Fault::AckOnly,
                                     n);
+            } else if (word == "config") {
+                std::string rest;
+                std::getline(in, rest);
+                if (rest.find_first_not_of(' ') != std::string::npos) instrument.setConfig(configBytes(rest));
+                std::cout << "config: " << configText(instrument.config()) << std::endl;
             } else if (word == "quit") {
                 break;
             } else {
