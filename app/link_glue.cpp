@@ -122,6 +122,8 @@ void LinkGlue::ShowCalibrationWarning(int32_t EdSerial, vb::Date EdCalibrated) {
                 settings.WriteIniValue(kSkipCalibrationWarning, calibrationSilenceKey(serial), date);
             },
             [](QWidget* w) { ::SetIcon(w, "AAA", true); });
+        // Over the middle of the main window, where the arriving exposure is shown.
+        warning_->move(w_.frameGeometry().center() - warning_->rect().center());
     }
     // Modeless: the record is answered while the warning stays open.
     warning_->show();

@@ -6,9 +6,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 namespace {
 
@@ -53,9 +51,6 @@ void dlgCalibrationWarning::Form_Load() {
     EdSerial = 0;
     EdCalibrated = vb::Now();
     setFixedSize(px(kClientWidth), px(kClientHeight));
-    // In the middle of the screen, where a warning that arrives with a record is seen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     DrawBoxButton(boxOK, QStringLiteral("OK"), 9, true);
     if (setIcon_) setIcon_(this);
 }

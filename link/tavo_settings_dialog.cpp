@@ -77,6 +77,8 @@ void frmTavoSettings::createControls() {
     // Options perRow to a row.
     const auto grid = [](QButtonGroup* g, QGroupBox* frame, int perRow) {
         auto* l = new QGridLayout(frame);
+        l->setContentsMargins(9, 3, 9, 3);
+        l->setVerticalSpacing(2);
         const QList<QAbstractButton*> buttons = g->buttons();
         for (int v = 0; v < buttons.size(); ++v)
             l->addWidget(buttons[v], v / perRow, v % perRow);
@@ -147,6 +149,7 @@ void frmTavoSettings::createControls() {
     fraUnits->setObjectName(QStringLiteral("fraUnits"));
     auto* units = new QGridLayout(fraUnits);
     units->setContentsMargins(0, 0, 0, 0);
+    units->setVerticalSpacing(4);
     struct UnitFrame {
         QGroupBox** frame;
         const char* name;
@@ -170,7 +173,7 @@ void frmTavoSettings::createControls() {
         grid(*u.group, *u.frame, u.perRow);
         units->addWidget(*u.frame, u.row, u.column);
     }
-    units->setRowStretch(4, 1);
+    units->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 4, 0, 1, 2);
 
     OKBox = new BoxButton(this);
     OKBox->setObjectName(QStringLiteral("OKBox"));
@@ -181,6 +184,12 @@ void frmTavoSettings::createControls() {
     connect(OKBox, &BoxButton::clicked, this, &frmTavoSettings::OKBox_Click);
     connect(CancelBox, &BoxButton::clicked, this, &frmTavoSettings::CancelBox_Click);
 
+    // Both pages share one place, sized for the larger of them whichever is shown.
+    for (QWidget* page : {fraGeneral, fraUnits}) {
+        QSizePolicy policy = page->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        page->setSizePolicy(policy);
+    }
     auto* pages = new QGridLayout;
     pages->addWidget(fraGeneral, 0, 0);
     pages->addWidget(fraUnits, 0, 0);
