@@ -132,6 +132,20 @@ TEST_F(InstrumentSettingsOnSim, cancelWritesNothingAndLeavesTheSensorAlone) {
     }
 }
 
+TEST_F(InstrumentSettingsOnSim, aRecordArrivingWhileTheDialogIsOpenIsTakenInAndAnswered) {
+    startLink();
+    instrumentSettings([&](frmTavoSettings& d) {
+        instrument->clearReceived();
+        instrument->sendRecord(fixture("record_v600_rf.txt"));
+        EXPECT_TRUE(pumpUntil([&] { return !line().empty() && engine().idle(); }));
+        EXPECT_TRUE(d.isVisible());
+        QTest::mouseClick(d.CancelBox, Qt::LeftButton);
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(line(), (Bytes{kAck}));
+    EXPECT_EQ(log().ExpCount(), 1);
+}
+
 TEST_F(InstrumentSettingsOnSim, withNoSensorSelectedOrOneThatCannotBeReadOnlyTheWriteFollows) {
     struct Case {
         const char* what;
