@@ -134,15 +134,20 @@ TEST_F(InstrumentSettingsOnSim, cancelWritesNothingAndLeavesTheSensorAlone) {
 
 TEST_F(InstrumentSettingsOnSim, aRecordArrivingWhileTheDialogIsOpenIsTakenInAndAnswered) {
     startLink();
+    const auto recordAnswers = [this] {
+        Bytes out;
+        for (const auto& r : instrument->replies())
+            if (r.what == "record") out.push_back(r.byte);
+        return out;
+    };
     instrumentSettings([&](frmTavoSettings& d) {
-        instrument->clearReceived();
         instrument->sendRecord(fixture("record_v600_rf.txt"));
-        EXPECT_TRUE(pumpUntil([&] { return !line().empty() && engine().idle(); }));
+        EXPECT_TRUE(pumpUntil([&] { return !recordAnswers().empty() && engine().idle(); }));
         EXPECT_TRUE(d.isVisible());
         QTest::mouseClick(d.CancelBox, Qt::LeftButton);
     });
     ASSERT_TRUE(seen);
-    EXPECT_EQ(line(), (Bytes{kAck}));
+    EXPECT_EQ(recordAnswers(), (Bytes{kAck}));
     EXPECT_EQ(log().ExpCount(), 1);
 }
 
