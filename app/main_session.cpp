@@ -1,5 +1,6 @@
 #include "app/main_session.h"
 
+#include "app/start_cell.h"
 #include "model/data.h"
 #include "model/temp_file.h"
 #include "model/xl_formats.h"
@@ -25,15 +26,6 @@ namespace {
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::is_regular_file(path, ec);
-}
-
-// Column letters "A".."ZZ" of a spreadsheet column number; no letters beyond that range.
-std::string columnLetters(int32_t n) {
-    if (n < 1 || n > 702) return "";
-    std::string s;
-    if (n > 26) s += static_cast<char>(64 + (n - 1) / 26);
-    s += static_cast<char>(65 + (n - 1) % 26);
-    return s;
 }
 
 } // namespace
@@ -98,7 +90,7 @@ void MainSession::readSettings() {
 }
 
 std::string MainSession::startCellText() const {
-    return columnLetters(startCol) + std::to_string(startRow);
+    return ::startCellText(startCol, startRow);
 }
 
 void MainSession::createRecentFiles() {
