@@ -7,6 +7,7 @@
 #include "app/link_glue.h"
 #include "app/navigator.h"
 #include "app/pictures.h"
+#include "app/tool_tip.h"
 #include "app/value_grid.h"
 #include "app/window_icon.h"
 #include "link/core/wscl32.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -58,10 +60,29 @@ QLabel* caption(QWidget* parent, const QString& text, const TwipRect& r) {
     return l;
 }
 
-QString balloon(const QString& text) {
-    QString body = text.toHtmlEscaped();
-    body.replace(QStringLiteral("\n"), QStringLiteral("<br>"));
-    return QStringLiteral("<b>kV vector out of range</b><br>") + body;
+// The balloon tip over a kV notice box.
+std::unique_ptr<clsToolTip> kvTip(QWidget* box, const char* text) {
+    auto tip = std::make_unique<clsToolTip>();
+    tip->Style(2);
+    tip->DelayTime(100);
+    tip->VisibleTime(7000);
+    tip->AddTitle("kV vector out of range", 1);
+    tip->SetToolTipObj(box, text);
+    return tip;
+}
+
+// Keys that mean editing inside a text box and a menu command elsewhere.
+bool isEditingKey(const QKeyEvent* k) {
+    if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier) return false;
+    switch (k->key()) {
+    case Qt::Key_C:
+    case Qt::Key_X:
+    case Qt::Key_Z:
+    case Qt::Key_Y:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // MK_* key state of a wheel message.
@@ -329,16 +350,14 @@ void frmMain::Form_Load() {
     showRecentMenu();
     s.recentFiles->Refreshed = [this] { showRecentMenu(); };
 
-    txtChartInfo[1]->setToolTip(
-        balloon(QStringLiteral("To view a reliable kV waveform please increase the radiation output by "
-                               "increasing mA \nor decreasing the "
-                               "distance.")));
-    txtChartInfo[2]->setToolTip(
-        balloon(QStringLiteral("The kV waveform is not displayed due to unfavorable signal to noise "
-                               "ratios.\n\nTo view a kV waveform please "
-                               "increase the radiation output by increasing mA \nor decreasing the "
-                               "distance.\n\nOr, activate the display "
-                               "of a reference kV waveform in the Settings menu.")));
+    tipChartInfo[0] = kvTip(txtChartInfo[1], "To view a reliable kV waveform please increase the radiation "
+                                             "output by increasing mA \r\nor decreasing the distance.");
+    tipChartInfo[1] =
+        kvTip(txtChartInfo[2],
+              "The kV waveform is not displayed due to unfavorable signal to noise ratios.\r\n\r\nTo "
+              "view a kV waveform please increase the radiation output by increasing mA \r\nor "
+              "decreasing the distance.\r\n\r\nOr, activate the display of a reference kV waveform "
+              "in the Settings menu.");
     txtChartInfo[0]->clear();
     txtChartInfo[0]->hide();
     txtChartInfo[1]->setText(QStringLiteral("kV waveform displayed for reference only"));
@@ -591,6 +610,13 @@ void frmMain::HSplitter_MouseUp() {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* e) {
+    // Ctrl+C, X, Z and Y inside a text box copy, cut, undo and redo its text; the menu commands on
+    // these keys act only when no text box has the focus.
+    if (e->type() == QEvent::ShortcutOverride && isEditingKey(static_cast<QKeyEvent*>(e)) &&
+        qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr) {
+        e->accept();
+        return false;
+    }
     if (watched == HSplitter) {
         switch (e->type()) {
         case QEvent::MouseButtonPress:
@@ -649,8 +675,8 @@ void frmMain::Form_Unload() {
     unloaded_ = true;
     if (link_) link_->closePort(); // nothing is sent to the instrument on the way out
     session_->Form_Unload();
-    for (auto* box : txtChartInfo)
-        box->setToolTip(QString());
+    for (auto& tip : tipChartInfo)
+        tip.reset();
     // The other windows go too, the last opened first.
     const QWidgetList tops = QApplication::topLevelWidgets();
     for (auto it = tops.rbegin(); it != tops.rend(); ++it)

@@ -16,6 +16,7 @@
 #include <memory>
 
 class BoxButton;
+class clsToolTip;
 class CommentBox;
 class ExposureDisplay;
 class ExposureNavigator;
@@ -71,6 +72,8 @@ class frmMain : public QMainWindow {
     // Start when the link is stopped, Stop when it runs (the button and File > Start/Stop).
     void boxStartStop_Click();
     void RefreshStatusAndUndoMenus(int32_t delay);
+    // The start of the message when the manual cannot be opened.
+    static const char* const ManualProblem;
     void UpdateStartStopButton();
     void RefreshPortList();
     void ArrangeControls();
@@ -118,6 +121,9 @@ class frmMain : public QMainWindow {
             *mnuViewStatus = nullptr, *mnuTestExposure = nullptr, *mnuHelpFile = nullptr,
             *mnuHelpContents = nullptr, *mnuHelpAbout = nullptr;
     std::vector<QAction*> mnuFileRecent; // 0 the separator above the list, then 1..5 and the closing one
+
+    // The balloon tips over the two kV notice boxes (txtChartInfo 1 and 2).
+    std::array<std::unique_ptr<clsToolTip>, 2> tipChartInfo;
 
     // Timers: the receive poll and the handshake timer belong to the link; timeTempLoad offers recovery.
     QTimer timeSp, CheckTargetTimer, timeTempLoad;
@@ -176,6 +182,10 @@ class frmMain : public QMainWindow {
     void mnuHelpAbout_Click();
     void mnuTestExposure_Click();
     void mnuHelpFile_Click();
+    // Help > Test Exposure: "TestExposure.txt" of the program folder, taken in like a received record.
+    void LoadTestExposure();
+    // Shows the selected exposure again (after a dialog changed what the display shows).
+    void showSelectedExposure();
 
     std::unique_ptr<platform::Prompt> ownPrompt_;
     std::unique_ptr<platform::SoundPlayer> ownSound_;
