@@ -10,6 +10,7 @@
 #include "platform/qt/qt_prompt.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 namespace {
@@ -73,6 +74,13 @@ ExposureDisplay::ExposureDisplay(ProgramContext& ctx, LogSource log, DisplayPane
 }
 
 bool ExposureDisplay::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        // A menu taking the keyboard for a moment is no leaving of the pane: Edit > Copy must
+        // still see which pane the user was in.
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+        if (r == Qt::PopupFocusReason || r == Qt::MenuBarFocusReason)
+            return QObject::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         int32_t area = focusarea::None;
         if (watched == panes_.DataGrid)

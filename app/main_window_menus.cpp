@@ -2,13 +2,36 @@
 // spreadsheet items live in their own files).
 #include "app/main_window.h"
 
+#include "app/about_dialog.h"
+#include "app/chart_view.h"
+#include "app/exposure_display.h"
+#include "app/fdd_dialog.h"
+#include "app/link_glue.h"
+#include "app/navigator.h"
+#include "app/settings_dialog.h"
 #include "model/data.h"
+#include "model/exposure.h"
+#include "model/temp_file.h"
+#include "platform/prompt.h"
 #include "platform/qt/qt_prompt.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QUrl>
+
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 QAction* item(QMenu* menu, const QString& text, const QKeySequence& key = {}) {
@@ -21,7 +44,57 @@ QAction* separator(QMenu* menu, bool visible = true) {
     a->setVisible(visible);
     return a;
 }
+
+// The grid's selected block as the clipboard gets it: cells separated by TAB, rows by CR LF,
+// every blank removed.
+QString gridClip(const QTableWidget& grid) {
+    int top = grid.currentRow(), bottom = top, left = grid.currentColumn(), right = left;
+    const QList<QTableWidgetSelectionRange> ranges = grid.selectedRanges();
+    if (!ranges.isEmpty()) {
+        top = ranges.front().topRow(), bottom = ranges.front().bottomRow();
+        left = ranges.front().leftColumn(), right = ranges.front().rightColumn();
+    }
+    if (top < 0 || left < 0) return {};
+    QString clip;
+    for (int r = top; r <= bottom; ++r) {
+        if (r > top) clip += QLatin1Char('\r');
+        for (int c = left; c <= right; ++c) {
+            if (c > left) clip += QLatin1Char('\t');
+            if (const QTableWidgetItem* it = grid.item(r, c)) clip += it->text();
+        }
+    }
+    clip.replace(QStringLiteral("\r"), QStringLiteral("\r\n"));
+    clip.remove(QLatin1Char(' '));
+    return clip;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool isFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// A path of the file system (UTF-8) in a message, which takes the program's code page.
+std::string pathText(const std::string& path) {
+    return platform::fromQt(QString::fromStdString(path));
+}
+
+// Centres a dialog on the screen of its owner.
+void centreOnScreen(QWidget* dialog, const QWidget* owner) {
+    const QScreen* screen =
+        owner != nullptr && owner->screen() != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect g = screen->geometry();
+    dialog->move(g.x() + (g.width() - dialog->width()) / 2, g.y() + (g.height() - dialog->height()) / 2);
+}
+
 } // namespace
+
+const char* const frmMain::ManualProblem = "There were a problem opening the Mirelon Manual file:";
 
 void frmMain::createMenus() {
     QMenuBar* bar = menuBar();
@@ -62,6 +135,10 @@ void frmMain::createMenus() {
     separator(mnuExposure);
     mnuExposureUndo = item(mnuExposure, QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     mnuExposureRedo = item(mnuExposure, QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    // Navigation items never shown and without a command: the arrows and the + and - keys do this.
+    separator(mnuExposure, false);
+    for (const char* text : {"First", "Previous  Ctrl +-", "Next  Ctrl ++", "Last"})
+        item(mnuExposure, QString::fromLatin1(text))->setVisible(false);
 
     mnuMeasure = bar->addMenu(QStringLiteral("&Measure"));
     mnuMeasureFDD = item(mnuMeasure, QStringLiteral("FDD Compensation..."));
@@ -131,6 +208,9 @@ void frmMain::connectMenuHandlers() {
     on(mnuFileSettings, &frmMain::mnuFileSettings_Click);
     on(mnuTavoSettings, &frmMain::mnuTavoSettings_Click);
     connect(mnuEdit, &QMenu::aboutToShow, this, &frmMain::mnuEdit_Click);
+    // Shortcuts reach a disabled item never: between openings the item stays enabled, and the
+    // handler itself does nothing without a focused pane.
+    connect(mnuEdit, &QMenu::aboutToHide, this, [this] { mnuEditCopy->setEnabled(true); });
     on(mnuEditCopy, &frmMain::mnuEditCopy_Click);
     on(mnuExposureRemove, &frmMain::mnuExposureRemove_Click);
     connect(mnuMeasure, &QMenu::aboutToShow, this, &frmMain::mnuMeasure_Click);
@@ -141,13 +221,124 @@ void frmMain::connectMenuHandlers() {
     on(mnuHelpFile, &frmMain::mnuHelpFile_Click);
 }
 
-void frmMain::mnuFilePrint_Click() {}
-void frmMain::mnuFileSettings_Click() {}
-void frmMain::mnuEdit_Click() {}
-void frmMain::mnuEditCopy_Click() {}
-void frmMain::mnuExposureRemove_Click() {}
-void frmMain::mnuMeasure_Click() {}
-void frmMain::mnuMeasureFDD_Click() {}
-void frmMain::mnuHelpAbout_Click() {}
-void frmMain::mnuTestExposure_Click() {}
-void frmMain::mnuHelpFile_Click() {}
+void frmMain::showSelectedExposure() {
+    const clsData& log = *session_->gData;
+    const int32_t n = log.ExpSelected();
+    if (log.ExpCount() == 0 || (n >= 1 && n <= log.ExpCount())) display_->ShowExposure(n);
+}
+
+void frmMain::mnuFilePrint_Click() {
+    // The item is never shown; its dialog prints nothing.
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    dialog.exec();
+}
+
+void frmMain::mnuFileSettings_Click() {
+    MainSession& s = *session_;
+    SettingsDialogServices services{&s.ctx, &s.settings, prompt_, s.deviceSource, s.dataFolder};
+    {
+        frmSettings dialog(std::move(services), this);
+        centreOnScreen(&dialog, this);
+        dialog.exec();
+    }
+    showSelectedExposure();
+    RefreshPortList();
+}
+
+void frmMain::mnuEdit_Click() {
+    mnuEditCopy->setEnabled(session_->focusArea != focusarea::None);
+}
+
+void frmMain::mnuEditCopy_Click() {
+    const int32_t count = session_->gData->ExpCount();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    switch (session_->focusArea) {
+    case focusarea::Chart:
+        if (count > 0) static_cast<ChartView*>(VectorDataChart)->rmnuChartCopy_Click();
+        break;
+    case focusarea::Grid:
+        if (count > 0) {
+            clipboard->clear();
+            clipboard->setText(gridClip(*DataGrid));
+        }
+        break;
+    case focusarea::Settings:
+        clipboard->clear();
+        clipboard->setText(txtTavoSettings->selectedText());
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::mnuExposureRemove_Click() {
+    clsData& log = *session_->gData;
+    log.RemoveExposure(log.ExpSelected());
+    if (log.ExpSelected() > log.ExpCount()) log.ExpSelected(log.ExpCount());
+    navigator_->UpdateExposureStatus();
+    showSelectedExposure();
+    // Removing clears the undo history: the Undo and Redo items say so at once, link or not.
+    RefreshStatusAndUndoMenus(0);
+}
+
+void frmMain::mnuMeasure_Click() {
+    mnuMeasureFDD->setChecked(session_->ctx.gFDDCompensation);
+}
+
+void frmMain::mnuMeasureFDD_Click() {
+    {
+        // Made anew each time: opening a log file changes the distances behind a kept dialog's back.
+        frmFDDCompensation dialog(session_->ctx, *prompt_, this);
+        dialog.exec();
+    }
+    mnuMeasureFDD->setChecked(session_->ctx.gFDDCompensation);
+    showSelectedExposure();
+}
+
+void frmMain::mnuHelpAbout_Click() {
+    frmAbout dialog(this);
+    dialog.exec();
+}
+
+void frmMain::mnuTestExposure_Click() {
+    LoadTestExposure();
+}
+
+void frmMain::mnuHelpFile_Click() {
+    const std::string path = session_->programFolder + "/Mirelon_Manual.pdf";
+    if (isFile(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)))) return;
+    prompt_->messageBox(std::string(ManualProblem) + "\r\n" + pathText(path) +
+                            "\r\n\r\nMake sure that a PDF viewer is installed",
+                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Mirelon");
+}
+
+void frmMain::LoadTestExposure() {
+    MainSession& s = *session_;
+    const std::string path = s.programFolder + "/TestExposure.txt";
+    if (!isFile(path)) return;
+    const std::string record = readWholeFile(path);
+
+    // Into the recovery file at once, as a received record goes (the exposure is in the log only).
+    s.tempFile->PutStr(record + "\r\n");
+    try {
+        s.tempFile->Save();
+        s.tempFile->SetLastFilePath(s.gData->FileName());
+    } catch (const std::exception&) {
+        // The store keeps the text and writes it with the next record.
+    }
+    clsData& log = *s.gData;
+    log.ParseData(record, chkDbgCrc->isChecked(), true);
+    Update_Data();
+    if (s.ctx.excel != nullptr && s.ctx.excel->ExcelConnected()) {
+        s.ctx.excel->DataToExcel(log.ExpCount(), false, false);
+        if (s.ctx.AutoChartToExcel) ExportChartToSheet(log.ExpSelected());
+    }
+    if (s.ctx.PlaySound) {
+        if (log.Exposure(log.ExpCount())->error())
+            link_->arrival().PlaySoundError();
+        else
+            link_->arrival().PlaySoundOk();
+    }
+    RefreshStatusAndUndoMenus(0);
+}

@@ -40,7 +40,8 @@ ValueGridView::ValueGridView(QWidget* parent) : QTableWidget(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // A block of cells can be selected for Edit > Copy, the names included.
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
     setWordWrap(false);
     setItemDelegate(new NoFocusRectDelegate(this));
     setMouseTracking(true);
@@ -71,7 +72,6 @@ void ValueGridView::setRows(const std::vector<GridRow>& rows) {
         const QString tip = platform::toQt(gridToolTip(g.name));
         auto* name = makeItem(g.name);
         name->setBackground(fixed);
-        name->setFlags(Qt::ItemIsEnabled);
         auto* value = makeItem(g.value);
         auto* unit = makeItem(g.unit);
         if (g.filled) {

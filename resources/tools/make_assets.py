@@ -3,9 +3,12 @@
 
 SOUND_OK: a short rising two-tone chime; SOUND_ERROR: a low buzz, repeated.
 AAA: a dark rounded square with a teal X-ray beam hitting a detector bar.
+images/logo.png: the About window's logo: the beam and the name in a blocky letter face, on white
+(the colour the logo's picture control leaves see-through).
 Run from the resources folder: python3 tools/make_assets.py
 """
 import math
+import os
 import struct
 import wave
 import zlib
@@ -40,9 +43,11 @@ def write_wav(path, samples):
         w.writeframes(b"".join(struct.pack("<h", int(max(-1, min(1, s)) * 32767)) for s in samples))
 
 
-def png(path, size, pixel):
+def png(path, size, pixel, height=None):
+    """A size x height RGBA picture (square when height is None); pixel(x, y, size) gives RGBA."""
+    height = size if height is None else height
     rows = []
-    for y in range(size):
+    for y in range(height):
         row = bytearray([0])
         for x in range(size):
             row.extend(pixel(x, y, size))
@@ -53,7 +58,7 @@ def png(path, size, pixel):
         c = struct.pack(">I", len(data)) + kind + data
         return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, height, 8, 6, 0, 0, 0))
     data += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(data)
@@ -78,8 +83,45 @@ def icon_pixel(x, y, size):
     return colour + (255,)
 
 
+# A 5 x 7 letter face, one string of five cells per row.
+LETTERS = {
+    "M": ["#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"],
+    "I": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"],
+    "R": ["####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"],
+    "E": ["#####", "#....", "#....", "####.", "#....", "#....", "#####"],
+    "L": ["#....", "#....", "#....", "#....", "#....", "#....", "#####"],
+    "O": [".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."],
+    "N": ["#...#", "##..#", "#.#.#", "#.#.#", "#..##", "#...#", "#...#"],
+}
+LOGO_W, LOGO_H = 164, 46
+WORD, CELL, GAP = "MIRELON", 3, 2
+WORD_LEFT, WORD_TOP = 44, 12
+LIGHT = (240, 240, 240, 255)
+SEE_THROUGH = (255, 255, 255, 255)
+
+
+def logo_pixel(x, y, _size):
+    # The beam symbol: the icon's drawing on the left, 36 pixels square.
+    if 4 <= x < 40 and 5 <= y < 41:
+        r, g, b, a = icon_pixel(x - 4, y - 5, 36)
+        return (r, g, b, 255) if a else SEE_THROUGH
+    # The name, each cell of the letter face a CELL x CELL block.
+    if WORD_TOP <= y < WORD_TOP + 7 * CELL:
+        step = 5 * CELL + GAP
+        i, dx = divmod(x - WORD_LEFT, step)
+        if x >= WORD_LEFT and i < len(WORD) and dx < 5 * CELL:
+            if LETTERS[WORD[i]][(y - WORD_TOP) // CELL][dx // CELL] == "#":
+                return LIGHT
+    # A teal rule under the name.
+    if WORD_TOP + 7 * CELL + 3 <= y < WORD_TOP + 7 * CELL + 5 and WORD_LEFT <= x < WORD_LEFT + 7 * (5 * CELL + GAP) - GAP:
+        return (130, 171, 165, 255)
+    return SEE_THROUGH
+
+
 if __name__ == "__main__":
     write_wav("sounds/SOUND_OK.wav", tone(880, 0.08) + silence(0.02) + tone(1320, 0.12))
     write_wav("sounds/SOUND_ERROR.wav", tone(220, 0.12, 0.4, "square") + silence(0.05) + tone(220, 0.18, 0.4, "square"))
     for s in (16, 32, 48):
         png("icons/AAA_%d.png" % s, s, icon_pixel)
+    os.makedirs("images", exist_ok=True)
+    png("images/logo.png", LOGO_W, logo_pixel, LOGO_H)

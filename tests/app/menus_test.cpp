@@ -1,0 +1,453 @@
+// The menu bar and the handlers of its items, against the scripted prompts and the in-memory log.
+#include "main_window_fixture.h"
+#include "modal_helper.h"
+
+#include "app/exposure_display.h"
+#include "app/large_values.h"
+#include "app/link_glue.h"
+#include "link/status_window.h"
+#include "model/data.h"
+#include "model/exposure.h"
+#include "model/temp_file.h"
+#include "model/waveform_matrix.h"
+#include "platform/qt/qt_prompt.h"
+#include "platform/registry.h"
+#include "support/fake_excel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgramFiles = std::string(MIRELON_TEST_DATA) + "/../../resources/program";
+
+// One line per item: caption (or "-"), shortcut and what is unusual about it.
+std::string describe(const QAction* a) {
+    std::string s = a->isSeparator() ? "-" : a->text().toStdString();
+    s += "|" + a->shortcut().toString().toStdString();
+    if (!a->isVisible()) s += " hidden";
+    if (a->isCheckable()) s += a->isChecked() ? " checked" : " unchecked";
+    if (a->isVisible() && !a->isEnabled()) s += " disabled"; // a hidden item always reads disabled
+    return s;
+}
+
+class Menus : public MainWindowFixture {
+  protected:
+    // The display names and the test exposure of the real program folder.
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        for (const char* name : {"strings.ini", "TestExposure.txt"})
+            fs::copy_file(kProgramFiles + "/" + name, programDir.file(name));
+    }
+    frmMain& startWith(std::initializer_list<const char*> fixtures) {
+        frmMain& f = start();
+        for (const char* name : fixtures)
+            f.session().gData->ParseData(record(name), true, true);
+        f.Update_Data();
+        f.RefreshStatusAndUndoMenus(0); // what the next poll tick would do
+        return f;
+    }
+    clsData& log() { return *w->session().gData; }
+    // Gives a pane the keyboard focus as a click would.
+    void focus(QWidget* pane) {
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        pane->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->hasFocus(); }, 2000));
+    }
+    static QString clipboard() { return QGuiApplication::clipboard()->text(); }
+    static void setClipboard(const QString& s) { QGuiApplication::clipboard()->setText(s); }
+};
+
+TEST_F(Menus, menuBarHasEveryItemWithCaptionShortcutAndStartState) {
+    frmMain& f = start();
+    std::vector<std::vector<std::string>> seen;
+    std::vector<std::string> titles;
+    for (QAction* top : f.menuBar()->actions()) {
+        titles.push_back(top->text().toStdString());
+        std::vector<std::string> items;
+        for (const QAction* a : top->menu()->actions())
+            items.push_back(describe(a));
+        seen.push_back(items);
+    }
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"&File", "&Edit", "E&xposure", "&Measure", "&View", "&Help"}));
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[0], (std::vector<std::string>{"&New|Ctrl+N",
+                                                 "&Open...|Ctrl+O",
+                                                 "&Save|Ctrl+S",
+                                                 "Save &As...|",
+                                                 "Save Waveforms As...|",
+                                                 "-|",
+                                                 "Export Waveforms to &Excel|Ctrl+E",
+                                                 "Export this Exposure to Excel|",
+                                                 "Export all Exposures to Excel|",
+                                                 "-| hidden",
+                                                 "Print| hidden",
+                                                 "-|",
+                                                 "S&tart Communication|Ctrl+T",
+                                                 "-|",
+                                                 "Se&ttings...|",
+                                                 "Instrument Settings...| disabled",
+                                                 "-|",
+                                                 "| hidden",
+                                                 "| hidden",
+                                                 "| hidden",
+                                                 "| hidden",
+                                                 "| hidden",
+                                                 "-| hidden",
+                                                 "E&xit|"}));
+    EXPECT_EQ(seen[1], (std::vector<std::string>{"&Copy|Ctrl+C"}));
+    EXPECT_EQ(seen[2], (std::vector<std::string>{"Remove  this Exposure|Ctrl+R", "-|",
+                                                 "Can't Undo|Ctrl+Z disabled", "Can't Redo|Ctrl+Y disabled",
+                                                 "-| hidden", "First| hidden", "Previous  Ctrl +-| hidden",
+                                                 "Next  Ctrl ++| hidden", "Last| hidden"}));
+    EXPECT_EQ(seen[3],
+              (std::vector<std::string>{"FDD Compensation...| unchecked", "High Bandwidth| unchecked"}));
+    EXPECT_EQ(seen[4], (std::vector<std::string>{"Waveforms| checked", "Exposure Settings| checked",
+                                                 "Comment| checked", "-|", "Status Window| unchecked"}));
+    EXPECT_EQ(seen[5], (std::vector<std::string>{"Test E&xposure|Ctrl+X", "Mirelon Manual (pdf)|",
+                                                 "&Contents| hidden", "&About |"}));
+}
+
+TEST_F(Menus, copyActsByTheFocusedPane) {
+    struct Case {
+        const char* name;
+        bool withExposure;
+        int pane; // 1 grid, 3 settings text, 0 the Start button (no pane)
+        QString expected;
+    };
+    const QString untouched = QStringLiteral("untouched");
+    // The settings line of the fixture starts with four blanks and "Sensor:R/F high".
+    const std::vector<Case> cases = {
+        {"grid, one row: blanks removed, cells by TAB", true, 1, QStringLiteral("Exposuretime\t100.0\tms")},
+        {"grid, empty log: nothing", false, 1, untouched},
+        {"settings text: its selection as it is", true, 3, QStringLiteral("Sensor:R/F high")},
+        {"settings text, empty log: the empty selection", false, 3, QString()},
+        {"no pane focused: nothing", true, 0, untouched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmMain& f = c.withExposure ? startWith({"record_v600_rf.txt"}) : startWith({});
+        setClipboard(untouched);
+        if (c.pane == 1) {
+            focus(f.DataGrid);
+            f.DataGrid->clearSelection();
+            if (f.DataGrid->rowCount() > 2) f.DataGrid->setRangeSelected({2, 0, 2, 2}, true);
+            EXPECT_EQ(f.session().focusArea, 1);
+        } else if (c.pane == 3) {
+            focus(f.txtTavoSettings);
+            f.txtTavoSettings->setSelection(4, 15);
+            EXPECT_EQ(f.session().focusArea, 3);
+        } else {
+            focus(f.comboboxPorts);
+            EXPECT_EQ(f.session().focusArea, 0);
+        }
+        f.mnuEditCopy->trigger();
+        EXPECT_EQ(clipboard(), c.expected);
+        w.reset();
+    }
+}
+
+TEST_F(Menus, copyOfTwoGridRowsSeparatesThemByCrLf) {
+    frmMain& f = startWith({"record_v600_rf.txt"});
+    focus(f.DataGrid);
+    f.DataGrid->clearSelection();
+    f.DataGrid->setRangeSelected({0, 1, 1, 2}, true);
+    f.mnuEditCopy->trigger();
+    EXPECT_EQ(clipboard(), QStringLiteral("80.50\tkV\r\n1.234\tmGy"));
+}
+
+TEST_F(Menus, editMenuEnablesCopyOnlyForAFocusedPaneAndLeavesTheShortcutUsable) {
+    frmMain& f = startWith({"record_v600_rf.txt"});
+    focus(f.comboboxPorts);
+    emit f.mnuEdit->aboutToShow();
+    EXPECT_FALSE(f.mnuEditCopy->isEnabled());
+    emit f.mnuEdit->aboutToHide();
+    EXPECT_TRUE(f.mnuEditCopy->isEnabled());
+    focus(f.DataGrid);
+    emit f.mnuEdit->aboutToShow();
+    EXPECT_TRUE(f.mnuEditCopy->isEnabled());
+}
+
+TEST_F(Menus, removeTakesTheShownExposureAndKeepsTheSelectionInTheLog) {
+    struct Case {
+        const char* name;
+        int count, selected;
+        int countAfter, selectedAfter;
+    };
+    const std::vector<Case> cases = {
+        {"the last one: the new last one is shown", 3, 3, 2, 2},
+        {"the first one: the next one takes its place", 3, 1, 2, 1},
+        {"the only one: the empty display", 1, 1, 0, 0},
+        {"an empty log: nothing changes", 0, 0, 0, 0},
+    };
+    const char* const records[] = {"record_v600_rf.txt", "record_v600_mammography.txt", "record_v450_rf.txt"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmMain& f = start();
+        for (int i = 0; i < c.count; ++i)
+            log().ParseData(record(records[i]), true, true);
+        f.Update_Data();
+        log().ExpSelected(c.selected);
+        f.RefreshStatusAndUndoMenus(0);
+        const bool undoBefore = f.mnuExposureUndo->isEnabled();
+
+        f.mnuExposureRemove->trigger();
+
+        EXPECT_EQ(log().ExpCount(), c.countAfter);
+        EXPECT_EQ(log().ExpSelected(), c.selectedAfter);
+        EXPECT_TRUE(prompt.calls.empty()) << "no question is asked";
+        if (c.countAfter == 0) {
+            EXPECT_EQ(f.DataGrid->rowCount(), 0);
+            EXPECT_EQ(f.PictureGrid->TileCount(), 0);
+            EXPECT_EQ(f.txtComment->text(), QStringLiteral("Comment"));
+        } else {
+            EXPECT_EQ(f.txtExposure->text().toStdString(),
+                      std::to_string(c.selectedAfter) + " of " + std::to_string(c.countAfter));
+            EXPECT_EQ(platform::fromQt(f.txtTavoSettings->text()),
+                      "    " + log().Exposure(c.selectedAfter)->SettingsStr(false, "     "));
+        }
+        if (c.count > 0) {
+            EXPECT_TRUE(undoBefore);
+            EXPECT_FALSE(f.mnuExposureUndo->isEnabled()) << "removing clears the undo history";
+            EXPECT_EQ(f.mnuExposureUndo->text(), QStringLiteral("Can't Undo"));
+        }
+        w.reset();
+    }
+}
+
+TEST_F(Menus, undoAndRedoCaptionsChangeOnlyWithTheirState) {
+    frmMain& f = startWith({"record_v600_rf.txt", "record_v600_mammography.txt"});
+    f.RefreshStatusAndUndoMenus(0);
+    EXPECT_TRUE(f.mnuExposureUndo->isEnabled());
+    EXPECT_EQ(f.mnuExposureUndo->text(), QStringLiteral("Undo Exposure"));
+    // The caption is only written on a change of state: a second refresh leaves the item alone.
+    f.mnuExposureUndo->setText(QStringLiteral("marker"));
+    f.RefreshStatusAndUndoMenus(0);
+    EXPECT_EQ(f.mnuExposureUndo->text(), QStringLiteral("marker"));
+    EXPECT_TRUE(f.mnuExposureUndo->isEnabled());
+
+    f.mnuExposureUndo->trigger();
+    EXPECT_EQ(log().ExpCount(), 1);
+    EXPECT_TRUE(f.mnuExposureRedo->isEnabled());
+    EXPECT_EQ(f.mnuExposureRedo->text(), QStringLiteral("Redo Exposure"));
+    f.mnuExposureUndo->trigger();
+    EXPECT_EQ(log().ExpCount(), 0);
+    EXPECT_FALSE(f.mnuExposureUndo->isEnabled());
+    EXPECT_EQ(f.mnuExposureUndo->text(), QStringLiteral("Can't Undo"));
+    f.mnuExposureRedo->trigger();
+    f.mnuExposureRedo->trigger();
+    EXPECT_EQ(log().ExpCount(), 2);
+    EXPECT_FALSE(f.mnuExposureRedo->isEnabled());
+    EXPECT_EQ(f.mnuExposureRedo->text(), QStringLiteral("Can't Redo"));
+}
+
+TEST_F(Menus, statusWindowItemShowsTheWindowAndThenHidesIt) {
+    frmMain& f = start();
+    f.mnuViewStatus->trigger();
+    EXPECT_TRUE(f.mnuViewStatus->isChecked());
+    ASSERT_EQ(frmMain::CountLoadedForms(QStringLiteral("frmStatus")), 1);
+    ASSERT_NE(f.link().status().loaded(), nullptr);
+    EXPECT_TRUE(f.link().status().loaded()->isVisible());
+    f.mnuViewStatus->trigger();
+    EXPECT_FALSE(f.mnuViewStatus->isChecked());
+    EXPECT_FALSE(f.link().status().loaded()->isVisible());
+}
+
+TEST_F(Menus, viewItemsHideAndShowTheirPanes) {
+    frmMain& f = start();
+    f.show();
+    f.mnuViewSettings->trigger();
+    EXPECT_FALSE(f.txtTavoSettings->isVisible());
+    f.mnuViewComment->trigger();
+    EXPECT_FALSE(f.txtComment->isVisible());
+    f.mnuViewChart->trigger();
+    EXPECT_FALSE(f.VectorDataChart->isVisible());
+    for (QAction* a : {f.mnuViewSettings, f.mnuViewComment, f.mnuViewChart})
+        a->trigger();
+    EXPECT_TRUE(f.txtTavoSettings->isVisible());
+    EXPECT_TRUE(f.txtComment->isVisible());
+    EXPECT_TRUE(f.VectorDataChart->isVisible());
+    EXPECT_TRUE(f.session().viewChart);
+}
+
+TEST_F(Menus, hiddenPrintItemShowsThePrinterDialogAndPrintsNothing) {
+    frmMain& f = start();
+    QString shown;
+    whenModal([&shown](QWidget* d) { shown = QString::fromLatin1(d->metaObject()->className()); });
+    f.mnuFilePrint->trigger();
+    EXPECT_EQ(shown, QStringLiteral("QPrintDialog"));
+}
+
+TEST_F(Menus, measureMenuChecksFddFromTheSwitch) {
+    frmMain& f = start();
+    f.session().ctx.gFDDCompensation = true;
+    emit f.mnuMeasure->aboutToShow();
+    EXPECT_TRUE(f.mnuMeasureFDD->isChecked());
+    f.session().ctx.gFDDCompensation = false;
+    emit f.mnuMeasure->aboutToShow();
+    EXPECT_FALSE(f.mnuMeasureFDD->isChecked());
+}
+
+TEST_F(Menus, fddDialogStoresTheDistancesAndTheDisplayListsThem) {
+    frmMain& f = startWith({"record_v600_rf.txt"});
+    const int tiles = f.PictureGrid->TileCount();
+    whenModal([](QWidget* d) {
+        ASSERT_EQ(d->objectName(), QStringLiteral("frmFDDCompensation"));
+        QTest::mouseClick(d->findChild<QCheckBox*>(QStringLiteral("chkEnable")), Qt::LeftButton);
+        d->findChild<QLineEdit*>(QStringLiteral("txtMeasured"))->setText(QStringLiteral("1000"));
+        d->findChild<QLineEdit*>(QStringLiteral("txtCalculated"))->setText(QStringLiteral("800"));
+        QTest::mouseClick(d->findChild<QWidget*>(QStringLiteral("boxOK")), Qt::LeftButton);
+    });
+    f.mnuMeasureFDD->trigger();
+    const ProgramContext& ctx = f.session().ctx;
+    EXPECT_TRUE(ctx.gFDDCompensation);
+    EXPECT_EQ(ctx.gFDDMeasuredDistance, 1000);
+    EXPECT_EQ(ctx.gFDDCalculatedDistance, 800);
+    EXPECT_TRUE(f.mnuMeasureFDD->isChecked());
+    // The exposure is shown again with the two distance tiles and rows.
+    ASSERT_EQ(f.PictureGrid->TileCount(), tiles + 2);
+    EXPECT_EQ(f.PictureGrid->Tiles()[tiles].Unit, "mm FDD me.");
+    EXPECT_EQ(f.PictureGrid->Tiles()[tiles + 1].Text, "800");
+    EXPECT_EQ(f.DataGrid->cellText(f.DataGrid->rowCount() - 2, 0), "FDD measured distance");
+}
+
+TEST_F(Menus, fddDialogClosedWithoutOkChangesNothingAndShowsTheCurrentValuesNextTime) {
+    frmMain& f = start();
+    f.session().ctx.gFDDMeasuredDistance = 700;
+    QString shown;
+    whenModal([&shown](QWidget* d) {
+        shown = d->findChild<QLineEdit*>(QStringLiteral("txtMeasured"))->text();
+        QTest::mouseClick(d->findChild<QCheckBox*>(QStringLiteral("chkEnable")), Qt::LeftButton);
+    });
+    f.mnuMeasureFDD->trigger();
+    EXPECT_EQ(shown, QStringLiteral("700"));
+    EXPECT_FALSE(f.session().ctx.gFDDCompensation);
+    EXPECT_FALSE(f.mnuMeasureFDD->isChecked());
+    // A log file opened meanwhile brought other distances: the next opening shows them.
+    f.session().ctx.gFDDMeasuredDistance = 950;
+    whenModal(
+        [&shown](QWidget* d) { shown = d->findChild<QLineEdit*>(QStringLiteral("txtMeasured"))->text(); });
+    f.mnuMeasureFDD->trigger();
+    EXPECT_EQ(shown, QStringLiteral("950"));
+}
+
+TEST_F(Menus, testExposureIsTakenInLikeAReceivedRecord) {
+    frmMain& f = start();
+    FakeExcel excel;
+    f.session().ctx.excel = &excel;
+    f.session().ctx.PlaySound = true;
+    f.mnuTestExposure->trigger();
+
+    ASSERT_EQ(log().ExpCount(), 1);
+    const auto e = log().Exposure(1);
+    EXPECT_FALSE(e->error()) << e->ErrorString();
+    EXPECT_EQ(log().ExpSelected(), 1);
+    EXPECT_EQ(f.txtExposure->text(), QStringLiteral("1 of 1"));
+    EXPECT_GE(f.PictureGrid->TileCount(), 6);
+    EXPECT_EQ(excel.calls, (std::vector<ExcelCall>{{1, false, false}}));
+    EXPECT_EQ(sound.played, (std::vector<std::string>{"SOUND_OK"}));
+    // Undoable, and the Undo item says so at once.
+    EXPECT_TRUE(f.mnuExposureUndo->isEnabled());
+    EXPECT_EQ(f.mnuExposureUndo->text(), QStringLiteral("Undo Exposure"));
+    // In the recovery file right away, with CR LF after it; no copy as the last received record.
+    const std::string test = TempDir::read(programDir.file("TestExposure.txt"));
+    EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), test + "\r\n");
+    EXPECT_FALSE(fs::exists(dataFile("incomingexposure.tmp")));
+    EXPECT_TRUE(prompt.calls.empty());
+}
+
+TEST_F(Menus, testExposureWithoutItsFileDoesNothing) {
+    fs::remove(programDir.file("TestExposure.txt"));
+    frmMain& f = start();
+    f.session().ctx.PlaySound = true;
+    f.mnuTestExposure->trigger();
+    EXPECT_EQ(log().ExpCount(), 0);
+    EXPECT_TRUE(sound.played.empty());
+    EXPECT_TRUE(prompt.calls.empty());
+}
+
+TEST_F(Menus, aDamagedTestExposureIsAnExposureInErrorWithTheErrorSound) {
+    TempDir::write(programDir.file("TestExposure.txt"), record("record_v600_missing_end_tag.txt"));
+    frmMain& f = start();
+    f.session().ctx.PlaySound = true;
+    f.mnuTestExposure->trigger();
+    ASSERT_EQ(log().ExpCount(), 1);
+    EXPECT_TRUE(log().Exposure(1)->error());
+    EXPECT_EQ(sound.played, (std::vector<std::string>{"SOUND_ERROR"}));
+}
+
+TEST_F(Menus, theShippedTestExposureHasAReliableKvWaveformAroundEightyKv) {
+    ProgramContext ctx;
+    clsData data{ctx};
+    data.ParseData(TempDir::read(kProgramFiles + "/TestExposure.txt"), true, false);
+    ASSERT_EQ(data.ExpCount(), 1);
+    const auto e = data.Exposure(1);
+    ASSERT_FALSE(e->error()) << e->ErrorString();
+    EXPECT_NE(e->crcExp, 0);
+    EXPECT_EQ(e->crcExp, e->crcCalc);
+    WaveMatrix m;
+    e->CalculateVectorsAbs(m, 0, 90, 0);
+    EXPECT_TRUE(e->kvInRange);
+    double lo = 1e9, hi = 0, peak = 0;
+    for (int32_t r = 1; r <= m.rows(); ++r) {
+        peak = std::max(peak, m.at(r, 1));
+        if (m.at(r, 2) > 0) {
+            lo = std::min(lo, m.at(r, 2));
+            hi = std::max(hi, m.at(r, 2));
+        }
+    }
+    EXPECT_GT(peak, 70);
+    EXPECT_GT(lo, 76);
+    EXPECT_LT(hi, 86);
+}
+
+TEST_F(Menus, shortcutsOfEditingKeysStayWithAFocusedTextBox) {
+    frmMain& f = startWith({"record_v600_rf.txt", "record_v600_mammography.txt"});
+    f.mnuExposureUndo->trigger();
+    ASSERT_EQ(log().ExpCount(), 1);
+    ASSERT_TRUE(f.mnuExposureRedo->isEnabled());
+
+    focus(f.txtComment);
+    f.txtComment->setText(QStringLiteral("tube 2"));
+    f.txtComment->selectAll();
+    setClipboard(QStringLiteral("before"));
+    QTest::keyClick(f.txtComment, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), QStringLiteral("tube 2")) << "the box's own copy";
+    QTest::keyClick(f.txtComment, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(f.txtComment->text(), QString()) << "the box's own cut";
+    QTest::keyClick(f.txtComment, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.txtComment->text(), QStringLiteral("tube 2")) << "the box's own undo";
+    QTest::keyClick(f.txtComment, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(log().ExpCount(), 1) << "no test exposure, undo or redo of an exposure";
+    // A read-only box keeps them too.
+    f.txtChartInfo[1]->show();
+    focus(f.txtChartInfo[1]);
+    QTest::keyClick(f.txtChartInfo[1], Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(f.txtChartInfo[1], Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(log().ExpCount(), 1);
+
+    // Away from the text boxes the same keys are the menu commands.
+    focus(f.comboboxPorts);
+    QTest::keyClick(f.comboboxPorts, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(log().ExpCount(), 2) << "Ctrl+Y: redo";
+    QTest::keyClick(f.comboboxPorts, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(log().ExpCount(), 3) << "Ctrl+X: test exposure";
+    QTest::keyClick(f.comboboxPorts, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(log().ExpCount(), 2) << "Ctrl+Z: undo";
+}
+
+} // namespace
