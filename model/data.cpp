@@ -22,12 +22,16 @@ clsData::ExpRef clsData::Exposure(int32_t n) const {
 void clsData::RemoveExposure(int32_t exp) {
     if (exp < 1 || exp > ExpCount()) return;
     data.erase(data.begin() + (exp - 1));
+    ++revision_;
     changed_ = true;
     ClearUndoRedo();
 }
 
 void clsData::SkipRetransmittedExp() {
-    if (ExpCount() > 1) data.erase(data.end() - 2);
+    if (ExpCount() > 1) {
+        data.erase(data.end() - 2);
+        ++revision_;
+    }
 }
 
 void clsData::ClearRedo() {
@@ -71,6 +75,7 @@ void clsData::UndoExp() {
         }
     }
     if (UndoRedoMirelon) data.pop_back();
+    ++revision_;
     changed_ = true;
 }
 
@@ -89,6 +94,7 @@ void clsData::RedoExp() {
         }
     }
     Redo_.pop_back();
+    ++revision_;
     changed_ = true;
 }
 
@@ -123,6 +129,7 @@ void clsData::ParseData(const std::string& b, bool CheckCRC, bool CanUndo) {
         e->ExpDate = vb::Date(day);
         e->ExpTime = vb::Date(now - day);
         data.push_back(e);
+        ++revision_;
         if (CanUndo && (e->ValueIndexSelect == 0 || e->ValueIndexSelect == 1)) {
             if (UndoStart_ == 0) UndoStart_ = ExpCount();
             ClearRedo();
@@ -131,6 +138,32 @@ void clsData::ParseData(const std::string& b, bool CheckCRC, bool CanUndo) {
         }
         if (!decoded || e->ValueIndexSelect < 1 || e->ValueIndexSelect >= e->Values().Count()) break;
     }
+    changed_ = true;
+}
+
+std::pair<int32_t, int32_t> clsData::lightGroup(int32_t index) const {
+    // Readings of one record: the same kept text, reading numbers rising by one or more (a
+    // removed reading leaves a gap).
+    const auto sameGroup = [this](int32_t a, int32_t b) {
+        const clsExposure& x = *data[static_cast<size_t>(a - 1)];
+        const clsExposure& y = *data[static_cast<size_t>(b - 1)];
+        return x.ValueIndexSelect >= 1 && x.ValueIndexSelect < y.ValueIndexSelect &&
+               x.ExposureData() == y.ExposureData();
+    };
+    int32_t first = index, last = index;
+    while (first > 1 && sameGroup(first - 1, first))
+        --first;
+    while (last < ExpCount() && sameGroup(last, last + 1))
+        ++last;
+    return {first, last};
+}
+
+void clsData::SetComment(int32_t n, const std::string& text) {
+    if (n < 1 || n > ExpCount()) return;
+    const auto [first, last] = lightGroup(n);
+    for (int32_t i = first; i <= last; ++i)
+        data[static_cast<size_t>(i - 1)]->ExpComment = text;
+    // A comment is part of the saved log: an edit must not be lost without the save prompt.
     changed_ = true;
 }
 

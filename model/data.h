@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class clsExposure;
@@ -43,6 +44,13 @@ class clsData {
     void FileName(const std::string& Name) { fileName_ = Name; }
     // n outside 1..ExpCount: std::out_of_range.
     ExpRef Exposure(int32_t n) const;
+    // Moves whenever an exposure joins or leaves the log, so a caller can tell that the log
+    // changed while it was waiting (for the user, say).
+    uint64_t Revision() const { return revision_; }
+
+    // The comment of exposure n. The readings of one light record share their comment (the file
+    // keeps one per record), so it is set on every reading of the group and marks the log changed.
+    void SetComment(int32_t n, const std::string& text);
 
     void RemoveExposure(int32_t exp);
     // Drops the exposure before the newest (a damaged copy that the instrument sent again).
@@ -69,6 +77,9 @@ class clsData {
     int32_t LoadDataFromFile();
     // Reads the next exposure element: the number of elements left, or -1.
     int32_t LoadExpFromFile(bool CheckCRC = true);
+    // True once the file of the last LoadDataFromFile was read to its end without damage; false
+    // while reading, and after a refused or damaged file.
+    bool LoadedWhole() const { return loadedWhole_; }
 
     // The undo start (1-based, 0 = nothing to undo) and the redo list, most recent last.
     int32_t UndoStart() const { return UndoStart_; }
@@ -82,9 +93,14 @@ class clsData {
     // Decodes into e; false when decoding failed and e was marked as damaged data instead.
     bool decodeInto(clsExposure& e, const std::string& b, bool FromFile, bool CheckCRC,
                     int32_t ValueIndex) const;
+    // The light record that exposure index (1-based) came from: its first and last reading in the
+    // log. An exposure of any other record is a group of its own.
+    std::pair<int32_t, int32_t> lightGroup(int32_t index) const;
     bool writtenInLog(int32_t index) const;
     void writeXml(class SafeFileWriter& out) const;
     void saveFailed(const std::exception& ex) const;
+    // The FDDCompensation element of an opened log: on only with two distances above 0.
+    void readDistanceCompensation(const std::string& text);
 
     ProgramContext& ctx_;
     bool changed_ = false;
@@ -93,7 +109,8 @@ class clsData {
     int32_t ElementStart = 0;
     int32_t ElementEnd = 0;
     int32_t ElementsLeft = 0;
-    bool damaged_ = false; // the open file ended inside an exposure element
+    bool loadedWhole_ = false;
+    uint64_t revision_ = 0;
     int32_t UndoStart_ = 0;
     std::vector<ExpRef> Redo_;
     int32_t selected_ = 0;

@@ -8,6 +8,7 @@
 #include "model/xml_text.h"
 #include "platform/numbers.h"
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -106,25 +107,37 @@ std::string trimLineEnds(std::string s) {
     return s;
 }
 
-// 1-based position of what at or after the 1-based position from; 0 when absent.
-int32_t findFrom(const std::string& text, std::string_view what, int32_t from) {
-    size_t start = from < 1 ? 0 : static_cast<size_t>(from - 1);
-    if (start > text.size()) return 0;
-    size_t p = text.find(what, start);
-    return p == std::string::npos ? 0 : static_cast<int32_t>(p + 1);
+// Where the end tag of the element starting at start is searched from: after the element's
+// comment, which earlier versions wrote unescaped, so tag text in it belongs to the comment.
+size_t afterComment(const std::string& text, size_t start) {
+    size_t p = text.find('>', start);
+    if (p == std::string::npos) return start + 1;
+    ++p;
+    while (p < text.size() && (text[p] == '\r' || text[p] == '\n' || text[p] == ' ' || text[p] == '\t'))
+        ++p;
+    static constexpr std::string_view kComment = "<Comment>";
+    static constexpr std::string_view kCommentEnd = "</Comment>";
+    if (text.compare(p, kComment.size(), kComment) != 0) return p;
+    const size_t e = text.find(kCommentEnd, p + kComment.size());
+    return e == std::string::npos ? p : e + kCommentEnd.size();
 }
+
+// The end of the element starting at start (one past its end tag), or npos when the element is
+// cut off: no end tag, or another element starts before it.
+size_t elementEnd(const std::string& text, size_t start) {
+    const size_t from = afterComment(text, start);
+    const size_t end = text.find(kEnd, from);
+    const size_t next = text.find(kStart, from);
+    if (end == std::string::npos || (next != std::string::npos && next < end)) return std::string::npos;
+    return end + kEnd.size();
+}
+
 } // namespace
 
 // A light record is written once, through the first of its exposures; when that one has been
 // removed, the first remaining one of the group writes it, so no reading is ever lost.
 bool clsData::writtenInLog(int32_t index) const {
-    const clsExposure& e = *data[static_cast<size_t>(index - 1)];
-    if (e.ValueIndexSelect == 0 || e.ValueIndexSelect == 1) return true;
-    if (index == 1) return true;
-    const clsExposure& prev = *data[static_cast<size_t>(index - 2)];
-    const bool sameGroup = prev.ValueIndexSelect >= 1 && prev.ValueIndexSelect < e.ValueIndexSelect &&
-                           prev.ExposureData() == e.ExposureData();
-    return !sameGroup;
+    return lightGroup(index).first == index;
 }
 
 void clsData::writeXml(SafeFileWriter& out) const {
@@ -227,6 +240,7 @@ bool versionPart(const std::string& text, int32_t& out) {
 } // namespace
 
 int32_t clsData::LoadDataFromFile() {
+    loadedWhole_ = false;
     if (fileName_.empty()) {
         message("Error no file selected", platform::MsgIcon::Exclamation);
         return -1;
@@ -273,29 +287,43 @@ int32_t clsData::LoadDataFromFile() {
                 platform::MsgIcon::Information);
 
     ctx_.gAMX4P = GetXMLAttribute(text, "Options", "GeneratorType") == "AMX4P";
-    ctx_.gFDDCompensation = false;
-    const std::string measured = GetXMLAttribute(text, "FDDCompensation", "MeasuredDistance");
-    if (vb::IsNumeric(measured)) {
-        int32_t m = 0;
-        if (versionPart(measured, m)) {
-            ctx_.gFDDMeasuredDistance = m;
-            const std::string calculated = GetXMLAttribute(text, "FDDCompensation", "CalculatedDistance");
-            int32_t c = 0;
-            if (vb::IsNumeric(calculated) && versionPart(calculated, c)) {
-                ctx_.gFDDCalculatedDistance = c;
-                ctx_.gFDDCompensation = true;
-            }
-        }
-    }
+    readDistanceCompensation(text);
 
     FileText = std::move(text);
-    damaged_ = false;
+    // Counted by walking the elements as they are read, so tag text in a comment counts nothing.
     ElementsLeft = 0;
-    for (size_t p = FileText.find(kStart); p != std::string::npos; p = FileText.find(kStart, p + 1))
+    size_t p = FileText.find(kStart);
+    ElementStart = p == std::string::npos ? 0 : static_cast<int32_t>(p + 1);
+    while (p != std::string::npos) {
         ++ElementsLeft;
-    ElementStart = findFrom(FileText, kStart, 1);
-    ElementEnd = findFrom(FileText, kEnd, 1);
+        const size_t end = elementEnd(FileText, p);
+        p = end == std::string::npos ? FileText.find(kStart, p + 1) : FileText.find(kStart, end);
+    }
+    ElementEnd = 0;
+    loadedWhole_ = ElementsLeft == 0;
+    if (loadedWhole_) std::string().swap(FileText);
     return ElementsLeft;
+}
+
+void clsData::readDistanceCompensation(const std::string& text) {
+    ctx_.gFDDCompensation = false;
+    if (GetXMLStartTag(text, "FDDCompensation").empty()) return;
+    const std::string measured = GetXMLAttribute(text, "FDDCompensation", "MeasuredDistance");
+    const std::string calculated = GetXMLAttribute(text, "FDDCompensation", "CalculatedDistance");
+    int32_t m = 0;
+    int32_t c = 0;
+    // A factor of (measured / calculated)^2 needs two distances above 0.
+    if (vb::IsNumeric(measured) && versionPart(measured, m) && vb::IsNumeric(calculated) &&
+        versionPart(calculated, c) && m > 0 && c > 0) {
+        ctx_.gFDDMeasuredDistance = m;
+        ctx_.gFDDCalculatedDistance = c;
+        ctx_.gFDDCompensation = true;
+        return;
+    }
+    message("The distance compensation stored in the file " + fileName_ +
+                " was left off: its distances are not valid (measured \"" + measured + "\", calculated \"" +
+                calculated + "\").\r\n\r\nSet the distances under Measure > FDD Compensation.",
+            platform::MsgIcon::Exclamation);
 }
 
 int32_t clsData::LoadExpFromFile(bool CheckCRC) {
@@ -306,29 +334,22 @@ int32_t clsData::LoadExpFromFile(bool CheckCRC) {
         // Reading is over: the file's text is no longer needed (a long log is large).
         std::string().swap(FileText);
     };
-    auto damaged = [&] {
-        damaged_ = false;
+    if (ElementStart == 0) {
+        stop();
+        return -1;
+    }
+    const size_t start = static_cast<size_t>(ElementStart - 1);
+    const size_t end = elementEnd(FileText, start);
+    if (end == std::string::npos) {
         stop();
         message("Error open file, the file " + fileName_ +
                     " is damaged.\r\nThe exposures before the damaged part have been read.",
                 platform::MsgIcon::Exclamation);
         return -1;
-    };
-    if (damaged_) return damaged();
-    if (ElementStart == 0 || ElementEnd == 0) {
-        stop();
-        return -1;
     }
-    // An end tag before its start tag, or another start before the end: the element is cut off.
-    if (ElementEnd < ElementStart) ElementEnd = findFrom(FileText, kEnd, ElementStart);
-    const int32_t nextStart = findFrom(FileText, kStart, ElementStart + 1);
-    if (ElementEnd == 0 || (nextStart != 0 && nextStart < ElementEnd)) return damaged();
-
     // The element and the one character after it (the CR of a file this program wrote).
-    ElementEnd = ElementEnd + static_cast<int32_t>(kEnd.size()) + 1;
-    const size_t from = static_cast<size_t>(ElementStart - 1);
-    const size_t to = std::min(static_cast<size_t>(ElementEnd - 1), FileText.size());
-    const std::string element = FileText.substr(from, to - from);
+    ElementEnd = static_cast<int32_t>(std::min(end + 1, FileText.size()));
+    const std::string element = FileText.substr(start, static_cast<size_t>(ElementEnd) - start);
 
     const std::string date = GetXMLAttribute(element, "TavoExposure", "Date");
     const std::string time = GetXMLAttribute(element, "TavoExposure", "Time");
@@ -342,19 +363,19 @@ int32_t clsData::LoadExpFromFile(bool CheckCRC) {
         e->ExpDate = date;
         e->ExpComment = comment;
         data.push_back(e);
+        ++revision_;
         if (DoEvents) DoEvents();
         if (!decoded || e->ValueIndexSelect < 1 || e->ValueIndexSelect >= e->Values().Count()) break;
     }
 
-    ElementStart = findFrom(FileText, kStart, ElementEnd);
-    const int32_t end = findFrom(FileText, kEnd, ElementEnd);
-    ElementEnd = end;
+    const size_t next = FileText.find(kStart, end);
     ElementsLeft = ElementsLeft - 1;
     const int32_t result = ElementsLeft;
-    if (ElementStart == 0 || ElementEnd == 0) {
-        // A start without an end: the file was cut off inside an element.
-        damaged_ = ElementStart != 0;
+    if (next == std::string::npos) {
+        loadedWhole_ = true;
         stop();
+    } else {
+        ElementStart = static_cast<int32_t>(next + 1);
     }
     return result;
 }

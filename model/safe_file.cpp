@@ -29,8 +29,17 @@ SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
         auto target = std::filesystem::weakly_canonical(path_, ec);
         if (!ec) path_ = target.string();
     }
-    // Same folder as the target, so the rename cannot cross file systems.
-    std::string pattern = path_ + ".saving-XXXXXX";
+    // A file the user protected against writing is not replaced behind his back (the rename
+    // below would do that, even for root).
+    struct stat target {};
+    const bool exists = ::stat(path_.c_str(), &target) == 0;
+    if (exists && ((target.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0)) {
+        errno = EACCES;
+        fail(path_ + " is write-protected");
+    }
+    // Same folder as the target, so the rename cannot cross file systems; a short name, so a
+    // target whose name is as long as the folder allows still gets one.
+    std::string pattern = folderOf(path_) + "/.saving-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     fd_ = ::mkstemp(name.data());
@@ -39,8 +48,7 @@ SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
     // mkstemp makes the file private; give it the mode a plainly created file would have.
     mode_t mask = ::umask(0);
     ::umask(mask);
-    struct stat st {};
-    mode_t mode = (::stat(path_.c_str(), &st) == 0) ? (st.st_mode & 07777) : (0666 & ~mask);
+    const mode_t mode = exists ? (target.st_mode & 07777) : (0666 & ~mask);
     ::fchmod(fd_, mode);
     buffer_.reserve(kChunk);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace platform {
 class RegistryStore;
@@ -22,6 +23,8 @@ class clsTempFile {
     void Init(const std::string& file, const std::string& RegPath);
     void PutStr(const std::string& str) { buffer_ += str; }
     const std::string& GetStr() const { return buffer_; }
+    // The buffer, which is left empty; the file is not touched.
+    std::string TakeStr() { return std::exchange(buffer_, {}); }
     // Deletes the file, empties the buffer and forgets the last file path.
     void Clear();
     // Appends the buffer to the file and empties it: 0, or -1 without a file path. A write error

@@ -262,4 +262,32 @@ TEST_F(LogFixture, exposureNumbersAreNotLimitedTo16Bits) {
     EXPECT_EQ(log.data.back()->Number, 32769);
 }
 
+// Anything that changes which exposures the log holds moves its revision; nothing else does.
+TEST_F(LogFixture, revisionMovesWithEveryChangeOfTheList) {
+    log.UndoRedoMirelon = true;
+    uint64_t seen = log.Revision();
+    const auto moved = [&] {
+        const bool m = log.Revision() != seen;
+        seen = log.Revision();
+        return m;
+    };
+    receive("A", true);
+    EXPECT_TRUE(moved());
+    receive("B", true);
+    EXPECT_TRUE(moved());
+    log.UndoExp();
+    EXPECT_TRUE(moved());
+    log.RedoExp();
+    EXPECT_TRUE(moved());
+    log.SkipRetransmittedExp();
+    EXPECT_TRUE(moved());
+    log.RemoveExposure(1);
+    EXPECT_TRUE(moved());
+    log.RemoveExposure(5);
+    log.ExpSelected(1);
+    log.DataChanged(true);
+    log.ClearUndoRedo();
+    EXPECT_FALSE(moved());
+}
+
 } // namespace

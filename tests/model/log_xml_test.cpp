@@ -112,17 +112,17 @@ TEST_F(XmlLogFixture, optionsAndDistanceCompensationLines) {
         {false, true,
          "<FileInfo TavoFileVersion=\"1.1\" MirelonVersion=\"2.3.45\" Date=\"2026-03-04\" Time=\"13:14\" "
          "ExposureCount=\"0\"/>\r\n<FDDCompensation MeasuredDistance=\"1000\" "
-         "CalculatedDistance=\"-750\"/>\r\n"},
+         "CalculatedDistance=\"750\"/>\r\n"},
         {true, true,
          "<FileInfo TavoFileVersion=\"1.2\" MirelonVersion=\"2.3.45\" Date=\"2026-03-04\" Time=\"13:14\" "
          "ExposureCount=\"0\"/>\r\n<Options GeneratorType=\"AMX4P\"/>\r\n"
-         "<FDDCompensation MeasuredDistance=\"1000\" CalculatedDistance=\"-750\"/>\r\n"},
+         "<FDDCompensation MeasuredDistance=\"1000\" CalculatedDistance=\"750\"/>\r\n"},
     };
     ctx.AppMajor = 2;
     ctx.AppMinor = 3;
     ctx.AppRevision = 45;
     ctx.gFDDMeasuredDistance = 1000;
-    ctx.gFDDCalculatedDistance = -750;
+    ctx.gFDDCalculatedDistance = 750;
     for (const auto& c : cases) {
         ctx.gAMX4P = c.amx;
         ctx.gFDDCompensation = c.fdd;
@@ -134,14 +134,56 @@ TEST_F(XmlLogFixture, optionsAndDistanceCompensationLines) {
         ctx.gFDDMeasuredDistance = ctx.gFDDCalculatedDistance = 0;
         auto back = newLog();
         EXPECT_EQ(open(*back, dir.file("opt.xml")), std::vector<int32_t>{0});
+        EXPECT_TRUE(back->LoadedWhole()) << "a log without exposures is read whole";
         EXPECT_EQ(ctx.gAMX4P, c.amx);
         EXPECT_EQ(ctx.gFDDCompensation, c.fdd);
         if (c.fdd) {
             EXPECT_EQ(ctx.gFDDMeasuredDistance, 1000);
-            EXPECT_EQ(ctx.gFDDCalculatedDistance, -750);
+            EXPECT_EQ(ctx.gFDDCalculatedDistance, 750);
         }
         ctx.gFDDMeasuredDistance = 1000;
-        ctx.gFDDCalculatedDistance = -750;
+        ctx.gFDDCalculatedDistance = 750;
+    }
+}
+
+// Distances that would give a compensation factor of 0 (or none at all) never switch it on.
+TEST_F(XmlLogFixture, invalidDistancesInAFileLeaveCompensationOffAndSaySo) {
+    struct Case {
+        std::string element;
+        bool on;
+    };
+    const std::vector<Case> cases = {
+        {"<FDDCompensation MeasuredDistance=\"1000\" CalculatedDistance=\"750\"/>", true},
+        {"<FDDCompensation MeasuredDistance=\"1000\" CalculatedDistance=\"0\"/>", false},
+        {"<FDDCompensation MeasuredDistance=\"0\" CalculatedDistance=\"750\"/>", false},
+        {"<FDDCompensation MeasuredDistance=\"1000\" CalculatedDistance=\"-750\"/>", false},
+        {"<FDDCompensation MeasuredDistance=\"far\" CalculatedDistance=\"750\"/>", false},
+        {"<FDDCompensation MeasuredDistance=\"1000\"/>", false},
+        {"<FDDCompensation MeasuredDistance=\"0.4\" CalculatedDistance=\"750\"/>", false},
+    };
+    auto log = twoExposures();
+    const std::string good = save(*log, "f.xml");
+    const size_t at = good.find("<TavoExposure ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        TempDir::write(dir.file("f.xml"), good.substr(0, at) + c.element + "\r\n" + good.substr(at));
+        ctx.gFDDCompensation = true;
+        ctx.gFDDMeasuredDistance = 500;
+        ctx.gFDDCalculatedDistance = 600;
+        prompt.calls.clear();
+        auto back = newLog();
+        EXPECT_EQ(open(*back, dir.file("f.xml")), (std::vector<int32_t>{2, 1, 0}));
+        EXPECT_EQ(ctx.gFDDCompensation, c.on);
+        EXPECT_EQ(ctx.gFDDMeasuredDistance, c.on ? 1000 : 500);
+        EXPECT_EQ(ctx.gFDDCalculatedDistance, c.on ? 750 : 600);
+        if (c.on) {
+            EXPECT_TRUE(prompt.calls.empty());
+        } else {
+            ASSERT_EQ(prompt.calls.size(), 1u);
+            EXPECT_NE(prompt.calls[0].text.find("distance compensation"), std::string::npos);
+            EXPECT_NE(prompt.calls[0].text.find(dir.file("f.xml")), std::string::npos);
+        }
+        EXPECT_EQ(back->ExpCount(), 2) << "the exposures are read all the same";
     }
 }
 
@@ -200,6 +242,37 @@ TEST_F(XmlLogFixture, lightRecordIsWrittenOnceAndReadBackAsItsReadings) {
         EXPECT_EQ(back->Exposure(i)->ValueIndexSelect, i);
 }
 
+// The file keeps one comment per light record, so its readings share one.
+TEST_F(XmlLogFixture, theReadingsOfALightRecordShareOneComment) {
+    auto log = newLog();
+    receive(*log, readFixture("record_v600_rf.txt"), "rf");
+    receive(*log, readFixture("record_v600_light.txt"));
+    receive(*log, readFixture("record_v600_light.txt"), "next record");
+    ASSERT_EQ(log->ExpCount(), 7);
+    log->SetComment(3, "reading two"); // the second reading of the first light record
+    const std::vector<std::string> expected = {"rf",          "reading two", "reading two", "reading two",
+                                               "next record", "next record", "next record"};
+    for (int32_t i = 1; i <= 7; ++i)
+        EXPECT_EQ(log->Exposure(i)->ExpComment, expected[static_cast<size_t>(i - 1)]) << i;
+    EXPECT_TRUE(log->DataChanged());
+
+    save(*log, "lc.xml");
+    auto back = newLog();
+    open(*back, dir.file("lc.xml"));
+    ASSERT_EQ(back->ExpCount(), 7);
+    for (int32_t i = 1; i <= 7; ++i)
+        EXPECT_EQ(back->Exposure(i)->ExpComment, expected[static_cast<size_t>(i - 1)]) << i;
+
+    // Without its first reading the group is still one.
+    back->RemoveExposure(2);
+    back->SetComment(3, "later");
+    EXPECT_EQ(back->Exposure(2)->ExpComment, "later");
+    EXPECT_EQ(back->Exposure(3)->ExpComment, "later");
+    EXPECT_EQ(back->Exposure(4)->ExpComment, "next record");
+    back->SetComment(1, "only rf");
+    EXPECT_EQ(back->Exposure(2)->ExpComment, "later");
+}
+
 TEST_F(XmlLogFixture, commentsAreEscapedAndRawFilesStillRead) {
     auto log = newLog();
     const std::string comment = "a</Comment><b> & \"c\"\r\nnext line";
@@ -220,6 +293,30 @@ TEST_F(XmlLogFixture, commentsAreEscapedAndRawFilesStillRead) {
     open(*old, dir.file("raw.xml"));
     EXPECT_EQ(old->Exposure(1)->ExpComment, "1 < 2 & \"x\" > 0 &amp");
     EXPECT_EQ(save(*old, "raw2.xml"), raw) << "an untouched element is written as it was read";
+}
+
+// Earlier versions wrote comments as typed: tag text in them belongs to the comment.
+TEST_F(XmlLogFixture, tagTextInRawCommentsOfOlderLogsIsReadAsComment) {
+    auto log = twoExposures();
+    const std::string good = save(*log, "t.xml");
+    for (const std::string raw : {"see <TavoExposure Date=\"x\">", "ends </TavoExposure> here",
+                                  "<TavoExposure a=\"1\"></TavoExposure>"}) {
+        SCOPED_TRACE(raw);
+        std::string text = good;
+        const size_t p = text.find("<Comment>") + 9;
+        text.replace(p, text.find("</Comment>") - p, raw);
+        TempDir::write(dir.file("t.xml"), text);
+        prompt.calls.clear();
+        auto back = newLog();
+        EXPECT_EQ(open(*back, dir.file("t.xml")), (std::vector<int32_t>{2, 1, 0}));
+        EXPECT_TRUE(back->LoadedWhole());
+        EXPECT_TRUE(prompt.calls.empty()) << prompt.texts().front();
+        ASSERT_EQ(back->ExpCount(), 2);
+        EXPECT_EQ(back->Exposure(1)->ExpComment, raw);
+        EXPECT_FALSE(back->Exposure(1)->error());
+        EXPECT_FALSE(back->Exposure(2)->error());
+        EXPECT_EQ(save(*back, "t2.xml"), text) << "written as it was read";
+    }
 }
 
 TEST_F(XmlLogFixture, editedCommentOfAReadExposureIsSaved) {
@@ -321,6 +418,7 @@ TEST_F(XmlLogFixture, filesThatAreNoLogAreRefused) {
     EXPECT_EQ(prompt.calls[1].icon, platform::MsgIcon::Exclamation);
     EXPECT_EQ(log->ExpCount(), 0);
     EXPECT_EQ(log->LoadExpFromFile(), -1);
+    EXPECT_FALSE(log->LoadedWhole());
 }
 
 TEST_F(XmlLogFixture, damagedFileKeepsTheExposuresBeforeTheDamage) {
@@ -352,6 +450,7 @@ TEST_F(XmlLogFixture, damagedFileKeepsTheExposuresBeforeTheDamage) {
         std::vector<int32_t> answers;
         EXPECT_NO_THROW(answers = open(*back, dir.file("cut.xml")));
         EXPECT_EQ(back->ExpCount(), c.loaded);
+        EXPECT_EQ(back->LoadedWhole(), c.loaded == 3);
         if (c.loaded < 3) {
             EXPECT_EQ(answers.back(), -1);
             ASSERT_EQ(prompt.calls.size(), 1u);
@@ -397,27 +496,52 @@ TEST_F(XmlLogFixture, savingNeverDropsAnExposure) {
     EXPECT_EQ(lightBack->Exposure(2)->ExpSensor, sensor::Light);
 }
 
+// Every way a save can fail leaves the old file as it was, keeps the changed mark and says what
+// went wrong. None of them depends on file permissions that root would ignore.
 TEST_F(XmlLogFixture, failedSaveKeepsTheOldFileAndTheChangedMark) {
-    auto log = twoExposures();
-    const std::string old = save(*log, "keep.xml");
-    receive(*log, readFixture("record_v600_light.txt"));
-    ASSERT_TRUE(log->DataChanged());
-    // The folder cannot take the temporary file.
-    std::filesystem::permissions(dir.path(),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const bool canWrite = ::access(dir.path().c_str(), W_OK) == 0; // root ignores permissions
-    log->FileName(dir.file("keep.xml"));
-    if (!canWrite) {
+    TempDir::write(dir.file("plain"), "a regular file");
+    struct Case {
+        std::string name, why;
+    };
+    const std::vector<Case> cases = {
+        {"protected.xml", "write-protected"},
+        {"protected.csv", "write-protected"},
+        {"plain/x.xml", "Not a directory"},
+        {"no/such/folder/x.xml", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto log = twoExposures();
+        const std::string path = dir.file(c.name);
+        std::string old;
+        if (c.why == "write-protected") {
+            old = save(*log, c.name);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
+        }
+        receive(*log, readFixture("record_v600_light.txt"));
+        ASSERT_TRUE(log->DataChanged());
+        prompt.calls.clear();
+        log->FileName(path);
         EXPECT_FALSE(log->SaveDataToFile());
         EXPECT_TRUE(log->DataChanged());
         ASSERT_EQ(prompt.calls.size(), 1u);
-        EXPECT_EQ(prompt.calls[0].text.rfind("Error saving file " + dir.file("keep.xml"), 0), 0u);
-        EXPECT_EQ(TempDir::read(dir.file("keep.xml")), old);
+        EXPECT_EQ(prompt.calls[0].text.rfind("Error saving file " + path + "\r\n", 0), 0u);
+        EXPECT_NE(prompt.calls[0].text.find(c.why), std::string::npos) << prompt.calls[0].text;
+        if (!old.empty()) {
+            EXPECT_EQ(TempDir::read(path), old);
+        }
     }
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    log->FileName(dir.file("no/such/folder/x.xml"));
-    EXPECT_FALSE(log->SaveDataToFile());
-    EXPECT_TRUE(log->DataChanged());
+    for (const auto& n : dir.names())
+        EXPECT_EQ(n.find(".saving-"), std::string::npos) << "no temporary file left: " << n;
+}
+
+TEST_F(XmlLogFixture, aFileNameOfFullLengthSaves) {
+    auto log = twoExposures();
+    const std::string name = std::string(251, 'n') + ".xml"; // 255 bytes, the most a folder allows
+    EXPECT_EQ(save(*log, name).substr(0, 21), "<?xml version='1.0'?>");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{name});
 }
 
 TEST_F(XmlLogFixture, savingThroughALinkReplacesTheLinkedFile) {

@@ -139,4 +139,16 @@ TEST_F(TempFileFixture, failedAppendLeavesTheFileAsItWasAndKeepsTheBuffer) {
     EXPECT_EQ(TempDir::read(path), before) << "no half record left behind";
 }
 
+// Recovery takes the loaded records out of the buffer: the file keeps them once, and later
+// records are appended after them, not after a second copy.
+TEST_F(TempFileFixture, takenTextLeavesTheFileAndIsNotAppendedAgain) {
+    TempDir::write(path, "<Tavo 1></Tavo>");
+    store.Load();
+    EXPECT_EQ(store.TakeStr(), "<Tavo 1></Tavo>");
+    EXPECT_EQ(store.Size(), 0);
+    store.PutStr("<Tavo 2></Tavo>");
+    store.Save();
+    EXPECT_EQ(TempDir::read(path), "<Tavo 1></Tavo><Tavo 2></Tavo>");
+}
+
 } // namespace
