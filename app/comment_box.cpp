@@ -11,6 +11,14 @@
 CommentBox::CommentBox(LogSource log, QLineEdit* box, QObject* parent)
     : QObject(parent), log_(std::move(log)), box_(box) {
     box_->installEventFilter(this);
+    // The navigator's "+" and "-" show another exposure while the box keeps the focus.
+    connect(box_, &QLineEdit::textChanged, this, [this] { shown(); });
+}
+
+void CommentBox::shown() {
+    // Typing marks the box modified; a text set by the display does not.
+    if (!box_->isModified() && box_->hasFocus() && box_->text() == QLatin1String(kCommentPlaceholder))
+        box_->clear();
 }
 
 bool CommentBox::eventFilter(QObject* watched, QEvent* event) {
@@ -51,9 +59,7 @@ void CommentBox::store() {
     if (data.ExpCount() <= 0 || n < 1 || n > data.ExpCount()) return;
     const std::string text = platform::fromQt(box_->text());
     if (text == kCommentPlaceholder) return;
-    auto e = data.Exposure(n);
-    if (e->ExpComment == text) return;
-    e->ExpComment = text;
-    // A comment is part of the saved log: an edit must not be lost without the save prompt.
-    data.DataChanged(true);
+    if (data.Exposure(n)->ExpComment == text) return;
+    // The readings of a light record share one comment, as the file keeps it.
+    data.SetComment(n, text);
 }

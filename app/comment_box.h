@@ -1,5 +1,6 @@
 // The comment box: edits the comment of the exposure on display. Its placeholder text "Comment"
-// stands for an empty comment and is never stored.
+// stands for an empty comment and is never stored; it is never there while the box has the focus,
+// so nothing typed is glued to it.
 #pragma once
 
 #include "app/log_source.h"
@@ -23,6 +24,8 @@ class CommentBox : public QObject {
 
   private:
     void store();
+    // The display put a text in: the placeholder does not stay in a box that has the focus.
+    void shown();
 
     LogSource log_;
     QLineEdit* box_;

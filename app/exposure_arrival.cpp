@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 #include <fstream>
+#include <system_error>
 
 std::string calibrationSilenceKey(int32_t EdSerial) {
     return "ED_" + vb::IntText(EdSerial);
@@ -71,9 +72,19 @@ void ExposureArrival::secureInStore(const std::string& record) {
     store_.PutStr(record);
     try {
         store_.Save();
-    } catch (const std::exception&) {
-        // The store keeps the text and appends it with the next record; the log holds it meanwhile.
+        storeFailing_ = false;
+    } catch (const std::system_error& e) {
+        // The store keeps the text and appends it with the next record; the log holds it
+        // meanwhile, but a crash would lose it: the user must know now.
+        if (!storeFailing_ && StoreFailed) StoreFailed(storeFailedText(store_.file(), e.code().message()));
+        storeFailing_ = true;
     }
+}
+
+std::string ExposureArrival::storeFailedText(const std::string& file, const std::string& reason) {
+    return "The recovery file " + file + " cannot be written: " + reason +
+           ".\r\n\r\nThe exposures received are in the log, but an unexpected end of Mirelon would lose "
+           "them. Please save the log now (File > Save).";
 }
 
 void ExposureArrival::writeIncomingFile(const std::string& record) const {

@@ -6,6 +6,7 @@
 #include "platform/numbers.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct ProgramContext;
@@ -62,6 +63,12 @@ class ExposureArrival {
     void PlaySoundOk();
     void PlaySoundError();
 
+    // Told, with a message for the user, when the recovery file cannot be written; once, until it
+    // could be written again. Called inside the receive poll: it must not wait for the user.
+    std::function<void(const std::string& message)> StoreFailed;
+    // The message: names the file and the reason, and asks to save the log.
+    static std::string storeFailedText(const std::string& file, const std::string& reason);
+
   private:
     void secureInStore(const std::string& record);
     void writeIncomingFile(const std::string& record) const;
@@ -76,4 +83,5 @@ class ExposureArrival {
     platform::SoundPlayer* sound_ = nullptr;
     const SettingsFile* settings_ = nullptr;
     ArrivalHooks* hooks_ = nullptr;
+    bool storeFailing_ = false;
 };

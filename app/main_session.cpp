@@ -8,8 +8,10 @@
 #include "platform/prompt.h"
 #include "platform/registry.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using platform::MsgButtons;
@@ -21,14 +23,10 @@ const char* const MainSession::RecoverText =
     "last time it was used.\r\n\r\nTry to load this unsaved exposure data?";
 const char* const MainSession::SaveQuestion = "Do you want to save your exposures?";
 
-namespace {
-
-bool fileExists(const std::string& path) {
+bool MainSession::fileExists(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::is_regular_file(path, ec);
 }
-
-} // namespace
 
 MainSession::MainSession(platform::Prompt& prompt, std::string folder)
     : programFolder(folder.empty() ? platform::programFolder() : std::move(folder)), prompt_(prompt) {
@@ -52,16 +50,19 @@ void MainSession::createFormats() {
 void MainSession::moveOldSettingsFile() const {
     const std::string old = programFolder + "/mirelon.ini";
     if (!fileExists(old) || fs::path(programFolder) == fs::path(dataFolder)) return;
+    // The user's own settings in the data folder always win: the old file moves only into a
+    // folder that has none, and never over one (link fails when the target exists).
     const std::string target = dataFolder + "/mirelon.ini";
-    // Best effort: a read-only program folder or a full disk must not stop the program.
     std::error_code ec;
-    fs::remove(target, ec);
-    fs::rename(old, target, ec);
-    if (ec) {
-        // Across file systems a rename fails: copy, then remove the old file.
-        std::error_code ec2;
-        if (fs::copy_file(old, target, fs::copy_options::overwrite_existing, ec2)) fs::remove(old, ec2);
+    if (fs::exists(fs::symlink_status(target, ec))) return;
+    // Best effort: a read-only program folder or a full disk must not stop the program.
+    if (::link(old.c_str(), target.c_str()) == 0) {
+        fs::remove(old, ec);
+        return;
     }
+    if (errno == EEXIST) return;
+    // Another file system, or one without links: copy (never over a file), then remove the old.
+    if (fs::copy_file(old, target, fs::copy_options::none, ec)) fs::remove(old, ec);
 }
 
 void MainSession::resolveDataFolder() {
@@ -107,7 +108,10 @@ bool MainSession::createRecoveryStore() {
     } catch (const std::system_error&) {
         // An unreadable store is as good as none: start-up goes on without the offer.
     }
-    return tempFile->Size() > 0;
+    // The records stay in the file, once; what arrives from now on is appended after them.
+    recovered_ = tempFile->TakeStr();
+    recoveryPending_ = !recovered_.empty();
+    return recoveryPending_;
 }
 
 void MainSession::createPortList() {
@@ -128,7 +132,8 @@ void MainSession::comboboxPorts_LostFocus(int32_t index) {
 }
 
 void MainSession::clearRecoveryStore() {
-    if (!tempFile) return;
+    // Records the log has not taken in yet exist nowhere else.
+    if (!tempFile || recoveryPending_) return;
     try {
         tempFile->Clear();
     } catch (const std::system_error&) {
@@ -136,23 +141,35 @@ void MainSession::clearRecoveryStore() {
     }
 }
 
-void MainSession::timeTempLoad_Timer() {
-    if (prompt_.messageBox(RecoverText, MsgButtons::YesNo, MsgIcon::Exclamation, "Mirelon") == MsgResult::Yes)
+bool MainSession::timeTempLoad_Timer() {
+    if (commandRunning_) return false;
+    if (prompt_.messageBox(RecoverText, MsgButtons::YesNo, MsgIcon::Exclamation, "Mirelon") ==
+        MsgResult::Yes) {
         RecoverUnsavedExposures();
-    else
+    } else {
+        recovered_.clear();
+        recoveryPending_ = false;
         clearRecoveryStore();
+    }
+    return true;
 }
 
 void MainSession::RecoverUnsavedExposures() {
+    const Command command(*this);
+    if (!command.ok()) return;
+    // A record arriving meanwhile waits rather than landing in a log that is being replaced.
+    const Busy busy(*this);
     const std::string last = tempFile->GetLastFilePath();
-    if (fileExists(last)) {
+    // Appending means opening that file in place of the log: not over exposures still unsaved.
+    if (fileExists(last) && !gData->DataChanged()) {
         const std::string q = "Append the unsaved exposures to the last used file?\r\n\r\n" + last;
         if (prompt_.messageBox(q, MsgButtons::YesNo, MsgIcon::Exclamation, "Mirelon") == MsgResult::Yes)
             OpenFile(last);
     }
     pointer(11);
     static const std::string endTag = "</Tavo>";
-    const std::string text = tempFile->GetStr();
+    const std::string text = std::move(recovered_);
+    recovered_.clear();
     size_t start = 0;
     for (;;) {
         pointer(11);
@@ -164,86 +181,14 @@ void MainSession::RecoverUnsavedExposures() {
         if (end == std::string::npos) break;
         start = end + endTag.size();
     }
+    recoveryPending_ = false;
     pointer(0);
     if (Update_Data) Update_Data();
-}
-
-void MainSession::OpenFile(const std::string& path) {
-    // Loading pumps events: a record arriving meanwhile must wait, not land in a half-read log.
-    setBusy(true);
-    pointer(11);
-    if (ClearDisplay) ClearDisplay();
-    gData = std::make_unique<clsData>(ctx);
-    gData->FileName(path);
-    const int32_t n = gData->LoadDataFromFile();
-    if (n >= 1) {
-        while (gData->LoadExpFromFile(true) >= 1)
-            if (DoEvents) DoEvents();
-    }
-    setBusy(false);
-    if (Update_Data) Update_Data();
-    pointer(0);
-    setUndoSwitches();
-    caption();
-}
-
-bool MainSession::mnuFileSave_Click() {
-    if (gData->FileName().empty()) return mnuFileSaveAs_Click();
-    pointer(11);
-    setBusy(true);
-    const bool saved = gData->SaveDataToFile();
-    setBusy(false);
-    caption();
-    pointer(0);
-    // The recovery copy is the only other copy of the exposures: keep it until a save succeeded.
-    if (saved) clearRecoveryStore();
-    return saved;
-}
-
-bool MainSession::mnuFileSaveAs_Click() {
-    if (gData->ExpCount() == 0) {
-        prompt_.messageBox("No exposures to save.", MsgButtons::Ok, MsgIcon::Exclamation, "Mirelon");
-        return false;
-    }
-    platform::Prompt::FileDialog d;
-    d.title = "Save As";
-    d.filter =
-        "All Files (*.*)|*.*|Extensible Markup Language (*.xml)|*.xml|CSV (Comma delimited) (*.csv)|*.csv";
-    d.filterIndex = 2;
-    std::string name;
-    for (;;) {
-        const auto chosen = prompt_.saveFileName(d);
-        if (!chosen || chosen->empty()) return false;
-        name = *chosen;
-        if (!fileExists(name)) break;
-        const std::string q =
-            "The file " + name + " already exists.\r\n\r\n Do you want to replace the existing file?";
-        if (prompt_.messageBox(q, MsgButtons::YesNo, MsgIcon::Exclamation, "Mirelon") == MsgResult::Yes)
-            break;
-    }
-    gData->FileName(name);
-    pointer(11);
-    setBusy(true);
-    const bool saved = gData->SaveDataToFile();
-    setBusy(false);
-    pointer(0);
-    caption();
-    if (saved) clearRecoveryStore();
-    if (name.find(".xml") != std::string::npos && recentFiles) recentFiles->SavePath(name, true);
-    return saved;
 }
 
 bool MainSession::Form_QueryUnload() {
-    if (!gData || !gData->DataChanged()) return false;
-    switch (prompt_.messageBox(SaveQuestion, MsgButtons::YesNoCancel, MsgIcon::Exclamation, "Mirelon")) {
-    case MsgResult::Cancel:
-        return true;
-    case MsgResult::Yes:
-        // Closing after a cancelled or failed save would lose the exposures: stay open instead.
-        return !mnuFileSave_Click();
-    default:
-        return false;
-    }
+    // Closing after a cancelled or failed save would lose the exposures: stay open instead.
+    return gData && !SavePrompt();
 }
 
 void MainSession::Form_Unload() {

@@ -67,9 +67,19 @@ class MainSession {
     // What the window does for these steps; each may be left empty.
     std::function<void(int32_t)> SetMousePointer;
     std::function<void()> Update_Data;
+    // Empties chart, grid, tiles, status panels, number box and navigator arrows.
     std::function<void()> ClearDisplay;
     std::function<void()> DisplayCaption;
     std::function<void()> DoEvents;
+    // The progress bar of a long open: shown with the range 1..n at 1, moved, hidden.
+    std::function<void(int32_t n)> ProgressShow;
+    std::function<void(int32_t value)> ProgressValue;
+    std::function<void()> ProgressHide;
+    // frmStatus.ResetFrm when the status window is open.
+    std::function<void()> ResetStatusWindow;
+    // ShowChartInfo(0): hides the chart notices.
+    std::function<void()> HideChartInfo;
+    std::function<void()> Form_Resize;
     // Told when the busy flag changes, so the receive poll stays out while the log is replaced or saved.
     std::function<void(bool)> BusyChanged;
 
@@ -87,15 +97,31 @@ class MainSession {
     // The port list lost the focus with entry `index` chosen.
     void comboboxPorts_LostFocus(int32_t index);
 
-    // The recovery offer (once, after start-up) and the restore itself.
-    void timeTempLoad_Timer();
+    // The recovery offer (once, after start-up) and the restore itself. The offer waits (false)
+    // while a log-file command runs; the window asks again later.
+    bool timeTempLoad_Timer();
     void RecoverUnsavedExposures();
+    // True while the store holds records that the log has not taken in yet (the offer is still
+    // to come or is being answered): nothing may delete the store then.
+    bool recoveryPending() const { return recoveryPending_; }
 
-    // Log-file commands that closing and recovery rely on. The two saves return true when the
+    // Log-file commands (log_file_commands.cpp). Each runs alone: one that is asked for while
+    // another runs (from inside a long open, say) does nothing. The saves return true when the
     // log was written.
-    void OpenFile(const std::string& path);
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    void mnuFileRecent_Click(int32_t Index);
     bool mnuFileSave_Click();
     bool mnuFileSaveAs_Click();
+    // Replaces the log by the file's exposures. The log keeps the file's name only when the whole
+    // file was read (true); otherwise the user is told how many exposures were read and a save
+    // asks for a name, so this open never leads to the file being overwritten with less.
+    bool OpenFile(const std::string& path);
+    // "Do you want to save your exposures?" when the log has unsaved changes. False: the user
+    // cancelled, or the save he asked for did not happen. Asked again when exposures arrived
+    // while the question was open and the answer was No.
+    bool SavePrompt();
+    bool fileCommandRunning() const { return commandRunning_; }
 
     // Closing: true keeps the window open.
     bool Form_QueryUnload();
@@ -111,6 +137,37 @@ class MainSession {
         busy = value;
         if (BusyChanged) BusyChanged(value);
     }
+    // The busy flag for a scope; the state before comes back after it, so a save inside a
+    // command does not end the command's busy time.
+    class Busy {
+      public:
+        explicit Busy(MainSession& s) : s_(s), was_(s.busy) { s_.setBusy(true); }
+        ~Busy() { s_.setBusy(was_); }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+      private:
+        MainSession& s_;
+        bool was_;
+    };
+    // Marks a log-file command as running; ok() is false when another one already runs.
+    class Command {
+      public:
+        explicit Command(MainSession& s) : s_(s), ok_(!s.commandRunning_) { s_.commandRunning_ = true; }
+        ~Command() {
+            if (ok_) s_.commandRunning_ = false;
+        }
+        Command(const Command&) = delete;
+        Command& operator=(const Command&) = delete;
+        bool ok() const { return ok_; }
+
+      private:
+        MainSession& s_;
+        bool ok_;
+    };
+    bool saveLog();
+    bool saveLogAs();
+    static bool fileExists(const std::string& path);
     void pointer(int32_t p) {
         if (SetMousePointer) SetMousePointer(p);
     }
@@ -123,4 +180,10 @@ class MainSession {
 
     platform::Prompt& prompt_;
     NoExcel noExcel_;
+    bool commandRunning_ = false;
+    // The records the store held at start-up, until the offer is answered.
+    std::string recovered_;
+    bool recoveryPending_ = false;
+    // The Open and Save As dialogs start at the name last chosen in either.
+    std::string dialogFileName_;
 };

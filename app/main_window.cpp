@@ -119,19 +119,14 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent) {
     session_->DisplayCaption = [this] { DisplayCaption(); };
     session_->DoEvents = [] { QCoreApplication::processEvents(); };
     session_->Update_Data = [this] { Update_Data(); };
-    session_->ClearDisplay = [this] {
-        DataGrid->clearAll();
-        PictureGrid->setTiles({});
-        for (QLabel* p : sbPanels)
-            p->clear();
-        txtExposure->clear();
-    };
+    bindFileCommands();
 
     createControls();
     createMenus();
     Form_Load();
     // The link needs the recovery store and the settings that the load has just read.
     link_ = std::make_unique<LinkGlue>(*this);
+    link_->arrival().StoreFailed = [this](const std::string& text) { warnWhenLinkIdle(text); };
     connectCommands();
 }
 
@@ -260,7 +255,8 @@ void frmMain::createControls() {
 
     connect(&timeTempLoad, &QTimer::timeout, this, [this] {
         timeTempLoad.stop(); // it fires once
-        session_->timeTempLoad_Timer();
+        // Not over a log-file command that is still running: offered once that is done.
+        if (!session_->timeTempLoad_Timer()) timeTempLoad.start();
     });
 }
 
@@ -514,7 +510,7 @@ void frmMain::MouseWheel(int32_t MouseKeys, int32_t Rotation, int32_t xPos, int3
 void frmMain::DisplayCaption() {
     QString t = QStringLiteral("Mirelon");
     const clsData* log = session_->gData.get();
-    const QString file = log != nullptr ? platform::toQt(log->FileName()) : QString();
+    const QString file = log != nullptr ? platform::pathToQt(log->FileName()) : QString();
     if (log != nullptr && log->DataChanged())
         t += file.isEmpty() ? QStringLiteral(" *") : QStringLiteral(" - ") + file + QStringLiteral(" *");
     else if (!file.isEmpty())
@@ -583,6 +579,7 @@ void frmMain::applyLayout() {
     place(imgConnectionOff, c.imgConnectionOff);
     place(boxStartStop, c.boxStartStop);
     place(pbStatusBarProgress, c.pbStatusBarProgress);
+    DataGrid->SizeGridCols(font());
     if (DataGrid->rowCount() > 0) DataGrid->setCurrentCell(0, 1);
     PictureGrid->update();
 }
@@ -673,6 +670,7 @@ void frmMain::closeEvent(QCloseEvent* e) {
 
 void frmMain::Form_Unload() {
     unloaded_ = true;
+    timeTempLoad.stop();           // a closed window offers nothing; the store waits for the next start
     if (link_) link_->closePort(); // nothing is sent to the instrument on the way out
     session_->Form_Unload();
     for (auto& tip : tipChartInfo)

@@ -69,6 +69,11 @@ class frmMain : public QMainWindow {
     void DisplayCaption();
     // Selects the newest exposure and shows it.
     void Update_Data();
+    // The empty display of New and Open: chart, grid, tiles, status panels, number box, grey arrows.
+    void ClearDisplay();
+    // A message box shown once the link has no record or command in hand, so that the instrument
+    // gets its answers while the box is open.
+    void warnWhenLinkIdle(const std::string& text);
     // Start when the link is stopped, Stop when it runs (the button and File > Start/Stop).
     void boxStartStop_Click();
     void RefreshStatusAndUndoMenus(int32_t delay);
@@ -161,6 +166,7 @@ class frmMain : public QMainWindow {
     // settings (main_window_instrument.cpp), the chart (main_window_chart.cpp), the spreadsheet
     // exports (main_window_excel.cpp) and the rest of the menu bar (main_window_menus.cpp).
     void connectMenuHandlers();
+    void bindFileCommands();
     void mnuFileNew_Click();
     void mnuFileOpen_Click();
     void mnuFileRecent_Click(int32_t Index);

@@ -188,7 +188,7 @@ void frmMain::showRecentMenu() {
     const RecentMenuItems& items = session_->recentMenu;
     for (size_t i = 1; i < mnuFileRecent.size() && i < items.size(); ++i) {
         QAction* a = mnuFileRecent[i];
-        if (!a->isSeparator()) a->setText(platform::toQt(items[i].caption));
+        if (!a->isSeparator()) a->setText(platform::pathToQt(items[i].caption));
         a->setVisible(items[i].visible);
     }
 }

@@ -1,9 +1,12 @@
 #include "app/value_grid.h"
 
+#include "app/layout.h"
 #include "platform/qt/qt_prompt.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -93,6 +96,25 @@ void ValueGridView::setRows(const std::vector<GridRow>& rows) {
     if (!rows.empty()) setCurrentCell(0, 1);
     setUpdatesEnabled(true);
     viewport()->update();
+}
+
+void ValueGridView::SizeGridCols(const QFont& windowFont) {
+    if (rowCount() == 0 || columnCount() == 0) return;
+    const auto twipsWide = [](const QFont& f, const QString& text) {
+        return pixelsToTwips(QFontMetrics(f).horizontalAdvance(text));
+    };
+    int32_t w = twipsWide(windowFont, QStringLiteral("illuminance 123123"));
+    QFont cellFont = font();
+    for (int r = 0; r < rowCount(); ++r) {
+        const QTableWidgetItem* it = item(r, 0);
+        cellFont = it && it->data(Qt::FontRole).isValid() ? it->font() : font();
+        w = std::max(w, twipsWide(cellFont, it ? it->text() : QString()));
+    }
+    const GridColumns c = ::SizeGridCols(w, twipsWide(cellFont, QStringLiteral("WW")), pixelsToTwips(width()),
+                                         pixelsToTwips(height()), pixelsToTwips(rowHeight(0)), rowCount());
+    setColumnWidth(0, twipsToPixels(c.name));
+    if (columnCount() > 1) setColumnWidth(1, twipsToPixels(c.value));
+    if (columnCount() > 2) setColumnWidth(2, twipsToPixels(c.unit));
 }
 
 std::string ValueGridView::cellText(int row, int column) const {

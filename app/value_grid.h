@@ -17,6 +17,11 @@ class ValueGridView : public QTableWidget {
     void setRows(const std::vector<GridRow>& rows);
     // The empty display: no rows and no columns.
     void clearAll();
+    // Column widths from the texts: the name column fits its widest name (at least
+    // "illuminance 123123" in windowFont, the window's own font) and the value and unit columns
+    // share the rest, leaving room for the scroll bar when the rows do not fit. Nothing to do
+    // without rows or columns.
+    void SizeGridCols(const QFont& windowFont);
 
     // The text of cell (row, column), as the program's bytes; empty for a missing cell.
     std::string cellText(int row, int column) const;

@@ -93,4 +93,21 @@ std::string utf8ToCp1252(std::string_view utf8, char replacement) {
     return out;
 }
 
+std::string mixedToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t c;
+        const size_t len = decodeUtf8(bytes, i, c);
+        if (len > 0) {
+            out.append(bytes.substr(i, len));
+            i += len;
+        } else {
+            appendUtf8(out, cp1252ToUnicode(static_cast<uint8_t>(bytes[i])));
+            ++i;
+        }
+    }
+    return out;
+}
+
 } // namespace platform

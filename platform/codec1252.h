@@ -21,4 +21,9 @@ int unicodeToCp1252(char32_t ch);
 std::string cp1252ToUtf8(std::string_view bytes);
 std::string utf8ToCp1252(std::string_view utf8, char replacement = '?');
 
+// A program text that may carry a file name (the file system's bytes, UTF-8) among its
+// Windows-1252 bytes, such as a message naming a file: every well-formed UTF-8 sequence of two or
+// more bytes is kept as it is, every other byte is read as Windows-1252. The result is UTF-8.
+std::string mixedToUtf8(std::string_view bytes);
+
 } // namespace platform

@@ -2,6 +2,8 @@
 // file in the data folder: each key path, its root included ("HKEY_LOCAL_MACHINE\SOFTWARE\..."),
 // is a section and each value a key of it. Reads and writes never report errors, as the program
 // always treated its registry values: a missing value gives the default and a failed write is lost.
+// Values are kept as their bytes: a file name stays the file system's name (UTF-8), so two
+// different names never read back as one.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "platform/codec1252.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,6 +19,20 @@ QString toQt(const std::string& bytes) {
 
 std::string fromQt(const QString& text) {
     return utf8ToCp1252(text.toStdString());
+}
+
+QString pathToQt(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string pathFromQt(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString messageToQt(const std::string& text) {
+    QString s = QString::fromStdString(mixedToUtf8(text));
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s;
 }
 
 QString qtFilter(const std::string& filter, int index, QString* selected) {
@@ -37,7 +52,7 @@ MsgResult QtPrompt::messageBox(const std::string& text, MsgButtons buttons, MsgI
                                const std::string& title) {
     QMessageBox box(parent_);
     box.setWindowTitle(toQt(title));
-    box.setText(toQt(text));
+    box.setText(messageToQt(text));
     switch (icon) {
     case MsgIcon::Stop:
         box.setIcon(QMessageBox::Critical);
@@ -106,19 +121,19 @@ std::optional<std::string> QtPrompt::openFileName(const FileDialog& d) {
     QString selected;
     const QString filter = qtFilter(d.filter, d.filterIndex, &selected);
     const QString name =
-        QFileDialog::getOpenFileName(parent_, toQt(d.title), toQt(d.fileName), filter, &selected);
+        QFileDialog::getOpenFileName(parent_, toQt(d.title), pathToQt(d.fileName), filter, &selected);
     if (name.isEmpty()) return std::nullopt;
-    return fromQt(name);
+    return pathFromQt(name);
 }
 
 std::optional<std::string> QtPrompt::saveFileName(const FileDialog& d) {
     QString selected;
     const QString filter = qtFilter(d.filter, d.filterIndex, &selected);
     // The program asks about replacing an existing file itself.
-    const QString name = QFileDialog::getSaveFileName(parent_, toQt(d.title), toQt(d.fileName), filter,
+    const QString name = QFileDialog::getSaveFileName(parent_, toQt(d.title), pathToQt(d.fileName), filter,
                                                       &selected, QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return std::nullopt;
-    return fromQt(name);
+    return pathFromQt(name);
 }
 
 } // namespace platform

@@ -1,5 +1,5 @@
 // Message boxes and file dialogs on screen. Texts arrive as Windows-1252 bytes and are converted
-// here, at the Qt boundary.
+// here, at the Qt boundary; file names are the file system's bytes (UTF-8) on both sides.
 #pragma once
 
 #include "platform/prompt.h"
@@ -28,6 +28,12 @@ class QtPrompt : public Prompt {
 // Bytes of the program to a Qt string; CR LF becomes a plain line break.
 QString toQt(const std::string& bytes);
 std::string fromQt(const QString& text);
+// A file name: the file system's bytes, never through the code page, so that every name the
+// file system can hold comes back as the same bytes.
+QString pathToQt(const std::string& path);
+std::string pathFromQt(const QString& path);
+// A message that may name a file: the file name shows as the file system spells it.
+QString messageToQt(const std::string& text);
 // "Desc|*.x|Desc2|*.y" to Qt's "Desc (*.x);;Desc2 (*.y)" form, keeping the descriptions as written;
 // selected receives the filter at the 1-based index.
 QString qtFilter(const std::string& filter, int index, QString* selected);

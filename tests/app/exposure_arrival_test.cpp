@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -223,6 +224,36 @@ TEST_F(ArrivalFixture, unwritableFiles_stillGiveTheAnswer) {
     EXPECT_TRUE(a.ProcessIncomingExposure(rec));
     EXPECT_EQ(answer.bytes, std::vector<uint8_t>{kAnswerAck});
     EXPECT_EQ(lost.GetStr(), rec); // kept for the next attempt
+}
+
+// A recovery file that cannot be written is told once per failure (with the file and the
+// reason), the record still being answered; once it can be written again, what was kept follows.
+TEST_F(ArrivalFixture, unwritableRecoveryFileIsToldOnceAndCaughtUpLater) {
+    TempDir::write(dir.file("plain"), "a file where the folder should be");
+    clsTempFile blocked;
+    blocked.Init(dir.file("plain/exposures.tmp"), "");
+    ExposureArrival a{ctx, [this]() -> clsData& { return log; }, blocked, ""};
+    a.setAnswer(&answer);
+    answer.storeFile = blocked.file();
+    std::vector<std::string> told;
+    a.StoreFailed = [&](const std::string& text) { told.push_back(text); };
+    const std::string rec = readFixture("record_v600_rf.txt");
+
+    EXPECT_TRUE(a.ProcessIncomingExposure(rec));
+    EXPECT_TRUE(a.ProcessIncomingExposure(rec));
+    EXPECT_EQ(answer.bytes, (std::vector<uint8_t>{kAnswerAck, kAnswerAck}));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], ExposureArrival::storeFailedText(blocked.file(), "Not a directory"));
+    EXPECT_NE(told[0].find(blocked.file()), std::string::npos);
+
+    std::filesystem::remove(dir.file("plain"));
+    std::filesystem::create_directory(dir.file("plain"));
+    EXPECT_TRUE(a.ProcessIncomingExposure(rec));
+    EXPECT_EQ(TempDir::read(blocked.file()), rec + rec + rec) << "nothing kept back is lost";
+    std::filesystem::remove_all(dir.file("plain"));
+    TempDir::write(dir.file("plain"), "blocked again");
+    a.ProcessIncomingExposure(rec);
+    EXPECT_EQ(told.size(), 2u) << "a new failure is told again";
 }
 
 TEST(CalibrationWarning, isDueAfterAYearUnlessSilencedForThatDate) {

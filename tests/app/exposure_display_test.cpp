@@ -5,6 +5,7 @@
 #include "app/exposure_content.h"
 #include "app/exposure_display.h"
 #include "app/large_values.h"
+#include "app/navigator.h"
 #include "app/value_grid.h"
 #include "model/context.h"
 #include "model/data.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -290,6 +292,55 @@ TEST_F(CommentFixture, typingIntoAnEmptyLogIsIgnored) {
     focus(panes.txtComment, QEvent::FocusOut);
     EXPECT_EQ(log.ExpCount(), 0);
     EXPECT_FALSE(log.DataChanged());
+}
+
+// The placeholder never stays in a box that has the focus: "+" shows the next exposure (with its
+// placeholder) while the box keeps the focus, and what is typed then is the whole comment.
+TEST_F(CommentFixture, commentTypedAfterThePlusKeyHoldsNoPlaceholder) {
+    NavigatorWidgets nav = NavigatorWidgets::create(&window);
+    ExposureNavigator navigator{[this]() -> clsData& { return log; }, display, nav};
+    navigator.installKeyPreview(&window);
+    log.ParseData(readFixture("record_v600_rf.txt"));
+    log.ParseData(readFixture("record_v600_rf.txt"));
+    log.ParseData(readFixture("record_v600_rf.txt"));
+    display.Update_Data();
+    log.ExpSelected(1);
+    display.ShowExposure(1);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    panes.txtComment->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(panes.txtComment->hasFocus());
+    EXPECT_EQ(text(panes.txtComment), "");
+
+    QTest::keyClick(panes.txtComment, Qt::Key_Plus);
+    ASSERT_EQ(log.ExpSelected(), 2);
+    EXPECT_EQ(text(panes.txtComment), "");
+    QTest::keyClicks(panes.txtComment, "tube 2");
+    EXPECT_EQ(log.Exposure(2)->ExpComment, "tube 2");
+    EXPECT_EQ(log.Exposure(1)->ExpComment, "");
+
+    QTest::keyClick(panes.txtComment, Qt::Key_Plus);
+    QTest::keyClick(panes.txtComment, Qt::Key_Minus);
+    EXPECT_EQ(text(panes.txtComment), "tube 2") << "a stored comment is shown as it is";
+    QTest::keyClick(panes.txtComment, Qt::Key_Plus);
+    panes.txtComment->clearFocus();
+    EXPECT_EQ(text(panes.txtComment), "Comment") << "the placeholder is back once the box is left";
+    EXPECT_EQ(log.Exposure(3)->ExpComment, "") << "and never stored";
+}
+
+TEST_F(CommentFixture, aCommentOnAnyReadingOfALightRecordIsTheRecordsComment) {
+    log.ParseData(readFixture("record_v600_light.txt"));
+    ASSERT_EQ(log.ExpCount(), 3);
+    display.Update_Data();
+    log.ExpSelected(2);
+    display.ShowExposure(2);
+    type(QStringLiteral("lamp 2"));
+    for (int32_t i = 1; i <= 3; ++i)
+        EXPECT_EQ(log.Exposure(i)->ExpComment, "lamp 2") << i;
+    EXPECT_TRUE(log.DataChanged());
+    display.ShowExposure(1);
+    EXPECT_EQ(text(panes.txtComment), "lamp 2");
 }
 
 } // namespace

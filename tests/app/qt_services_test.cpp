@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -82,6 +84,48 @@ TEST(QtPrompt, fileFiltersInQtForm) {
                      "All Files (*.*);;Extensible Markup Language (*.xml);;CSV (Comma delimited) (*.csv)"));
     EXPECT_EQ(selected, QStringLiteral("Extensible Markup Language (*.xml)"));
     EXPECT_EQ(platform::qtFilter("Bitmap|*.bmp", 1, nullptr), QStringLiteral("Bitmap (*.bmp)"));
+}
+
+// The file dialogs give the file system's bytes, not the code page's: two names that differ only
+// in letters the code page lacks stay two files.
+TEST(QtPrompt, fileDialogsGiveTheFileSystemsBytes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString russian = QString::fromUtf8("\u0418\u0437\u043C\u0435\u0440\u0435\u043D\u0438\u0435.xml");
+    const QString german = QString::fromUtf8("Messung-\u00FC.xml");
+    platform::QtPrompt prompt;
+    for (const QString& name : {russian, german}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString full = dir.filePath(name);
+        QTimer::singleShot(0, [full] {
+            auto poll = std::make_shared<std::function<void()>>();
+            *poll = [full, poll] {
+                auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (d == nullptr) {
+                    QTimer::singleShot(10, *poll);
+                    return;
+                }
+                d->selectFile(full);
+                static_cast<QDialog*>(d)->accept(); // the dialog's own accept, as its button does
+            };
+            (*poll)();
+        });
+        platform::Prompt::FileDialog d;
+        d.title = "Save As";
+        d.filter = "Extensible Markup Language (*.xml)|*.xml";
+        const auto chosen = prompt.saveFileName(d);
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(*chosen, QFile::encodeName(full).toStdString());
+        EXPECT_EQ(platform::pathToQt(*chosen), full);
+    }
+    // A message naming such a file shows the name as the file system spells it.
+    Shown shown;
+    shown.answer(QMessageBox::Yes);
+    const std::string path = QFile::encodeName(dir.filePath(russian)).toStdString();
+    prompt.messageBox("The file " + path + " already exists.", platform::MsgButtons::YesNo,
+                      platform::MsgIcon::Exclamation);
+    EXPECT_EQ(shown.seen->text,
+              QStringLiteral("The file ") + dir.filePath(russian) + QStringLiteral(" already exists."));
 }
 
 // The RIFF/WAVE header of a resource: format PCM, its channels, rate and bits.

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -136,13 +137,21 @@ TEST_F(StartUp, readsSettingsAndHandsThemOn) {
     EXPECT_TRUE(f.mnuFileRecent[6]->isVisible());
 }
 
-TEST_F(StartUp, settingsFileInTheProgramFolderReplacesTheDataFoldersCopy) {
+// An old settings file in the program folder moves into a data folder that has none; the user's
+// own settings there are never deleted or overwritten by it.
+TEST_F(StartUp, settingsFileInTheProgramFolderMovesOnlyWhereThereIsNone) {
     TempDir::write(programDir.file("mirelon.ini"), "[Settings]\r\nCOM=3\r\n");
-    TempDir::write(dataFile("mirelon.ini"), "[Settings]\r\nCOM=1\r\n");
-    frmMain& f = start();
-    EXPECT_EQ(f.session().ctx.COM, 3);
+    start();
+    EXPECT_EQ(w->session().ctx.COM, 3);
     EXPECT_FALSE(std::filesystem::exists(programDir.file("mirelon.ini")));
-    EXPECT_EQ(TempDir::read(dataFile("mirelon.ini")), "[Settings]\r\nCOM=3\r\n");
+    ASSERT_TRUE(w->close()); // writes the settings at exit
+
+    const std::string users = TempDir::read(dataFile("mirelon.ini"));
+    TempDir::write(programDir.file("mirelon.ini"), "[Settings]\r\nCOM=9\r\n");
+    start();
+    EXPECT_EQ(w->session().ctx.COM, 3) << "the data folder's settings count";
+    EXPECT_EQ(TempDir::read(dataFile("mirelon.ini")), users);
+    EXPECT_EQ(TempDir::read(programDir.file("mirelon.ini")), "[Settings]\r\nCOM=9\r\n") << "left alone";
 }
 
 TEST_F(StartUp, aSettingsFileThatCannotBeMovedDoesNotStopStartUp) {
@@ -190,6 +199,56 @@ TEST_F(StartUp, anUnterminatedLastRecordIsParsedWithItsEndTagAdded) {
     const clsData& log = *f.session().gData;
     ASSERT_EQ(log.ExpCount(), 2);
     EXPECT_FALSE(log.Exposure(2)->error()) << "the end tag was all it lacked";
+}
+
+// After the records were read back, the store holds each of them once: what arrives next is
+// appended after them, not after a second copy.
+TEST_F(StartUp, recoveredRecordsStayInTheStoreOnceAndArrivalsAppendOnlyThemselves) {
+    const std::string stored = twoRecordsAndATail("\r\n");
+    TempDir::write(dataFile("exposures.tmp"), stored);
+    prompt.script({MsgResult::Yes});
+    frmMain& f = start();
+    ASSERT_TRUE(waitForPrompts(1));
+    ASSERT_EQ(f.session().gData->ExpCount(), 2);
+    const std::string next = record("record_v600_mammography.txt");
+    f.link().arrival().ProcessIncomingExposure(next);
+    EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), stored + next);
+}
+
+// Records the log has not taken in exist only in the store: closing before the offer, or while
+// the recovery loads, leaves the store for the next start.
+TEST_F(StartUp, closingBeforeTheOfferKeepsTheStoreForTheNextStart) {
+    const std::string stored = twoRecordsAndATail("");
+    TempDir::write(dataFile("exposures.tmp"), stored);
+    setLastFile(programDir.file("gone.xml"));
+    frmMain& f = start();
+    EXPECT_TRUE(f.close());
+    EXPECT_FALSE(f.timeTempLoad.isActive()) << "a closed window offers nothing";
+    EXPECT_TRUE(prompt.calls.empty());
+    EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), stored);
+    EXPECT_EQ(lastFile(), programDir.file("gone.xml"));
+
+    prompt.script({MsgResult::Yes});
+    start();
+    ASSERT_TRUE(waitForPrompts(1));
+    EXPECT_EQ(w->session().gData->ExpCount(), 2);
+}
+
+TEST_F(StartUp, closingWhileTheRecoveryLoadsKeepsTheStore) {
+    const std::string logPath = makeLog("last.xml");
+    const std::string stored = twoRecordsAndATail("");
+    TempDir::write(dataFile("exposures.tmp"), stored);
+    setLastFile(logPath);
+    bool closed = false;
+    prompt.onMessage = [&](const PromptCall& c) {
+        // Closed from the event loop that reading the file runs.
+        if (c.text.rfind("Append", 0) == 0) QTimer::singleShot(0, w.get(), [&] { closed = w->close(); });
+    };
+    prompt.script({MsgResult::Yes, MsgResult::Yes});
+    start();
+    ASSERT_TRUE(waitForPrompts(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+    EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), stored);
 }
 
 TEST_F(StartUp, recoveryNoDeletesTheStore) {
@@ -241,6 +300,23 @@ TEST_F(StartUp, aLastFileThatIsGoneAsksNoAppendQuestion) {
     ASSERT_TRUE(waitForPrompts(1));
     EXPECT_EQ(prompt.calls.size(), 1u);
     EXPECT_EQ(f.session().gData->ExpCount(), 2);
+}
+
+// The record is answered as always; the user learns at once, from outside the receive poll, that
+// the recovery file does not protect it.
+TEST_F(StartUp, anUnwritableRecoveryFileIsReportedAfterTheRecordWasTakenIn) {
+    std::filesystem::create_directory(dataFile("exposures.tmp"));
+    frmMain& f = start();
+    EXPECT_TRUE(f.link().arrival().ProcessIncomingExposure(record("record_v600_rf.txt")));
+    EXPECT_EQ(f.session().gData->ExpCount(), 1);
+    EXPECT_TRUE(prompt.calls.empty()) << "not from inside the poll's tick";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.calls.empty(); }, 5000));
+    ASSERT_EQ(prompt.calls.size(), 1u);
+    const std::string& text = prompt.calls[0].text;
+    EXPECT_NE(text.find(dataFile("exposures.tmp")), std::string::npos) << text;
+    EXPECT_NE(text.find("Is a directory"), std::string::npos) << text;
+    EXPECT_NE(text.find("save the log"), std::string::npos) << text;
+    EXPECT_EQ(prompt.calls[0].icon, MsgIcon::Exclamation);
 }
 
 // Closing.

@@ -5,6 +5,7 @@
 namespace {
 
 using platform::cp1252ToUtf8;
+using platform::mixedToUtf8;
 using platform::utf8ToCp1252;
 
 TEST(Codec1252, specialBytesFollowTheCodePage) {
@@ -53,6 +54,23 @@ TEST(Codec1252, unmappableAndMalformedInput_becomeTheReplacement) {
         EXPECT_EQ(utf8ToCp1252(utf8), bytes);
     }
     EXPECT_EQ(utf8ToCp1252("\u4E2D", '_'), "_");
+}
+
+// Messages are Windows-1252 text, file names in them the file system's UTF-8 bytes: each shows
+// as what it is.
+TEST(Codec1252, textsWithFileNamesKeepTheNamesAsTheyAre) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"5 \xB5Gy", "5 \u00B5Gy"},
+        {"The file /d/R\xC3\xB6ntgen/\xD0\x98\xD0\xB7.xml exists",
+         "The file /d/R\u00F6ntgen/\u0418\u0437.xml exists"},
+        {"\xB5 and /R\xC3\xB6ntgen", "\u00B5 and /R\u00F6ntgen"},
+        {"\x80\xC3(", "\u20AC\u00C3("}, // no well-formed sequence: Windows-1252
+        {"\xE9t\xE9", "\u00E9t\u00E9"},
+    };
+    for (const auto& [text, utf8] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(mixedToUtf8(text), utf8);
+    }
 }
 
 } // namespace

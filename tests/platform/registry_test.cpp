@@ -34,6 +34,10 @@ TEST(Registry, valuesRoundTripExactly) {
         "'single'",
         "a=b;c",
         "\xE9t\xE9 \xB5s",
+        // File names keep the file system's bytes (UTF-8), however the letters are written.
+        "/home/u/R\xC3\xB6ntgen/Messung-\xC3\xBC.xml",
+        "/home/u/\xD0\x98\xD0\xB7\xD0\xBC\xD0\xB5\xD1\x80\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5.xml",
+        "/home/u/\xD0\x98\xD0\xB7\xD0\xBC\xD0\xB5\xD1\x80\xD0\xB5\xD0\xBD\xD0\xB8\xD1\x8F.xml",
         "\"",
         "[x]",
     };

@@ -7,6 +7,10 @@ void ScriptedPrompt::script(std::initializer_list<platform::MsgResult> answers) 
 platform::MsgResult ScriptedPrompt::messageBox(const std::string& text, platform::MsgButtons buttons,
                                                platform::MsgIcon icon, const std::string& title) {
     calls.push_back({text, buttons, icon, title});
+    if (onMessage) {
+        const PromptCall call = calls.back(); // the hook may ask again
+        onMessage(call);
+    }
     if (answers_.empty()) return platform::MsgResult::Ok;
     auto answer = answers_.front();
     answers_.pop_front();

@@ -4,6 +4,7 @@
 #include "platform/prompt.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ class ScriptedPrompt : public platform::Prompt {
     std::vector<FileDialog> fileDialogs;
 
     std::vector<PromptCall> calls;
+    // Runs while a message box is "open", before it is answered: what a modal box on screen lets
+    // happen meanwhile (the receive poll, a timer).
+    std::function<void(const PromptCall&)> onMessage;
     // The texts alone, for short assertions.
     std::vector<std::string> texts() const;
 

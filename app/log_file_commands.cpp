@@ -1,0 +1,192 @@
+// The File menu's commands on the exposure log: New, Open and the recent files, Save and Save As,
+// the save question they share with closing, and OpenFile, which the recovery uses too.
+#include "app/main_session.h"
+
+#include "model/data.h"
+#include "model/temp_file.h"
+#include "platform/numbers.h"
+#include "platform/prompt.h"
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+
+namespace {
+const char* const kOpenFilter = "All Files (*.*)|*.*|Extensible Markup Language (*.xml)|*.xml";
+const char* const kSaveFilter =
+    "All Files (*.*)|*.*|Extensible Markup Language (*.xml)|*.xml|CSV (Comma delimited) (*.csv)|*.csv";
+
+std::string exposuresText(int32_t n) {
+    return vb::IntText(n) + (n == 1 ? " exposure" : " exposures");
+}
+} // namespace
+
+bool MainSession::SavePrompt() {
+    for (;;) {
+        if (!gData->DataChanged()) return true;
+        const clsData* asked = gData.get();
+        const uint64_t revision = gData->Revision();
+        switch (prompt_.messageBox(SaveQuestion, MsgButtons::YesNoCancel, MsgIcon::Exclamation, "Mirelon")) {
+        case MsgResult::Cancel:
+            return false;
+        case MsgResult::Yes:
+            return saveLog();
+        default:
+            // The receive poll runs while the question is open: No was not said about an exposure
+            // that arrived meanwhile.
+            if (gData.get() == asked && gData->Revision() == revision) return true;
+        }
+    }
+}
+
+void MainSession::mnuFileNew_Click() {
+    const Command command(*this);
+    if (!command.ok()) return;
+    {
+        const Busy busy(*this);
+        if (!SavePrompt()) return;
+        if (ClearDisplay) ClearDisplay();
+        gData = std::make_unique<clsData>(ctx);
+        gData->DataChanged(false);
+        setUndoSwitches();
+        ChartDataColumn = 1;
+        caption();
+    }
+    clearRecoveryStore();
+    if (HideChartInfo) HideChartInfo();
+    if (ResetStatusWindow) ResetStatusWindow();
+    if (Form_Resize) Form_Resize();
+}
+
+void MainSession::mnuFileOpen_Click() {
+    const Command command(*this);
+    if (!command.ok()) return;
+    const Busy busy(*this);
+    if (!SavePrompt()) return;
+    platform::Prompt::FileDialog d;
+    d.title = "Open";
+    d.filter = kOpenFilter;
+    d.filterIndex = 2;
+    d.fileName = dialogFileName_;
+    const auto chosen = prompt_.openFileName(d);
+    if (!chosen) return;
+    dialogFileName_ = *chosen;
+    if (chosen->empty()) return;
+    const bool whole = OpenFile(*chosen);
+    clearRecoveryStore();
+    // Only a file that was read whole is one the log stands for.
+    if (whole && recentFiles) recentFiles->SavePath(gData->FileName(), true);
+}
+
+void MainSession::mnuFileRecent_Click(int32_t Index) {
+    if (Index <= 0 || !recentFiles || Index > recentFiles->count()) return;
+    const std::string path = recentFiles->GetPath(Index);
+    if (!fileExists(path)) return;
+    const Command command(*this);
+    if (!command.ok()) return;
+    const Busy busy(*this);
+    if (!SavePrompt()) return;
+    OpenFile(path);
+    clearRecoveryStore();
+}
+
+bool MainSession::OpenFile(const std::string& path) {
+    pointer(11);
+    if (ClearDisplay) ClearDisplay();
+    gData = std::make_unique<clsData>(ctx);
+    gData->FileName(path);
+    const int32_t n = gData->LoadDataFromFile();
+    pointer(11);
+    const bool bar = n >= 2;
+    if (bar && ProgressShow) ProgressShow(n);
+    if (n >= 1) {
+        for (;;) {
+            const int32_t r = gData->LoadExpFromFile(true);
+            if (bar && n - r >= 1 && n - r <= n && ProgressValue) ProgressValue(n - r);
+            if (DoEvents) DoEvents();
+            if (r < 1) break;
+        }
+    }
+    if (bar && ProgressHide) ProgressHide();
+    const bool whole = gData->LoadedWhole();
+    if (!whole) {
+        // Tied to a file it holds only part of, the log would overwrite the file with less.
+        gData->FileName("");
+        const int32_t read = gData->ExpCount();
+        prompt_.messageBox(
+            (read == 0 ? "No exposure was read from the file " + path + "."
+                       : "Only " + exposuresText(read) + " could be read from the file " + path + ".") +
+                "\r\n\r\nThe log is not tied to this file, which stays as it is: Save asks for a file name.",
+            MsgButtons::Ok, MsgIcon::Exclamation, "Mirelon");
+    }
+    if (Update_Data) Update_Data();
+    pointer(0);
+    ChartDataColumn = 1;
+    if (ResetStatusWindow) ResetStatusWindow();
+    setUndoSwitches();
+    caption();
+    return whole;
+}
+
+bool MainSession::mnuFileSave_Click() {
+    const Command command(*this);
+    return command.ok() && saveLog();
+}
+
+bool MainSession::mnuFileSaveAs_Click() {
+    const Command command(*this);
+    return command.ok() && saveLogAs();
+}
+
+bool MainSession::saveLog() {
+    if (gData->FileName().empty()) return saveLogAs();
+    pointer(11);
+    bool saved = false;
+    {
+        const Busy busy(*this);
+        saved = gData->SaveDataToFile();
+    }
+    caption();
+    pointer(0);
+    // The recovery copy is the only other copy of the exposures: keep it until a save succeeded.
+    if (saved) clearRecoveryStore();
+    return saved;
+}
+
+bool MainSession::saveLogAs() {
+    if (gData->ExpCount() == 0) {
+        prompt_.messageBox("No exposures to save.", MsgButtons::Ok, MsgIcon::Exclamation, "Mirelon");
+        return false;
+    }
+    platform::Prompt::FileDialog d;
+    d.title = "Save As";
+    d.filter = kSaveFilter;
+    d.filterIndex = 2;
+    dialogFileName_.clear();
+    std::string name;
+    for (;;) {
+        d.fileName = dialogFileName_;
+        const auto chosen = prompt_.saveFileName(d);
+        if (!chosen || chosen->empty()) return false;
+        dialogFileName_ = name = *chosen;
+        if (!fileExists(name)) break;
+        const std::string q =
+            "The file " + name + " already exists.\r\n\r\n Do you want to replace the existing file?";
+        if (prompt_.messageBox(q, MsgButtons::YesNo, MsgIcon::Exclamation, "Mirelon") == MsgResult::Yes)
+            break;
+    }
+    gData->FileName(name);
+    pointer(11);
+    bool saved = false;
+    {
+        const Busy busy(*this);
+        saved = gData->SaveDataToFile();
+    }
+    pointer(0);
+    caption();
+    if (!saved) return false;
+    clearRecoveryStore();
+    // A file that does not hold the log is no recent file.
+    if (name.find(".xml") != std::string::npos && recentFiles) recentFiles->SavePath(name, true);
+    return true;
+}

@@ -1,0 +1,477 @@
+// The File menu's commands on the exposure log against the scripted prompt service: New, Open,
+// the recent files, Save and Save As, the save question they share, the progress bar of a long
+// open, and what a failed or partial open leaves behind.
+#include "main_window_fixture.h"
+
+#include "app/chart_placeholder.h"
+#include "app/link_glue.h"
+#include "model/data.h"
+#include "model/exposure.h"
+#include "model/temp_file.h"
+#include "platform/qt/qt_prompt.h"
+#include "platform/registry.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+namespace {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+
+const char* const kRf = "record_v600_rf.txt";
+
+class LogFiles : public MainWindowFixture {
+  protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        start();
+    }
+    MainSession& session() { return w->session(); }
+    clsData& log() { return *w->session().gData; }
+    std::string file(const std::string& name) const { return programDir.file(name); }
+    std::string store() const { return dataFile("exposures.tmp"); }
+    bool storeExists() const { return std::filesystem::exists(store()); }
+
+    // A log file of n exposures, as Save writes it; its bytes.
+    std::string makeLog(const std::string& path, int n) {
+        ProgramContext ctx;
+        ScriptedPrompt quiet;
+        ctx.prompt = &quiet;
+        clsData l(ctx);
+        for (int i = 0; i < n; ++i)
+            l.ParseData(record(kRf));
+        l.FileName(path);
+        EXPECT_TRUE(l.SaveDataToFile());
+        return TempDir::read(path);
+    }
+    // A record arriving from the instrument: secured in the recovery file, logged and shown.
+    void receive() {
+        w->link().arrival().ProcessIncomingExposure(record(kRf));
+        w->Update_Data();
+    }
+    std::vector<std::string> recent() const { return w->session().recentFiles->paths(); }
+};
+
+// --- New, Open and a recent file, with unsaved changes and each answer to the save question ---
+
+enum class Command { New, Open, Recent };
+enum class Answer { Yes, No, Cancel, YesThenCancelledSave, YesThenFailedSave };
+
+struct Sequence {
+    Command command;
+    Answer answer;
+};
+
+std::string sequenceName(const ::testing::TestParamInfo<Sequence>& info) {
+    static const char* const commands[] = {"New", "Open", "Recent"};
+    static const char* const answers[] = {"Yes", "No", "Cancel", "YesThenCancelledSave", "YesThenFailedSave"};
+    return std::string(commands[static_cast<int>(info.param.command)]) +
+           answers[static_cast<int>(info.param.answer)];
+}
+
+class UnsavedChanges : public LogFiles, public ::testing::WithParamInterface<Sequence> {};
+
+TEST_P(UnsavedChanges, theCommandGoesOnOnlyAfterNoOrASave) {
+    const auto [command, answer] = GetParam();
+    const std::string other = file("other.xml");
+    makeLog(other, 2);
+    session().recentFiles->SavePath(other);
+    receive();
+    ASSERT_TRUE(log().DataChanged());
+    ASSERT_TRUE(storeExists());
+
+    std::vector<std::optional<std::string>> files;
+    switch (answer) {
+    case Answer::Yes:
+        prompt.script({MsgResult::Yes});
+        files.push_back(file("saved.xml"));
+        break;
+    case Answer::No:
+        prompt.script({MsgResult::No});
+        break;
+    case Answer::Cancel:
+        prompt.script({MsgResult::Cancel});
+        break;
+    case Answer::YesThenCancelledSave:
+        prompt.script({MsgResult::Yes});
+        files.push_back(std::nullopt);
+        break;
+    case Answer::YesThenFailedSave:
+        prompt.script({MsgResult::Yes, MsgResult::Ok});
+        files.push_back(file("saved.txt")); // no file format the log knows
+        break;
+    }
+    if (command == Command::Open) files.push_back(other);
+    for (const auto& f : files)
+        prompt.scriptFiles({f});
+
+    switch (command) {
+    case Command::New:
+        w->mnuFileNew->trigger();
+        break;
+    case Command::Open:
+        w->mnuFileOpen->trigger();
+        break;
+    case Command::Recent:
+        w->mnuFileRecent[1]->trigger();
+        break;
+    }
+
+    ASSERT_FALSE(prompt.calls.empty());
+    EXPECT_EQ(prompt.calls[0].text, "Do you want to save your exposures?");
+    EXPECT_EQ(prompt.calls[0].buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(prompt.calls[0].icon, MsgIcon::Exclamation);
+    const bool goesOn = answer == Answer::Yes || answer == Answer::No;
+    if (goesOn) {
+        EXPECT_EQ(log().ExpCount(), command == Command::New ? 0 : 2);
+        EXPECT_EQ(log().FileName(), command == Command::New ? "" : other);
+        EXPECT_FALSE(log().DataChanged());
+        EXPECT_FALSE(storeExists()) << "the store goes with the log it protected";
+    } else {
+        EXPECT_EQ(log().ExpCount(), 1) << "the log is neither emptied nor replaced";
+        EXPECT_TRUE(log().DataChanged());
+        EXPECT_TRUE(storeExists());
+        EXPECT_EQ(w->DataGrid->rowCount(), 3) << "the display still shows it";
+    }
+    if (answer == Answer::Yes) {
+        auto saved = std::make_unique<clsData>(session().ctx);
+        saved->FileName(file("saved.xml"));
+        EXPECT_EQ(saved->LoadDataFromFile(), 1);
+    }
+    // The open dialog only after the question was settled.
+    const size_t openDialogs = std::count_if(prompt.fileDialogs.begin(), prompt.fileDialogs.end(),
+                                             [](const auto& d) { return d.title == "Open"; });
+    EXPECT_EQ(openDialogs, command == Command::Open && goesOn ? 1u : 0u);
+    EXPECT_FALSE(session().busy);
+}
+
+std::vector<Sequence> allSequences() {
+    std::vector<Sequence> out;
+    for (Command c : {Command::New, Command::Open, Command::Recent})
+        for (Answer a : {Answer::Yes, Answer::No, Answer::Cancel, Answer::YesThenCancelledSave,
+                         Answer::YesThenFailedSave})
+            out.push_back({c, a});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, UnsavedChanges, ::testing::ValuesIn(allSequences()), sequenceName);
+
+// --- New ---
+
+TEST_F(LogFiles, newEmptiesTheDisplayAndStartsAFreshLog) {
+    receive();
+    receive();
+    session().gData->DataChanged(false); // saved meanwhile: no question
+    session().ChartDataColumn = 7;
+    session().ctx.UndoRedoInExcel = false;
+    auto& chart = *static_cast<ChartPlaceholder*>(w->VectorDataChart);
+    ASSERT_NE(chart.drawn, nullptr);
+    w->sbPanels[0]->setText(QStringLiteral("Started waiting for data"));
+    w->mnuFileNew->trigger();
+
+    EXPECT_TRUE(prompt.calls.empty());
+    EXPECT_EQ(log().ExpCount(), 0);
+    EXPECT_FALSE(log().UndoRedoExcel);
+    EXPECT_TRUE(log().UndoRedoMirelon);
+    EXPECT_EQ(session().ChartDataColumn, 1);
+    EXPECT_EQ(chart.drawn, nullptr) << "the chart was cleared";
+    EXPECT_EQ(w->DataGrid->rowCount(), 0);
+    EXPECT_EQ(w->DataGrid->columnCount(), 0);
+    EXPECT_EQ(w->PictureGrid->TileCount(), 0);
+    for (QLabel* p : w->sbPanels)
+        EXPECT_TRUE(p->text().isEmpty());
+    EXPECT_TRUE(w->txtExposure->text().isEmpty());
+    EXPECT_TRUE(w->imgBack[0]->isHidden() && w->imgForward[0]->isHidden());
+    EXPECT_FALSE(w->imgBack[1]->isHidden() || w->imgForward[1]->isHidden());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Mirelon"));
+    EXPECT_FALSE(storeExists());
+    EXPECT_EQ(platform::RegistryStore(dataFile("registry.ini"))
+                  .RegGetString(HKEY_LOCAL_MACHINE, kRegPath, "LastFile", "<missing>"),
+              "");
+}
+
+// --- Save and Save As ---
+
+TEST_F(LogFiles, saveOfAnEmptyLogOnlySaysThereIsNothingToSave) {
+    EXPECT_FALSE(session().mnuFileSave_Click());
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"No exposures to save."});
+    EXPECT_EQ(prompt.calls[0].buttons, MsgButtons::Ok);
+    EXPECT_TRUE(prompt.fileDialogs.empty());
+}
+
+TEST_F(LogFiles, saveWithoutANameAsksForOneThenSavesThereSilently) {
+    receive();
+    const std::string target = file("first.xml");
+    prompt.scriptFiles({target});
+    w->mnuFileSave->trigger();
+    ASSERT_EQ(prompt.fileDialogs.size(), 1u);
+    const auto& d = prompt.fileDialogs[0];
+    EXPECT_EQ(d.title, "Save As");
+    EXPECT_EQ(d.filter, "All Files (*.*)|*.*|Extensible Markup Language (*.xml)|*.xml|CSV (Comma delimited) "
+                        "(*.csv)|*.csv");
+    EXPECT_EQ(d.filterIndex, 2);
+    EXPECT_EQ(d.fileName, "");
+    EXPECT_EQ(log().FileName(), target);
+    EXPECT_FALSE(log().DataChanged());
+    EXPECT_FALSE(storeExists());
+    EXPECT_EQ(recent(), std::vector<std::string>{target});
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Mirelon - ") + platform::pathToQt(target));
+
+    receive();
+    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral(" *")));
+    w->mnuFileSave->trigger();
+    EXPECT_EQ(prompt.fileDialogs.size(), 1u) << "a named log saves without a dialog";
+    auto back = std::make_unique<clsData>(session().ctx);
+    back->FileName(target);
+    EXPECT_EQ(back->LoadDataFromFile(), 2);
+}
+
+TEST_F(LogFiles, replaceQuestionNoShowsTheDialogAgainYesReplaces) {
+    const std::string existing = file("existing.xml");
+    makeLog(existing, 3);
+    receive();
+    prompt.script({MsgResult::No, MsgResult::Yes});
+    prompt.scriptFiles({existing, existing});
+    EXPECT_TRUE(session().mnuFileSaveAs_Click());
+    const std::string question =
+        "The file " + existing + " already exists.\r\n\r\n Do you want to replace the existing file?";
+    EXPECT_EQ(prompt.texts(), (std::vector<std::string>{question, question}));
+    EXPECT_EQ(prompt.calls[0].buttons, MsgButtons::YesNo);
+    ASSERT_EQ(prompt.fileDialogs.size(), 2u);
+    EXPECT_EQ(prompt.fileDialogs[1].filter, prompt.fileDialogs[0].filter);
+    EXPECT_EQ(prompt.fileDialogs[1].filterIndex, 2);
+    auto back = std::make_unique<clsData>(session().ctx);
+    back->FileName(existing);
+    EXPECT_EQ(back->LoadDataFromFile(), 1) << "replaced by the log";
+}
+
+// Names the log cannot save under: the caption shows the name, nothing is written, the store
+// stays (it is the only copy) and the recent list stays as it was.
+TEST_F(LogFiles, saveAsUnderANameWithoutAKnownFormatKeepsTheStore) {
+    receive();
+    for (const std::string name : {"log", "LOG.XML"}) {
+        SCOPED_TRACE(name);
+        prompt.calls.clear();
+        prompt.scriptFiles({file(name)});
+        EXPECT_FALSE(session().mnuFileSaveAs_Click());
+        EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Error unknown file format"});
+        EXPECT_EQ(w->windowTitle(),
+                  QStringLiteral("Mirelon - ") + platform::pathToQt(file(name)) + QStringLiteral(" *"));
+        EXPECT_FALSE(std::filesystem::exists(file(name)));
+        EXPECT_TRUE(storeExists());
+        EXPECT_TRUE(recent().empty());
+    }
+    // CSV is a file format of the log, but no log file to open again.
+    prompt.scriptFiles({file("rows.csv")});
+    EXPECT_TRUE(session().mnuFileSaveAs_Click());
+    EXPECT_TRUE(std::filesystem::exists(file("rows.csv")));
+    EXPECT_FALSE(storeExists());
+    EXPECT_TRUE(recent().empty());
+}
+
+TEST_F(LogFiles, openAndSaveAsDialogsStartAtTheNameLastChosen) {
+    const std::string a = file("a.xml");
+    makeLog(a, 1);
+    prompt.scriptFiles({a, std::nullopt});
+    w->mnuFileOpen->trigger();
+    w->mnuFileOpen->trigger();
+    ASSERT_EQ(prompt.fileDialogs.size(), 2u);
+    EXPECT_EQ(prompt.fileDialogs[0].title, "Open");
+    EXPECT_EQ(prompt.fileDialogs[0].filter, "All Files (*.*)|*.*|Extensible Markup Language (*.xml)|*.xml");
+    EXPECT_EQ(prompt.fileDialogs[0].filterIndex, 2);
+    EXPECT_EQ(prompt.fileDialogs[1].fileName, a);
+    EXPECT_EQ(log().FileName(), a) << "cancelling changed nothing";
+    EXPECT_FALSE(session().busy);
+}
+
+// --- Open ---
+
+TEST_F(LogFiles, openReadsTheWholeFileAndListsIt) {
+    const std::string path = file("five.xml");
+    makeLog(path, 5);
+    session().recentFiles->SavePath(file("older.xml"));
+    prompt.scriptFiles({path});
+    w->mnuFileOpen->trigger();
+    EXPECT_TRUE(prompt.calls.empty());
+    EXPECT_EQ(log().ExpCount(), 5);
+    EXPECT_EQ(log().ExpSelected(), 5);
+    EXPECT_EQ(log().FileName(), path);
+    EXPECT_EQ(w->txtExposure->text(), QStringLiteral("5 of 5"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Mirelon - ") + platform::pathToQt(path));
+    EXPECT_EQ(recent(), (std::vector<std::string>{path, file("older.xml")}));
+}
+
+// The file of a failed or partial open is never the log's: saving asks for a name.
+TEST_F(LogFiles, aFileReadOnlyInPartIsNotTheLogsFile) {
+    const std::string good = makeLog(file("whole.xml"), 3);
+    struct Case {
+        std::string name, bytes, countText;
+        int32_t read;
+    };
+    const std::vector<Case> cases = {
+        {"damaged.xml", good.substr(0, good.rfind("<TavoExposure ") + 300), "Only 2 exposures", 2},
+        {"rows.csv", "kV;Dose\r\n80.5;1.2\r\n", "No exposure", 0},
+        {"folder.xml", "", "No exposure", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file(c.name);
+        if (c.name == "folder.xml")
+            std::filesystem::create_directory(path);
+        else
+            TempDir::write(path, c.bytes);
+        prompt.calls.clear();
+        prompt.scriptFiles({path});
+        w->mnuFileOpen->trigger();
+        EXPECT_EQ(log().ExpCount(), c.read);
+        EXPECT_EQ(log().FileName(), "");
+        ASSERT_EQ(prompt.calls.size(), 2u) << "the log's own message, then how much was read";
+        EXPECT_EQ(prompt.calls[1].text.rfind(c.countText, 0), 0u) << prompt.calls[1].text;
+        EXPECT_NE(prompt.calls[1].text.find(path), std::string::npos);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Mirelon"));
+        EXPECT_TRUE(recent().empty());
+        if (c.read > 0) {
+            // Save asks for a name instead of writing the file with less.
+            prompt.scriptFiles({std::nullopt});
+            log().DataChanged(true);
+            EXPECT_FALSE(session().mnuFileSave_Click());
+            EXPECT_EQ(prompt.fileDialogs.back().title, "Save As");
+            log().DataChanged(false);
+        }
+        if (c.name != "folder.xml") {
+            EXPECT_EQ(TempDir::read(path), c.bytes);
+        }
+    }
+}
+
+// The bar shows only for two exposures or more, from 1 to the count, and goes afterwards.
+TEST_F(LogFiles, progressBarOnlyAboveOneExposure) {
+    struct BarWatch : QObject {
+        int shown = 0;
+        std::vector<int> values;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Show) ++shown;
+            return false;
+        }
+    };
+    w->show();
+    for (int n : {1, 2, 4}) {
+        SCOPED_TRACE(n);
+        const std::string path = file("p" + std::to_string(n) + ".xml");
+        makeLog(path, n);
+        BarWatch watch;
+        w->pbStatusBarProgress->installEventFilter(&watch);
+        const auto conn = QObject::connect(w->pbStatusBarProgress, &QProgressBar::valueChanged,
+                                           [&](int v) { watch.values.push_back(v); });
+        prompt.scriptFiles({path});
+        w->mnuFileOpen->trigger();
+        QObject::disconnect(conn);
+        w->pbStatusBarProgress->removeEventFilter(&watch);
+        EXPECT_EQ(log().ExpCount(), n);
+        EXPECT_TRUE(w->pbStatusBarProgress->isHidden());
+        if (n == 1) {
+            EXPECT_EQ(watch.shown, 0);
+        } else {
+            EXPECT_EQ(watch.shown, 1);
+            EXPECT_EQ(w->pbStatusBarProgress->minimum(), 1);
+            EXPECT_EQ(w->pbStatusBarProgress->maximum(), n);
+            ASSERT_FALSE(watch.values.empty());
+            EXPECT_EQ(watch.values.front(), 1);
+            EXPECT_EQ(watch.values.back(), n);
+        }
+    }
+}
+
+// --- recent files ---
+
+TEST_F(LogFiles, recentItemOpensItsFileAndLeavesTheListAlone) {
+    const std::string a = file("a.xml"), b = file("b.xml");
+    makeLog(a, 1);
+    makeLog(b, 2);
+    session().recentFiles->SavePath(a);
+    session().recentFiles->SavePath(file("gone.xml"));
+    session().recentFiles->SavePath(b);
+    w->mnuFileRecent[3]->trigger(); // a.xml, the oldest
+    EXPECT_EQ(log().FileName(), a);
+    EXPECT_EQ(log().ExpCount(), 1);
+    EXPECT_EQ(recent(), (std::vector<std::string>{b, file("gone.xml"), a})) << "not reordered";
+
+    w->mnuFileRecent[2]->trigger(); // its file is gone
+    EXPECT_EQ(log().FileName(), a);
+    EXPECT_EQ(recent().size(), 3u) << "it stays in the list";
+    EXPECT_TRUE(prompt.calls.empty());
+}
+
+// --- file names are the file system's bytes ---
+
+TEST_F(LogFiles, nonLatinNamesAreSavedListedAndOpenedAgain) {
+    std::filesystem::create_directory(file("R\xc3\xb6ntgen"));
+    const std::string german = file("R\xc3\xb6ntgen/Messung-\xc3\xbc.xml");
+    const std::string russian =
+        file("\xd0\x98\xd0\xb7\xd0\xbc\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xb5.xml");
+    const std::string russian2 = file(
+        "\xd0\x98\xd0\xb7\xd0\xbc\xd0\xb5\xd1\x80\xd0\xb5\xd0\xbd\xd0\xb8\xd1\x8f.xml"); // one letter apart
+    receive();
+    prompt.scriptFiles({german});
+    ASSERT_TRUE(session().mnuFileSaveAs_Click());
+    receive();
+    prompt.scriptFiles({russian});
+    ASSERT_TRUE(session().mnuFileSaveAs_Click());
+    receive();
+    prompt.scriptFiles({russian2});
+    ASSERT_TRUE(session().mnuFileSaveAs_Click());
+    EXPECT_TRUE(std::filesystem::exists(german));
+    EXPECT_TRUE(std::filesystem::exists(russian));
+    EXPECT_TRUE(std::filesystem::exists(russian2));
+    EXPECT_EQ(recent(), (std::vector<std::string>{russian2, russian, german}));
+    EXPECT_EQ(w->mnuFileRecent[3]->text(), QString::fromUtf8(german.c_str()));
+    EXPECT_EQ(w->mnuFileRecent[2]->text(), QString::fromUtf8(russian.c_str()));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Mirelon - ") + QString::fromUtf8(russian2.c_str()));
+
+    // Kept in the registry store and read back as the same two names.
+    session().recentFiles->SaveToReg();
+    clsRecentFiles again(session().registry.get());
+    RecentMenuItems items{{"-", true}};
+    again.Init(&items, 5, kRegPath);
+    again.LoadFromReg();
+    EXPECT_EQ(again.paths(), recent());
+
+    w->mnuFileRecent[3]->trigger();
+    EXPECT_EQ(log().FileName(), german);
+    EXPECT_EQ(log().ExpCount(), 1);
+    w->mnuFileRecent[2]->trigger();
+    EXPECT_EQ(log().FileName(), russian);
+    EXPECT_EQ(log().ExpCount(), 2);
+}
+
+// --- the save question and exposures that arrive while it is open ---
+
+TEST_F(LogFiles, noIsAskedAgainWhenAnExposureArrivedWhileTheQuestionWasOpen) {
+    receive();
+    int asked = 0;
+    prompt.onMessage = [&](const PromptCall& c) {
+        if (c.text == MainSession::SaveQuestion && ++asked == 1) receive(); // during the first question
+    };
+    prompt.script({MsgResult::No, MsgResult::No});
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(asked, 2) << "the changed log was asked about again";
+    EXPECT_FALSE(storeExists());
+
+    // Cancel the second time: everything stays, both exposures included.
+    start();
+    receive();
+    asked = 0;
+    prompt.calls.clear();
+    prompt.script({MsgResult::No, MsgResult::Cancel});
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(log().ExpCount(), 2);
+    EXPECT_TRUE(storeExists());
+}
+
+} // namespace
