@@ -240,6 +240,34 @@ TEST_F(DisplayFixture, debugGainCheckBoxRedrawsTheSelectedExposure) {
     EXPECT_TRUE(chart().drawnGainS);
 }
 
+// The name column fits the widest name (at least "illuminance 123123" in the window's font); the
+// value and unit columns share the rest, less the scroll bar's room when the rows do not fit.
+TEST_F(DisplayFixture, gridColumnsFitTheNamesAndShareTheRest) {
+    QFont windowFont(QStringLiteral("Arial"));
+    windowFont.setPointSizeF(8.25);
+    grid().SizeGridCols(windowFont); // an empty grid: nothing to size
+    grid().setGeometry(0, 0, 405, 200);
+    log.ParseData(readFixture("record_v600_rf.txt"));
+    display.Update_Data();
+    ASSERT_EQ(grid().rowCount(), 3);
+    grid().SizeGridCols(windowFont);
+    const QFontMetrics names(grid().font());
+    const int ww = names.horizontalAdvance(QStringLiteral("WW"));
+    for (int r = 0; r < 3; ++r)
+        EXPECT_GE(grid().columnWidth(0), names.horizontalAdvance(grid().item(r, 0)->text()) + ww) << r;
+    EXPECT_GE(grid().columnWidth(0),
+              QFontMetrics(windowFont).horizontalAdvance(QStringLiteral("illuminance 123123")) + ww);
+    EXPECT_EQ(grid().columnWidth(1), grid().columnWidth(2));
+    const int used = grid().columnWidth(0) + grid().columnWidth(1) + grid().columnWidth(2);
+    EXPECT_LE(used, grid().width() - 5);
+    EXPECT_GE(used, grid().width() - 7) << "75 twips are left over, and rounding";
+
+    const int fitting = grid().columnWidth(1);
+    grid().setRowCount(40);
+    grid().SizeGridCols(windowFont);
+    EXPECT_NEAR(grid().columnWidth(1), fitting - 10, 1) << "300 twips for the scroll bar, shared";
+}
+
 struct CommentFixture : DisplayFixture {
     CommentBox box{[this]() -> clsData& { return log; }, panes.txtComment};
     void type(const QString& t) {

@@ -302,6 +302,10 @@ TEST_F(LogFiles, openReadsTheWholeFileAndListsIt) {
     EXPECT_EQ(log().ExpSelected(), 5);
     EXPECT_EQ(log().FileName(), path);
     EXPECT_EQ(w->txtExposure->text(), QStringLiteral("5 of 5"));
+    // Laid out again: the grid's columns are sized to its texts.
+    const ValueGridView& grid = *w->DataGrid;
+    EXPECT_EQ(grid.columnWidth(1), grid.columnWidth(2));
+    EXPECT_NEAR(grid.columnWidth(0) + grid.columnWidth(1) + grid.columnWidth(2), grid.width() - 6, 1);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Mirelon - ") + platform::pathToQt(path));
     EXPECT_EQ(recent(), (std::vector<std::string>{path, file("older.xml")}));
 }

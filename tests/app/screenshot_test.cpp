@@ -33,6 +33,9 @@ TEST(Screenshot, receivedExposureOnGridAndTiles) {
     dark.setColor(QPalette::WindowText, Qt::white);
     window.setPalette(dark);
     window.resize(834, 330);
+    QFont font(QStringLiteral("Arial")); // the main window's own font, which the grid is measured against
+    font.setPointSizeF(8.25);
+    window.setFont(font);
 
     DisplayPanes panes = DisplayPanes::create(&window);
     NavigatorWidgets nav = NavigatorWidgets::create(&window);
@@ -40,6 +43,8 @@ TEST(Screenshot, receivedExposureOnGridAndTiles) {
     ExposureDisplay display{ctx, source, panes, focusArea};
     display.setNames(&names);
     ExposureNavigator navigator{source, display, nav};
+    // As in the program, laying the window out after a display sizes the grid's columns.
+    display.ArrangeControls = [&] { panes.DataGrid->SizeGridCols(window.font()); };
 
     // The grid and the tile view share one place in the window; here they stand side by side.
     panes.DataGrid->setGeometry(8, 42, 405, 200);
@@ -59,11 +64,8 @@ TEST(Screenshot, receivedExposureOnGridAndTiles) {
 
     log.ParseData(readFixture("record_v600_mammography.txt"));
     log.ParseData(readFixture("record_v600_rf.txt"));
-    display.Update_Data();
-    panes.DataGrid->setColumnWidth(0, 170);
-    panes.DataGrid->setColumnWidth(1, 110);
-    panes.DataGrid->setColumnWidth(2, 110);
     window.show();
+    display.Update_Data();
 
     ASSERT_EQ(panes.DataGrid->rowCount(), 3);
     EXPECT_EQ(panes.DataGrid->cellText(2, 0), "Exposure time");

@@ -281,6 +281,50 @@ TEST_F(StartUp, recoveryAppendsToTheLastUsedFileWhenAsked) {
     EXPECT_TRUE(f.windowTitle().endsWith(QStringLiteral(" *")));
 }
 
+// The recovery's append to the last used file when that file cannot be read whole (a CSV export,
+// a damaged log): the records are recovered, but the file is not the log's, so nothing writes to
+// it; a save asks for a name.
+TEST_F(StartUp, appendingToAFileReadOnlyInPartNeverWritesThatFile) {
+    ProgramContext ctx;
+    ScriptedPrompt quiet;
+    ctx.prompt = &quiet;
+    clsData three(ctx);
+    for (int i = 0; i < 3; ++i)
+        three.ParseData(record("record_v450_rf.txt"));
+    three.FileName(programDir.file("three.xml"));
+    ASSERT_TRUE(three.SaveDataToFile());
+    const std::string xml = TempDir::read(programDir.file("three.xml"));
+    struct Case {
+        std::string name, bytes;
+        int32_t read;
+    };
+    const std::vector<Case> cases = {
+        {"last.csv", three.AsCSV(), 0},
+        {"cut.xml", xml.substr(0, xml.rfind("<TavoExposure ") + 300), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = programDir.file(c.name);
+        TempDir::write(path, c.bytes);
+        TempDir::write(dataFile("exposures.tmp"), twoRecordsAndATail(""));
+        setLastFile(path);
+        prompt.calls.clear();
+        prompt.script({MsgResult::Yes, MsgResult::Yes});
+        frmMain& f = start();
+        ASSERT_TRUE(waitForPrompts(4)) << "offer, append, the log's message, what was read";
+        const clsData& log = *f.session().gData;
+        EXPECT_EQ(log.ExpCount(), c.read + 2);
+        EXPECT_EQ(log.FileName(), "");
+        EXPECT_TRUE(log.DataChanged());
+        prompt.scriptFiles({std::nullopt});
+        EXPECT_FALSE(f.session().mnuFileSave_Click());
+        EXPECT_EQ(prompt.fileDialogs.back().title, "Save As");
+        prompt.script({MsgResult::No});
+        EXPECT_TRUE(f.close());
+        EXPECT_EQ(TempDir::read(path), c.bytes) << "byte for byte";
+    }
+}
+
 TEST_F(StartUp, recoveryWithoutAppendAddsToTheNewLog) {
     const std::string logPath = makeLog("last.xml");
     TempDir::write(dataFile("exposures.tmp"), twoRecordsAndATail(""));
