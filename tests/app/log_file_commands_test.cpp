@@ -5,6 +5,7 @@
 
 #include "app/chart_placeholder.h"
 #include "app/link_glue.h"
+#include "link/status_window.h"
 #include "model/data.h"
 #include "model/exposure.h"
 #include "model/temp_file.h"
@@ -172,6 +173,8 @@ TEST_F(LogFiles, newEmptiesTheDisplayAndStartsAFreshLog) {
     auto& chart = *static_cast<ChartPlaceholder*>(w->VectorDataChart);
     ASSERT_NE(chart.drawn, nullptr);
     w->sbPanels[0]->setText(QStringLiteral("Started waiting for data"));
+    frmStatus& status = w->link().status().window();
+    status.LastExpCount = 99;
     w->mnuFileNew->trigger();
 
     EXPECT_TRUE(prompt.calls.empty());
@@ -179,6 +182,7 @@ TEST_F(LogFiles, newEmptiesTheDisplayAndStartsAFreshLog) {
     EXPECT_FALSE(log().UndoRedoExcel);
     EXPECT_TRUE(log().UndoRedoMirelon);
     EXPECT_EQ(session().ChartDataColumn, 1);
+    EXPECT_EQ(status.LastExpCount, 0) << "the open status window was reset";
     EXPECT_EQ(chart.drawn, nullptr) << "the chart was cleared";
     EXPECT_EQ(w->DataGrid->rowCount(), 0);
     EXPECT_EQ(w->DataGrid->columnCount(), 0);
@@ -295,9 +299,14 @@ TEST_F(LogFiles, openReadsTheWholeFileAndListsIt) {
     const std::string path = file("five.xml");
     makeLog(path, 5);
     session().recentFiles->SavePath(file("older.xml"));
+    session().ChartDataColumn = 7;
+    frmStatus& status = w->link().status().window();
+    status.LastExpCount = 99;
     prompt.scriptFiles({path});
     w->mnuFileOpen->trigger();
     EXPECT_TRUE(prompt.calls.empty());
+    EXPECT_EQ(session().ChartDataColumn, 1);
+    EXPECT_EQ(status.LastExpCount, 5) << "the open status window was reset";
     EXPECT_EQ(log().ExpCount(), 5);
     EXPECT_EQ(log().ExpSelected(), 5);
     EXPECT_EQ(log().FileName(), path);

@@ -8,6 +8,7 @@
 #include "model/temp_file.h"
 #include "platform/qt/box_button.h"
 #include "platform/registry.h"
+#include "support/env_var.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -361,6 +362,35 @@ TEST_F(StartUp, anUnwritableRecoveryFileIsReportedAfterTheRecordWasTakenIn) {
     EXPECT_NE(text.find("Is a directory"), std::string::npos) << text;
     EXPECT_NE(text.find("save the log"), std::string::npos) << text;
     EXPECT_EQ(prompt.calls[0].icon, MsgIcon::Exclamation);
+}
+
+// The data folder's path is bytes like any file name: a folder named in other letters holds the
+// settings, the recovery store and the registry store all the same.
+TEST_F(StartUp, aDataFolderNamedInOtherLettersHoldsEverything) {
+    const std::string base = appData.file("D\xC3\xA4ten \xD0\x94");
+    std::filesystem::create_directories(base);
+    EnvVar env("APPDATA", base.c_str());
+    const std::string folder = base + "/Ostrana/Mirelon";
+    std::filesystem::create_directories(folder);
+    TempDir::write(folder + "/mirelon.ini", "[Settings]\r\nCOM=3\r\n");
+    const std::string stored = twoRecordsAndATail("");
+    TempDir::write(folder + "/exposures.tmp", stored);
+    prompt.script({MsgResult::Yes, MsgResult::No}); // recover; at the close, do not save
+    frmMain& f = start();
+    EXPECT_EQ(f.session().dataFolder, folder);
+    EXPECT_EQ(f.session().ctx.COM, 3);
+    ASSERT_TRUE(waitForPrompts(1));
+    EXPECT_EQ(f.session().gData->ExpCount(), 2);
+    const std::string next = record("record_v600_mammography.txt");
+    f.link().arrival().ProcessIncomingExposure(next);
+    EXPECT_EQ(TempDir::read(folder + "/exposures.tmp"), stored + next);
+    f.session().recentFiles->SavePath(programDir.file("x.xml"));
+    EXPECT_TRUE(f.close());
+    EXPECT_FALSE(std::filesystem::exists(folder + "/exposures.tmp"));
+    EXPECT_NE(TempDir::read(folder + "/mirelon.ini").find("COM=3\r\n"), std::string::npos);
+    EXPECT_EQ(platform::RegistryStore(folder + "/registry.ini")
+                  .RegGetString(HKEY_LOCAL_MACHINE, kRegPath, "RecentFile1"),
+              programDir.file("x.xml"));
 }
 
 // Closing.
