@@ -69,7 +69,8 @@ class frmMain : public QMainWindow {
     void DisplayCaption();
     // Selects the newest exposure and shows it.
     void Update_Data();
-    // The empty display of New and Open: chart, grid, tiles, status panels, number box, grey arrows.
+    // The empty display of New and Open: chart, grid, tiles, status panels, number box, grey
+    // arrows, settings line and comment placeholder.
     void ClearDisplay();
     // A message box shown once the link has no record or command in hand, so that the instrument
     // gets its answers while the box is open.

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include "app/chart_view.h"
+#include "app/exposure_content.h"
 #include "app/exposure_display.h"
 #include "app/link_glue.h"
 #include "link/status_window.h"
@@ -34,6 +35,9 @@ void frmMain::ClearDisplay() {
     for (QLabel* p : sbPanels)
         p->clear();
     txtExposure->clear();
+    // Nothing of the old log stays on screen: not its settings line, not a comment to type into.
+    txtTavoSettings->clear();
+    txtComment->setText(QString::fromLatin1(kCommentPlaceholder));
     imgBack[0]->hide();
     imgForward[0]->hide();
     imgBack[1]->show();

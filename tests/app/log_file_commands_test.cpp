@@ -167,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(Commands, UnsavedChanges, ::testing::ValuesIn(allSequen
 TEST_F(LogFiles, newEmptiesTheDisplayAndStartsAFreshLog) {
     receive();
     receive();
-    session().gData->DataChanged(false); // saved meanwhile: no question
+    log().SetComment(2, "tube 2");
+    w->Update_Data();
+    ASSERT_EQ(w->txtComment->text(), QStringLiteral("tube 2"));
+    log().DataChanged(false); // saved meanwhile: no question
     session().ChartDataColumn = 7;
     session().ctx.UndoRedoInExcel = false;
     auto& chart = *static_cast<ChartPlaceholder*>(w->VectorDataChart);
@@ -190,6 +193,8 @@ TEST_F(LogFiles, newEmptiesTheDisplayAndStartsAFreshLog) {
     for (QLabel* p : w->sbPanels)
         EXPECT_TRUE(p->text().isEmpty());
     EXPECT_TRUE(w->txtExposure->text().isEmpty());
+    EXPECT_TRUE(w->txtTavoSettings->text().isEmpty());
+    EXPECT_EQ(w->txtComment->text(), QStringLiteral("Comment"));
     EXPECT_TRUE(w->imgBack[0]->isHidden() && w->imgForward[0]->isHidden());
     EXPECT_FALSE(w->imgBack[1]->isHidden() || w->imgForward[1]->isHidden());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Mirelon"));
