@@ -1,5 +1,6 @@
 #include "app/about_dialog.h"
 
+#include "app/settings_file.h"
 #include "app/window_icon.h"
 #include "platform/qt/box_button.h"
 #include "platform/qt/dialog_look.h"
@@ -88,7 +89,19 @@ void WebsitePicture::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
 }
 
-frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
+std::string WebSiteAddress(const SettingsFile& settings) {
+    const std::string host = settings.ReadIniValue("Settings", "WebSiteAddress", DefaultWebSiteAddress);
+    // Host-name characters only: no scheme, path or blank can turn the link into something else.
+    const bool plainHost =
+        !host.empty() && host.size() <= 253 && host.front() != '.' && host.front() != '-' &&
+        host.find("..") == std::string::npos &&
+        host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
+            std::string::npos;
+    return plainHost ? host : DefaultWebSiteAddress;
+}
+
+frmAbout::frmAbout(const std::string& webSite, QWidget* parent)
+    : QDialog(parent), webSite_(QString::fromStdString(webSite)) {
     setObjectName(QStringLiteral("frmAbout"));
     applyDialogLook(this);
     setFont(dialogFont());
@@ -112,7 +125,6 @@ void frmAbout::Form_Load() {
     const std::string version = aboutVersionLine(versionComments(), MIRELON_VERSION_MAJOR,
                                                  MIRELON_VERSION_MINOR, MIRELON_VERSION_PATCH);
     setWindowTitle(QStringLiteral("About Mirelon"));
-    webSite_ = QString::fromLatin1(WebSiteAddress);
     setDialogSizeTwips(this, 5895, 2970);
     DrawBoxButton(OKBox, QStringLiteral("OK"), 9, true);
     SetIcon(this, "AAA", true);

@@ -11,8 +11,13 @@
 class BoxButton;
 class TransPicBox;
 
-// The maker's web address (a host name, no scheme).
-inline constexpr const char* WebSiteAddress = "www.example.org";
+// The maker's web address (a host name, no scheme) when the settings file names none.
+inline constexpr const char* DefaultWebSiteAddress = "www.example.org";
+
+class SettingsFile;
+// The `WebSiteAddress` setting of [Settings]. Only a plain host name is taken, so the address
+// always opens as a web page; anything else gives the default.
+std::string WebSiteAddress(const SettingsFile& settings);
 
 // The version line: "Version 3.0   (build 47)", or for comments holding "BETA" (case-sensitive)
 // "BETA 2 of Version 3.0  (build 47)".
@@ -47,7 +52,7 @@ class WebsitePicture : public QWidget {
 class frmAbout : public QDialog {
     Q_OBJECT
   public:
-    explicit frmAbout(QWidget* parent = nullptr);
+    explicit frmAbout(const std::string& webSite = DefaultWebSiteAddress, QWidget* parent = nullptr);
 
     void OKBox_Click();
     // Pointer at (x, y) in the picture's pixels: over the address the hand cursor and hover on.

@@ -297,7 +297,7 @@ void frmMain::mnuMeasureFDD_Click() {
 }
 
 void frmMain::mnuHelpAbout_Click() {
-    frmAbout dialog(this);
+    frmAbout dialog(WebSiteAddress(session_->settings), this);
     dialog.exec();
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/about_dialog.h"
 #include "app/fdd_dialog.h"
+#include "app/settings_file.h"
 #include "model/context.h"
 #include "platform/qt/box_button.h"
 #include "platform/qt/skin_label.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -47,7 +49,7 @@ TEST(About, showsLogoTitleVersionAndAddress) {
     EXPECT_FALSE(d.TransPicBox1->Picture().isNull()) << "the logo";
     EXPECT_EQ(d.TransPicBox1->MaskColor(), QColor(Qt::white));
     EXPECT_EQ(d.siteUrl(),
-              QStringLiteral("http://") + QString::fromLatin1(WebSiteAddress) + QStringLiteral("/"));
+              QStringLiteral("http://") + QString::fromLatin1(DefaultWebSiteAddress) + QStringLiteral("/"));
     // The address line is the third of the three centred lines.
     const QRect r = d.PicWebsite->addressRect();
     EXPECT_GT(r.top(), 0);
@@ -77,6 +79,30 @@ TEST(About, theAddressOpensOnlyUnderThePointer) {
     EXPECT_NE(d.PicWebsite->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(d.PicWebsite, Qt::LeftButton, {}, QPoint(d.PicWebsite->width() / 2, 2));
     EXPECT_EQ(http.urls.size(), 1);
+}
+
+TEST(About, theAddressIsASettingThatTakesOnlyAHostName) {
+    QTemporaryDir dir;
+    SettingsFile settings(dir.filePath(QStringLiteral("mirelon.ini")).toStdString());
+    EXPECT_EQ(WebSiteAddress(settings), DefaultWebSiteAddress) << "no settings file";
+    const struct {
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"service.example.com", "service.example.com"},
+        {"my-host", "my-host"},
+        {"", DefaultWebSiteAddress},
+        {"file:///etc/passwd", DefaultWebSiteAddress},
+        {"evil.example/../x", DefaultWebSiteAddress},
+        {"host name", DefaultWebSiteAddress},
+        {"-x.example", DefaultWebSiteAddress},
+    };
+    for (const auto& c : cases) {
+        settings.WriteIniValue("Settings", "WebSiteAddress", c.value);
+        EXPECT_EQ(WebSiteAddress(settings), c.expected) << c.value;
+    }
+    frmAbout d("service.example.com");
+    EXPECT_EQ(d.siteUrl(), QStringLiteral("http://service.example.com/"));
 }
 
 TEST(About, okCloses) {
