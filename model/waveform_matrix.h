@@ -29,6 +29,9 @@ class WaveMatrix {
 
     // One curve as a copy (rows 1..rows), for consumers that plot column by column.
     std::vector<double> column(int32_t col) const;
+    // The cells of row 1 on, row after row, for consumers that walk a column without copying it
+    // (column c of row r is at (r - 1) * cols() + c - 1). Null when the matrix is empty.
+    const double* rowData() const { return cells_.empty() ? nullptr : cells_.data(); }
 
     bool operator==(const WaveMatrix&) const = default;
 

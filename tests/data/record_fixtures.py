@@ -7,6 +7,7 @@ waveforms (hex byte streams with FF gain markers) and a Checksum element holding
 (CCITT-FALSE: polynomial 0x1021, initial 0xFFFF) of the bytes from "<Tavo " up to "<Checksum ".
 Run it again after changing a case; the files are committed, the tests only read them.
 """
+import math
 import os
 import struct
 
@@ -185,6 +186,59 @@ CASES["record_v600_old_calibration.txt"] = record(
 CASES["record_v600_unreadable_calibration.txt"] = record(
     root("6.10", "R/F high", number=22, detector="78", calibrated="2020-13-45"),
     [SETTINGS, value("kV", "kV", "81.2"), wfs_info(RF_V600_PAYLOAD), *STREAMS])
+
+
+# Waveforms of a real exposure's length: a 100 ms R/F exposure (kV settling onto 81 kV with a
+# 300 Hz ripple, radiation following it, tube current on the mA channel) and a 200 ms exposure
+# on the mAs probe. Nine samples per millisecond.
+def exposure_shape(n, start, rise, length, fall):
+    """0..1 envelope: flat, linear rise, plateau, linear fall, flat."""
+    out = []
+    for i in range(n):
+        t = i - start
+        if t < 0 or t > rise + length + fall:
+            out.append(0.0)
+        elif t < rise:
+            out.append(t / rise)
+        elif t <= rise + length:
+            out.append(1.0)
+        else:
+            out.append(1.0 - (t - rise - length) / fall)
+    return out
+
+
+def rf_curves():
+    n, start, rise, length, fall = 1080, 60, 18, 864, 27
+    shape = exposure_shape(n, start, rise, length, fall)
+    s1, s2, ma = [], [], []
+    for i, a in enumerate(shape):
+        t = i - start - rise
+        overshoot = 7.0 * math.exp(-t / 40.0) if t >= 0 else 0.0
+        kv = 81.0 + overshoot + 1.2 * math.sin(2 * math.pi * i / 30.0)
+        # The channel ratio that gives this kV with the calibration rows of RF_V600_PAYLOAD.
+        q = S_VALUES[2] / S_VALUES[1] + (kv - 81.0) / 20.4
+        b = a * 140.0 * (kv / 81.0) ** 2
+        s1.append(max(1, int(round(b))) if a > 0 else 1)
+        s2.append(max(1, int(round(b * q / 1.5))) if a > 0 else 1)
+        ma.append(int(round(a * (69.0 + 2.0 * math.sin(2 * math.pi * i / 30.0 + 1.0)))))
+    return [data_stream("WfsS1", n, s1), data_stream("WfsS2", n, s2), data_stream("WfsS1_mAs", n, ma)]
+
+
+def mas_curve():
+    n, start, rise, length, fall = 2160, 90, 45, 1800, 36
+    shape = exposure_shape(n, start, rise, length, fall)
+    raw = [int(round(a * (55.0 + 1.5 * math.sin(2 * math.pi * i / 30.0)))) for i, a in enumerate(shape)]
+    return data_stream("WfsS1", n, raw)
+
+
+CASES["record_v600_rf_curves.txt"] = record(root("6.10", "R/F high", number=21), [
+    SETTINGS, value("kV", "kV", "81.2"), value("Dose", "Gy", "2.46E-03"), value("ExposureTime", "s", "0.1"),
+    wfs_info(RF_V600_PAYLOAD), wfs_info_mas(bytes(16) + floats(1.0, 3.0, 9.0, 27.0, 0.0001)), *rf_curves()])
+
+CASES["record_v600_mas_curves.txt"] = record(root("6.10", "mAs/mA", number=22), [
+    '<Settings TrigDelay="0" TrigLevel="75%" CalcDelay="6 s" kVpDelay="0" GeneratorType="AMX4P"/>',
+    value("mAs", "mAs", "40.1"), value("mA", "mA", "199"),
+    wfs_info(floats(*S_VALUES, *GAINS, 0.0001)), mas_curve()])
 
 
 def main():
