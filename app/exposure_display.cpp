@@ -1,9 +1,9 @@
 #include "app/exposure_display.h"
 
-#include "app/chart_placeholder.h"
 #include "app/exposure_content.h"
 #include "app/large_values.h"
 #include "app/value_grid.h"
+#include "chart/tavo_chart.h"
 #include "model/context.h"
 #include "model/data.h"
 #include "model/exposure.h"
@@ -61,7 +61,7 @@ DisplayPanes DisplayPanes::create(QWidget* parent) {
         darkText(p.txtChartInfo[i]);
         p.txtChartInfo[i]->hide();
     }
-    p.VectorDataChart = new ChartPlaceholder(parent);
+    p.VectorDataChart = new TavoChart(parent);
     return p;
 }
 
@@ -129,7 +129,7 @@ void ExposureDisplay::ShowExposure(int32_t index) {
     const ExposureContent content = exposureContent(*e, ctx_, names_);
     panes_.DataGrid->setRows(content.rows);
     setText(panes_.txtTavoSettings, content.settings);
-    if (chart) chart->DrawChart(*e, gainS_);
+    if (chart) chart->DrawChart(e, gainS_);
     // The notice reads the kV range check, which drawing the chart has just made.
     ShowChartInfo(chartNotice(*e, ctx_.DisplayReferenceKv));
     setText(panes_.txtComment, content.comment);

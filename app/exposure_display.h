@@ -31,7 +31,7 @@ struct DisplayPanes {
     ChartView* VectorDataChart = nullptr;
     QWidget* boxStartStop = nullptr; // takes the focus from the grid while the grid is rebuilt
 
-    // A complete set as children of parent, with the chart placeholder and no start/stop button.
+    // A complete set as children of parent, with the waveform chart and no start/stop button.
     static DisplayPanes create(QWidget* parent);
 };
 

@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include "app/chart_placeholder.h"
 #include "app/comment_box.h"
 #include "app/exposure_display.h"
 #include "app/large_values.h"
@@ -204,12 +203,10 @@ void frmMain::createControls() {
     }
     HSplitterGray->hide();
     HSplitter->installEventFilter(this);
-    VectorDataChart = new ChartPlaceholder(client);
-    VectorDataChart->setObjectName(QStringLiteral("VectorDataChart"));
-    VectorDataChart->setAutoFillBackground(true);
-    QPalette chart = VectorDataChart->palette();
-    chart.setColor(QPalette::Window, Qt::white);
-    VectorDataChart->setPalette(chart);
+    VectorDataChart = new TavoChart(client);
+    VectorDataChart->setLog([this]() -> const clsData* { return session_->gData.get(); });
+    VectorDataChart->setSettings(&session_->ctx);
+    VectorDataChart->setPrompt(prompt_);
     txtTavoSettings = new QLineEdit(client);
     txtTavoSettings->setReadOnly(true);
     comboboxPorts = new QComboBox(client);
@@ -488,7 +485,7 @@ void frmMain::SetMousePointer(int32_t pointer) {
             w->unsetCursor();
     };
     apply(this);
-    apply(VectorDataChart);
+    VectorDataChart->MousePointer(pointer);
     apply(DataGrid);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName().compare(QStringLiteral("frmStatus"), Qt::CaseInsensitive) == 0) apply(w);

@@ -4,11 +4,11 @@
 // in MainSession; controls are public, as other windows and later features fill them.
 #pragma once
 
-#include "app/chart_placeholder.h"
 #include "app/large_values.h"
 #include "app/layout.h"
 #include "app/main_session.h"
 #include "app/value_grid.h"
+#include "chart/tavo_chart.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -103,7 +103,7 @@ class frmMain : public QMainWindow {
     std::array<QLineEdit*, 3> txtChartInfo{};
     ValueGridView* DataGrid = nullptr;
     LargeValuesView* PictureGrid = nullptr;
-    ChartPlaceholder* VectorDataChart = nullptr;
+    TavoChart* VectorDataChart = nullptr;
     QFrame *HSplitter = nullptr, *HSplitterGray = nullptr;
     QLabel *imgConnectionOn = nullptr, *imgConnectionOff = nullptr;
     QStatusBar* sbStatusBar = nullptr;
@@ -205,6 +205,7 @@ class frmMain : public QMainWindow {
     std::unique_ptr<LinkGlue> link_;
     MainLayout layout_;
     bool splitterDrag_ = false;
+    bool highBandwidth_ = false; // Measure > High Bandwidth: the chart's waveforms unfiltered
     bool unloaded_ = false;
     qint64 lastWheel_ = -1;
 };

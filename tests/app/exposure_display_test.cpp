@@ -1,6 +1,5 @@
 // The exposure display on real widgets: grid cells and their formats, tiles, settings line,
 // comment, chart notices, the focus area, the wheel and the empty display.
-#include "app/chart_placeholder.h"
 #include "app/comment_box.h"
 #include "app/exposure_content.h"
 #include "app/exposure_display.h"
@@ -12,6 +11,7 @@
 #include "model/exposure.h"
 #include "model/values.h"
 #include "platform/qt/qt_prompt.h"
+#include "recording_chart.h"
 #include "support/record_builder.h"
 
 #include <QCoreApplication>
@@ -29,7 +29,7 @@ struct DisplayFixture : ::testing::Test {
     clsData log{ctx};
     int32_t focusArea = 0;
     QWidget window;
-    DisplayPanes panes = DisplayPanes::create(&window);
+    DisplayPanes panes = RecordingChart::into(DisplayPanes::create(&window), &window);
     ExposureDisplay display{ctx, [this]() -> clsData& { return log; }, panes, focusArea};
     std::vector<std::string> steps;
 
@@ -39,7 +39,7 @@ struct DisplayFixture : ::testing::Test {
         display.DisplayCaption = [this] { steps.push_back("caption"); };
         display.SetMousePointer = [this](int32_t p) { steps.push_back("pointer " + std::to_string(p)); };
     }
-    ChartPlaceholder& chart() { return *static_cast<ChartPlaceholder*>(panes.VectorDataChart); }
+    RecordingChart& chart() { return *static_cast<RecordingChart*>(panes.VectorDataChart); }
     ValueGridView& grid() { return *panes.DataGrid; }
     std::string text(QLineEdit* box) { return platform::fromQt(box->text()); }
     // Which notice box shows (0 for none).

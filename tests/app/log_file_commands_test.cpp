@@ -3,7 +3,6 @@
 // open, and what a failed or partial open leaves behind.
 #include "main_window_fixture.h"
 
-#include "app/chart_placeholder.h"
 #include "app/link_glue.h"
 #include "link/status_window.h"
 #include "model/data.h"
@@ -173,8 +172,8 @@ TEST_F(LogFiles, newEmptiesTheDisplayAndStartsAFreshLog) {
     log().DataChanged(false); // saved meanwhile: no question
     session().ChartDataColumn = 7;
     session().ctx.UndoRedoInExcel = false;
-    auto& chart = *static_cast<ChartPlaceholder*>(w->VectorDataChart);
-    ASSERT_NE(chart.drawn, nullptr);
+    TavoChart& chart = *w->VectorDataChart;
+    ASSERT_NE(chart.CurrentExposure(), nullptr);
     w->sbPanels[0]->setText(QStringLiteral("Started waiting for data"));
     frmStatus& status = w->link().status().window();
     status.LastExpCount = 99;
@@ -186,7 +185,7 @@ TEST_F(LogFiles, newEmptiesTheDisplayAndStartsAFreshLog) {
     EXPECT_TRUE(log().UndoRedoMirelon);
     EXPECT_EQ(session().ChartDataColumn, 1);
     EXPECT_EQ(status.LastExpCount, 0) << "the open status window was reset";
-    EXPECT_EQ(chart.drawn, nullptr) << "the chart was cleared";
+    EXPECT_EQ(chart.CurrentExposure(), nullptr) << "the chart was cleared";
     EXPECT_EQ(w->DataGrid->rowCount(), 0);
     EXPECT_EQ(w->DataGrid->columnCount(), 0);
     EXPECT_EQ(w->PictureGrid->TileCount(), 0);
