@@ -261,7 +261,7 @@ void PlotSurface::drawCurves(QPainter& p, const ChartGeometry& g, bool full) con
             for (int32_t r = 1; r <= n; ++r)
                 points.append(
                     QPointF(at.left + (r - 0.5) * at.columns / n, at.yAt0 + at.yPerUnit * data_.cell(r, c)));
-            p.setPen(QPen(s.Color, 2 * radius + 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            p.setPen(QPen(s.Color, 2 * radius + 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.drawPolyline(points);
             continue;
         }

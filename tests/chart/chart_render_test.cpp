@@ -1,0 +1,154 @@
+// The chart as pixels, rendered offscreen: backdrop, curves where their values say, grid lines,
+// the cursor bar, and the per-column drawing of long curves against one polyline of every row.
+#include "chart_fixture.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QColor kBackdrop(243, 243, 243);
+const QColor kRed(255, 0, 0), kBlue(0, 0, 255);
+
+bool is(const QImage& img, int x, int y, const QColor& c) {
+    return img.pixel(x, y) == c.rgb();
+}
+
+// Does a pixel of this colour lie within `slack` rows of y in column x?
+bool colourNear(const QImage& img, int x, int y, const QColor& c, int slack = 2) {
+    for (int dy = -slack; dy <= slack; ++dy)
+        if (y + dy >= 0 && y + dy < img.height() && is(img, x, y + dy, c)) return true;
+    return false;
+}
+
+// Topmost and bottommost rows of a colour in columns x - spread to x + spread.
+std::optional<std::pair<int, int>> extent(const QImage& img, int x, const QColor& c, int spread = 0) {
+    std::optional<std::pair<int, int>> out;
+    for (int cx = std::max(0, x - spread); cx <= std::min(img.width() - 1, x + spread); ++cx)
+        for (int y = 0; y < img.height(); ++y)
+            if (is(img, cx, y, c)) {
+                if (!out) out = std::make_pair(y, y);
+                out->first = std::min(out->first, y);
+                out->second = std::max(out->second, y);
+            }
+    return out;
+}
+
+TEST_F(ChartFixture, curvesAppearWhereTheirValuesSayOnTheBackdrop) {
+    show("record_v600_rf_curves.txt");
+    const QImage img = picture();
+    const ChartGeometry g = geometry();
+    EXPECT_TRUE(is(img, 2, 2, kBackdrop));
+    EXPECT_TRUE(is(img, g.data.left() + 3, g.data.top() + 3, kBackdrop));
+    for (int32_t row : {300, 500, 700, 900}) {
+        const int x = xOf(row);
+        EXPECT_TRUE(colourNear(img, x, yOf(chart.DataChart->value(row, 2), ChartAxis::Y), kBlue)) << row;
+        EXPECT_TRUE(colourNear(img, x, yOf(chart.DataChart->value(row, 1), ChartAxis::Y2), kRed)) << row;
+        // Nowhere else in that column: the kV curve never comes into the lower half of the plot.
+        EXPECT_FALSE(colourNear(img, x, g.data.top() + g.data.height() * 3 / 4, kBlue, g.data.height() / 5))
+            << row;
+    }
+    // A kV curve out of range is not drawn at all.
+    show("record_v600_rf.txt");
+    const QImage hidden = picture();
+    for (int x = g.data.left(); x <= g.data.right(); ++x)
+        ASSERT_FALSE(extent(hidden, x, kBlue).has_value()) << x;
+}
+
+TEST_F(ChartFixture, gridLinesFollowTheGridOption) {
+    show("record_v600_rf_curves.txt");
+    const ChartGeometry g = geometry();
+    // The kV axis has a grid line at 20; the curves never come near it in the plateau.
+    const int y = yOf(20, ChartAxis::Y);
+    const int x = xOf(600);
+    const QColor grid = picture().pixelColor(x, y);
+    EXPECT_FALSE(is(picture(), x, y, kBackdrop));
+    EXPECT_TRUE(is(picture(), x, y - 3, kBackdrop));
+    chart.rmnuShowPrimaryGrid->trigger();
+    EXPECT_TRUE(is(picture(), x, y, kBackdrop));
+    // The time axis loses its grid lines too: the column of the first labelled row is clear.
+    const int32_t tickRow = 1 + chart.DataChart->axis(ChartAxis::X).DivisionsPerTick;
+    const int tick = static_cast<int>(
+        std::lround(g.data.left() + (tickRow - 0.5) * g.data.width() / chart.DataChart->RowCount()));
+    EXPECT_TRUE(is(picture(), tick, g.data.top() + 2, kBackdrop));
+    chart.rmnuShowPrimaryGrid->trigger();
+    EXPECT_TRUE(is(picture(), tick, g.data.top() + 2, grid));
+}
+
+TEST_F(ChartFixture, aCursorBarStandsAtThePressedPosition) {
+    show("record_v600_rf_curves.txt");
+    const int32_t row = 640;
+    const QPoint at(xOf(row), yOf(chart.DataChart->value(row, 2), ChartAxis::Y));
+    QTest::mouseClick(chart.DataChart, Qt::LeftButton, {}, at);
+    ASSERT_GT(chart.cursors().ARow, 0);
+    const QImage img = picture();
+    const QColor bar = chart.palette().color(QPalette::Shadow);
+    const ChartGeometry g = geometry();
+    const int probe = g.data.top() + 20; // above the curves
+    EXPECT_TRUE(is(img, at.x(), probe, bar));
+    EXPECT_TRUE(is(img, at.x() + 1, probe, bar));
+    EXPECT_FALSE(is(img, at.x() + 2, probe, bar));
+    EXPECT_FALSE(is(img, at.x() - 1, probe, bar));
+    // From 5 pixels below the plot's top to 45 above its bottom.
+    EXPECT_FALSE(is(img, at.x(), g.location.top() + 4, bar));
+    EXPECT_TRUE(is(img, at.x(), g.location.top() + 5, bar));
+    EXPECT_TRUE(is(img, at.x(), g.location.bottom() - 45, bar));
+    EXPECT_FALSE(is(img, at.x(), g.location.bottom() - 44, bar));
+}
+
+// A long noisy curve with lone spikes, drawn as the chart draws it and as one polyline through
+// every row: the overall extremes are the same, and each column of either drawing stays within
+// what the other shows around that column. (A steep line from one column to the next is split
+// between the two columns a little differently by the two ways of rasterising it.)
+TEST(ChartPixels, columnSpansShowTheExtremesOfTheFullPolyline) {
+    linktest::ensureQtApp();
+    constexpr int32_t kRows = 40000;
+    WaveMatrix m(kRows, 1);
+    uint32_t noise = 12345;
+    for (int32_t r = 1; r <= kRows; ++r) {
+        noise = noise * 1103515245u + 12345u;
+        const double spike = (r % 5003 == 0) ? 30 : 0; // lone spikes a decimation could lose
+        m.cell(r, 1) = 50 + 20 * std::sin(r * 0.0021) + static_cast<double>((noise >> 16) % 7) + spike;
+    }
+    for (int32_t width : {1, 5}) {
+        SCOPED_TRACE(width);
+        PlotSurface s;
+        s.resize(900, 400);
+        s.setChartData(m);
+        s.series(1).Color = kBlue;
+        s.series(1).Width = width;
+        s.axis(ChartAxis::Y).MajorGrid = ChartPen::None;
+        s.axis(ChartAxis::X).MajorGrid = ChartPen::None;
+        QImage spans(s.size(), QImage::Format_RGB32), full(s.size(), QImage::Format_RGB32);
+        {
+            QPainter p(&spans);
+            s.render(p, s.size(), false);
+        }
+        {
+            QPainter p(&full);
+            s.render(p, s.size(), true);
+        }
+        const QRect d = s.geometryFor(s.size()).data;
+        int top[2] = {100000, 100000}, bottom[2] = {-1, -1};
+        for (int x = d.left(); x <= d.right(); ++x) {
+            const auto a = extent(spans, x, kBlue), b = extent(full, x, kBlue);
+            ASSERT_EQ(a.has_value(), b.has_value()) << x;
+            if (!a) continue;
+            // Each column's pixels lie within what the other drawing shows around that column.
+            const auto aw = extent(spans, x, kBlue, 1), bw = extent(full, x, kBlue, 1);
+            EXPECT_GE(a->first, bw->first - 1) << x;
+            EXPECT_LE(a->second, bw->second + 1) << x;
+            EXPECT_GE(b->first, aw->first - 1) << x;
+            EXPECT_LE(b->second, aw->second + 1) << x;
+            top[0] = std::min(top[0], a->first), top[1] = std::min(top[1], b->first);
+            bottom[0] = std::max(bottom[0], a->second), bottom[1] = std::max(bottom[1], b->second);
+        }
+        EXPECT_NEAR(top[0], top[1], 1);
+        EXPECT_NEAR(bottom[0], bottom[1], 1);
+    }
+}
+
+} // namespace
