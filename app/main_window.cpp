@@ -555,6 +555,7 @@ void frmMain::ArrangeControls() {
                              twipsToPixels(kStatusBarHeight));
     ::ArrangeControls(in, layout_);
     applyLayout();
+    VectorDataChart->ResetCursors();
 }
 
 void frmMain::applyLayout() {

@@ -95,6 +95,7 @@ void TavoChart::SetRowLabels() {
 }
 
 void TavoChart::DrawChartRadiation() {
+    if (!exposure_) return; // a view needs an exposure (the host may call this one directly)
     commonStart();
     const int32_t R = vectorData_.rows();
     zoom_.TotalRows = std::max(R - leadRows_, 0);

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +135,18 @@ void PlotSurface::Refresh() {
     overlay_.clear();
     cacheValid_ = false;
     update();
+}
+
+void PlotSurface::clearOverlay() {
+    if (overlay_.empty()) return;
+    overlay_.clear();
+    update();
+}
+
+void PlotSurface::resizeEvent(QResizeEvent* e) {
+    // The drawings over the chart were placed for the old size.
+    overlay_.clear();
+    QWidget::resizeEvent(e);
 }
 
 void PlotSurface::addOverlay(OverlayItem item) {

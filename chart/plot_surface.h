@@ -138,6 +138,7 @@ class PlotSurface : public QWidget {
         OverlayText text;
     };
     void addOverlay(OverlayItem item);
+    void clearOverlay();
     const std::vector<OverlayItem>& overlay() const { return overlay_; }
 
   signals:
@@ -148,6 +149,7 @@ class PlotSurface : public QWidget {
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
   private:
     void changed();

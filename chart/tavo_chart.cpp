@@ -118,6 +118,8 @@ void TavoChart::Clear() {
 
 void TavoChart::ResetCursors() {
     cursors_ = CursorRecord{};
+    // No cursor shows until the user places one again.
+    DataChart->clearOverlay();
 }
 
 void TavoChart::DrawChart(std::shared_ptr<clsExposure> Exposure, bool GainS) {

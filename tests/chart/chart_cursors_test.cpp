@@ -193,6 +193,15 @@ TEST_F(CursorFixture, curveChoicesKeepTheCursorsAndDrawThemAgain) {
     EXPECT_EQ(bars().size(), 4u);
     chart.RepaintCursors(true);
     EXPECT_EQ(bars().size(), 2u);
+    // A new size moves the plot: the drawings go, the cursors stay placed until redrawn.
+    chart.resize(chart.width() - 50, chart.height());
+    EXPECT_TRUE(chart.DataChart->overlay().empty());
+    chart.RepaintCursors(true);
+    EXPECT_EQ(bars().size(), 2u);
+    // Unplaced cursors show nothing.
+    chart.ResetCursors();
+    EXPECT_EQ(chart.cursors(), CursorRecord{});
+    EXPECT_TRUE(chart.DataChart->overlay().empty());
 }
 
 TEST_F(ChartFixture, theMasProbeReadsWholeMilliamperesAndTheNoSensorReadsNothing) {
