@@ -8,6 +8,7 @@
 #include "platform/numbers.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -90,7 +91,8 @@ void TavoChart::SetRowLabels() {
         } else {
             t = (start + r - 1) / 9.0;
         }
-        return vb::Format(t + delay, "0");
+        const double shown = t + delay;
+        return std::isfinite(shown) ? vb::Format(shown, "0") : std::string();
     });
 }
 

@@ -4,7 +4,14 @@
 
 #include <cmath>
 
-using vb::Format;
+namespace {
+
+// A number of the read-outs; a value that is no number reads as 0 rather than failing the drawing.
+std::string Format(double v, std::string_view pattern) {
+    return vb::Format(std::isfinite(v) ? v : 0.0, pattern);
+}
+
+} // namespace
 
 double cursorTime(int32_t row, bool zoomed, int32_t ZoomStart, int32_t LeadRows, double ExpTrigDelay,
                   double ExpkVpDelay) {

@@ -36,6 +36,11 @@ TEST_F(ChartFixture, rowsAreLabelledWithTheirTimeFromTheFirstSample) {
     e->ExpkVpDelay = 10;
     chart.rmnuUnZoomAll->trigger();
     EXPECT_EQ(s.rowLabel(90), "15");
+    // Delays whose sum is beyond any number (a record may say anything) leave the rows unlabelled.
+    e->ExpTrigDelay = e->ExpkVpDelay = 1e308;
+    chart.rmnuUnZoomAll->trigger();
+    EXPECT_EQ(s.rowLabel(90), "");
+    EXPECT_FALSE(picture().isNull());
 }
 
 TEST_F(ChartFixture, theMaViewShowsTheMatrixAsItIsLabelledEvery50ms) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct DecimalPoint : ::testing::Test {
@@ -50,6 +52,7 @@ TEST_F(DecimalPoint, readoutBySensorAndCurves) {
         {'A', 3, kvRad, 199.5, 0, 10, "A: 200mA  10ms"},              // mAs probe: whole milliamperes
         {'B', 3, kvmA, 0.4, 0, 10.1, "B: 0mA  10ms"},
         {'A', 11, kvRad, 1, 2, 3, nullptr},
+        {'A', 0, kvRad, 1, 2, HUGE_VAL, "A: 2.0kV  1.0%  0ms"}, // delays summed past any number
     };
     for (const Case& c : cases) {
         const auto t = cursorReadout(c.letter, c.sensor, c.curves, c.s1, c.s2, c.t);
