@@ -3,19 +3,9 @@
 #include "chart/tavo_chart.h"
 #include "chart/window_copy.h"
 
-#include "platform/codec1252.h"
 #include "platform/prompt.h"
 
 #include <filesystem>
-
-namespace {
-
-// The dialog gives names as the program's texts (Windows-1252); the file system wants UTF-8.
-std::string filePath(const std::string& name) {
-    return platform::cp1252ToUtf8(name);
-}
-
-} // namespace
 
 void TavoChart::rmnuChartCopy_Click() {
     CopyWindowToClipboard(DataChart, DataChart->width(), DataChart->height());
@@ -37,15 +27,15 @@ void TavoChart::rmnuChartSave_Click() {
         name = *chosen;
         saveName_ = name;
         std::error_code ec;
-        if (!std::filesystem::exists(filePath(name), ec)) break;
+        if (!std::filesystem::exists(name, ec)) break;
         const std::string q =
             "The file " + name + " already exists.\r\n\r\n Do you want to replace the existing file?";
         if (prompt_->messageBox(q, platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation, "Mirelon") ==
             platform::MsgResult::Yes)
             break;
     }
-    const std::string why = saveBitmap(snapshot, filePath(name));
+    const std::string why = saveBitmap(snapshot, name);
     if (!why.empty())
-        prompt_->messageBox("Error saving file " + name + "\r\n" + platform::utf8ToCp1252(why),
-                            platform::MsgButtons::Ok, platform::MsgIcon::Stop, "Mirelon");
+        prompt_->messageBox("Error saving file " + name + "\r\n" + why, platform::MsgButtons::Ok,
+                            platform::MsgIcon::Stop, "Mirelon");
 }

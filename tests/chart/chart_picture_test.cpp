@@ -1,7 +1,6 @@
 // Copying the chart to the clipboard and saving it as a Windows bitmap: the picture's size, the
 // save dialog and its replace question, and saves that fail without losing an earlier file.
 #include "chart_fixture.h"
-#include "platform/codec1252.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 
@@ -125,10 +124,10 @@ TEST_F(PictureFixture, aSaveThatCannotBeWrittenSaysWhyAndKeepsTheEarlierFile) {
 }
 
 TEST_F(PictureFixture, aFolderWithAccentsIsTheFolderOnDisk) {
-    // The dialog gives the program's text (Windows-1252); the file lands under the UTF-8 name.
+    // The dialog gives the file system's bytes; the file lands under that very name.
     const std::string folder = dir.file("Wellenformen-\xC3\xA9t\xC3\xA9");
     std::filesystem::create_directory(folder);
-    prompt.scriptFiles({platform::utf8ToCp1252(folder + "/r\xC3\xB6ntgen.bmp")});
+    prompt.scriptFiles({folder + "/r\xC3\xB6ntgen.bmp"});
     chart.rmnuChartSave_Click();
     EXPECT_TRUE(prompt.calls.empty());
     EXPECT_FALSE(readBitmap(folder + "/r\xC3\xB6ntgen.bmp").isNull());
