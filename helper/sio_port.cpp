@@ -5,11 +5,14 @@
 #include "helper/sio_line.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -23,6 +26,19 @@ size_t highMark(const ByteQueue& q) {
 }
 size_t lowMark(const ByteQueue& q) {
     return q.capacity() / 4;
+}
+
+// How long closing waits for queued bytes to leave: a full transmit queue of the link (1024
+// bytes) takes 89 ms at 115200 baud; a line that takes nothing is given up after this.
+constexpr auto kDrainLimit = std::chrono::milliseconds(250);
+
+// Unix 98 pseudo-terminal slaves (a simulator's end): flushing their output would throw away
+// what the far end has not read yet, and closing them never waits anyway.
+bool isPtySlave(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    return m >= 136 && m <= 143;
 }
 
 // A device that cannot be had: busy, or a system error kept for SioWinError.
@@ -58,7 +74,7 @@ int Port::open(const std::string& path, size_t rxSize, size_t txSize, std::uniqu
     const int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd < 0) return closeWithError(fd, errno, path);
     try {
-        out.reset(new Port(fd, wakeFd, rxSize, txSize, tio));
+        out.reset(new Port(fd, wakeFd, path, rxSize, txSize, tio));
     } catch (const std::bad_alloc&) {
         ::close(wakeFd);
         ::close(fd);
@@ -74,13 +90,14 @@ int Port::open(const std::string& path, size_t rxSize, size_t txSize, std::uniqu
     return 0;
 }
 
-Port::Port(int fd, int wakeFd, size_t rxSize, size_t txSize, const termios& tio)
-    : fd_(fd), wakeFd_(wakeFd), rx_(rxSize), tx_(txSize), tio_(tio) {
+Port::Port(int fd, int wakeFd, std::string path, size_t rxSize, size_t txSize, const termios& tio)
+    : fd_(fd), wakeFd_(wakeFd), path_(std::move(path)), rx_(rxSize), tx_(txSize), tio_(tio) {
     (void)ioctl(fd_, TIOCGICOUNT, &counts_);
     breaksSeen_ = counts_.brk;
 }
 
 Port::~Port() {
+    drainOutput();
     {
         std::lock_guard<std::mutex> lock(m_);
         stop_ = true;
@@ -89,13 +106,28 @@ Port::~Port() {
         wake();
         thread_.join();
     }
-    // Closing drops what is not yet sent, so close() never waits for a stalled line; and the
-    // exclusive mode goes, which would otherwise outlive us while another holder keeps the
-    // device open (a simulator's pty).
-    tcflush(fd_, TCOFLUSH);
+    // What is still not sent after the drain is dropped, so close() never waits for a stalled
+    // line; and the exclusive mode goes, which would otherwise outlive us while another holder
+    // keeps the device open (a simulator's pty).
+    if (!isPtySlave(fd_)) tcflush(fd_, TCOFLUSH);
     (void)ioctl(fd_, TIOCNXCL);
     ::close(wakeFd_);
     ::close(fd_);
+}
+
+void Port::drainOutput() {
+    const auto end = std::chrono::steady_clock::now() + kDrainLimit;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            int pending = 0;
+            if (ioctl(fd_, TIOCOUTQ, &pending) != 0) pending = 0;
+            if (failErr_ != 0 || (tx_.empty() && pending <= 0)) return;
+        }
+        if (std::chrono::steady_clock::now() >= end) return;
+        wake();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void Port::wake() {
@@ -200,7 +232,7 @@ int Port::failed() {
 }
 
 int Port::systemFailure(int err) {
-    setLastError(err);
+    setLastError(err, path_);
     return WSC_WIN32ERR;
 }
 

@@ -41,8 +41,10 @@ class Port {
     int status(uint32_t mask);
 
   private:
-    Port(int fd, int wakeFd, size_t rxSize, size_t txSize, const termios& tio);
+    Port(int fd, int wakeFd, std::string path, size_t rxSize, size_t txSize, const termios& tio);
     void run();
+    // Waits, at most a short while, until what was queued for sending has left.
+    void drainOutput();
     void wake();
     void readSome(uint8_t* buf, size_t bufSize, bool hungUp);
     void flushTx();
@@ -57,6 +59,7 @@ class Port {
 
     int fd_;
     int wakeFd_;
+    std::string path_; // named in the failure texts: the user sees which device went away
     std::mutex m_;
     ByteQueue rx_;
     ByteQueue tx_;

@@ -88,19 +88,29 @@ bool LinkEngine::exchange(const FrameBytes& b, bool returnok) {
     for (uint8_t byte : b.values())
         p.OutputByte(byte);
 
-    for (int i = 0; i < kAckPasses; ++i)
+    for (int i = 0; i < kAckPasses && p.PortOpen(); ++i)
         if (ackState_ == 0) pump_.sleepAndPump(kAckStepMs);
     if (ackState_ != ACK) return false;
 
+    // Answer periods: a missing answer ends the wait, unless a foreign answer came before it;
+    // from then on the wait goes on for all the periods (the flag is never reset).
+    bool wrongAnswer = false;
     for (int period = 1; period <= kAnswerPeriods; ++period) {
-        for (int i = 0; i < kAnswerPasses; ++i)
+        for (int i = 0; i < kAnswerPasses && p.PortOpen(); ++i)
             if (answers_.empty()) pump_.sleepAndPump(kAnswerStepMs);
-        if (answers_.empty()) return false; // no answer within the period
+        if (!p.PortOpen()) return false; // the link stopped meanwhile
+        if (answers_.empty()) {
+            if (wrongAnswer) continue;
+            return false;
+        }
         Answer a = std::move(answers_.front());
         answers_.pop_front();
         if (a.damaged) return false;
         rx_ = std::move(a.frame);
-        if (rx_(4) != (b(4) | AnswerBit) || rx_(3) != b(3)) continue; // answers another command
+        if (rx_(4) != (b(4) | AnswerBit) || rx_(3) != b(3)) { // answers another command
+            wrongAnswer = true;
+            continue;
+        }
         if (!returnok) return true;
         return rx_(1) == 5 && rx_(5) == 1; // status: accepted
     }

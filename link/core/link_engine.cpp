@@ -65,6 +65,7 @@ void LinkEngine::start() {
     if (err_->Number != 0 || !p.PortOpen()) return showStartError();
     p.FlowControl(true); // takes effect now that the port is open
     input_.clear();
+    openedCom_ = ctx_.COM;
 
     linkStopped_ = false;
     busy_ = false;
@@ -89,6 +90,24 @@ void LinkEngine::showStartError() {
                                 "Mirelon (error " + vb::IntText(err_->Number) + ")");
     // The user must be able to pick another port after a failed Start.
     obs_.portListEnabled(true);
+}
+
+bool LinkEngine::lineFailed() const {
+    return port_ && port_->PortOpen() && port_->LineError() < 0;
+}
+
+void LinkEngine::lineLost() {
+    // The reason first: closing the port must not replace the serial layer's text.
+    const std::string why = port().GetErrorText(port().LineError());
+    const int32_t com = openedCom_;
+    stop();
+    // Never a message box inside a tick or a command's wait: it would hold them up.
+    std::weak_ptr<bool> alive = alive_;
+    pump_.post([this, alive, com, why] {
+        if (alive.expired() || !ctx_.prompt) return;
+        ctx_.prompt->messageBox("The connection to COM" + vb::IntText(com) + " was lost.\r\n\r\n" + why,
+                                platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Mirelon");
+    });
 }
 
 void LinkEngine::answerRecord(bool ack) {

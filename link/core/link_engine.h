@@ -18,6 +18,7 @@
 #include "link/core/tavo_config.h"
 #include "link/core/wscl32.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -50,6 +51,10 @@ class LinkEngine {
     void busy(bool value) { busy_ = value; }
 
     // --- receive poll ---
+    // Record text longer than this, or a collection running longer than that takes on the line
+    // (plus the collector's patience), is dropped without an answer.
+    static const size_t LargestRecord;
+    static const std::chrono::milliseconds LongestCollection;
     LinkTimer timeSp;           // 100 ms while started
     LinkTimer CheckTargetTimer; // one-shot: runs the handshake
     void timeSp_Timer();
@@ -99,6 +104,10 @@ class LinkEngine {
     void start();
     void stop();
     void showStartError();
+    // The open port's device hung up or failed.
+    bool lineFailed() const;
+    // Stops the link as Stop does and tells the user, once no wait is in progress.
+    void lineLost();
     void collectRecord();
     void handleEvent(const FrameBytes& f);
     bool exchange(const FrameBytes& b, bool returnok);
@@ -117,6 +126,7 @@ class LinkEngine {
     LinkInput input_{port_};
 
     bool linkStopped_ = true;
+    int32_t openedCom_ = 0; // the COM number Start opened
     bool busy_ = false;
     bool inTick_ = false;
     bool receiving_ = false;

@@ -2,6 +2,8 @@
 // framing, starting with "<" and ending with "</Tavo>", in chunks with gaps between them.
 #include "link/core/link_engine.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kRootStart = "<Tavo ";
@@ -11,7 +13,23 @@ constexpr int kPatienceBeforeRoot = 5; // empty cycles, while the root element h
 constexpr int kPatienceInRoot = 20;    // empty cycles, once it has
 constexpr int kPatienceAfterNak = 10;  // empty cycles for the record to come again
 
+// 115200 baud with 8 data bits, no parity and one stop bit: ten bit times per byte.
+constexpr int64_t kLineBytesPerSecond = 115200 / 10;
+
 } // namespace
+
+// The largest record the record layouts allow. Its waveforms are at most four streams (the
+// detector channels S1, S2, S3 and the mA channel); a stream's Size is a 16-bit number, so it
+// holds at most 32,767 samples, and a sample takes at most eight hex digits in a stream (the
+// escaped value 0xFF behind a gain marker: FF g FF FF). Header, settings, values, calibration
+// block and checksum stay far inside 64 KiB. The older layouts' sample arrays are capped lower
+// (32,767 bytes or hex digits each).
+const size_t LinkEngine::LargestRecord = 4 * 32767 * 8 + 64 * 1024;
+// How long that record takes on the line, plus the collector's longest patience: a collection
+// running longer is noise, not a record.
+const std::chrono::milliseconds LinkEngine::LongestCollection(static_cast<int64_t>(LargestRecord) * 1000 /
+                                                                  kLineBytesPerSecond +
+                                                              kPatienceInRoot * kCycleMs);
 
 void LinkEngine::collectRecord() {
     recordText_ += '<';
@@ -22,12 +40,17 @@ void LinkEngine::collectRecord() {
 
     int countdown = 0;
     bool firstCycle = true;
+    bool rootSeen = false;
+    auto started = pump_.now();
     do {
         if (input_.count() > 0) {
-            countdown =
-                recordText_.find(kRootStart) != std::string::npos ? kPatienceInRoot : kPatienceBeforeRoot;
+            countdown = rootSeen ? kPatienceInRoot : kPatienceBeforeRoot;
+            const size_t before = recordText_.size();
             recordText_ += input_.takeAll();
-            const size_t end = recordText_.find(kRootEnd);
+            // Only the new text (and the few characters an end tag could straddle) is searched.
+            const size_t from = before >= 7 ? before - 7 : 0;
+            rootSeen = rootSeen || recordText_.find(kRootStart, from) != std::string::npos;
+            const size_t end = recordText_.find(kRootEnd, from);
             if (end != std::string::npos) {
                 // What came behind the record in the same read (but its own line end) is not
                 // part of it: it is read again as the bytes after a record.
@@ -37,17 +60,22 @@ void LinkEngine::collectRecord() {
                 input_.putBack(recordText_.substr(cut));
                 const std::string record = recordText_.substr(0, cut);
                 recordText_.clear();
+                rootSeen = false;
                 const bool answered = obs_.ProcessIncomingExposure(record);
                 skipNextReading_ = true;
                 countdown = answered ? 0 : kPatienceAfterNak;
+                started = pump_.now(); // the repeated record gets its own time
+            } else if (recordText_.size() > LargestRecord) {
+                break; // longer than any record: noise, dropped below without an answer
             }
         } else {
             // The "<" may end one transfer and the rest follow in the next: one cycle's grace.
             countdown = firstCycle ? 1 : countdown - 1;
         }
         firstCycle = false;
+        if (pump_.now() - started > LongestCollection) break;
         pump_.sleepAndPump(kCycleMs);
-    } while (countdown > 0);
+    } while (countdown > 0 && !lineFailed());
 
     obs_.setMousePointer(0);
     receiving_ = false;

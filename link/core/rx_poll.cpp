@@ -15,6 +15,12 @@ constexpr uint8_t kRecordStart = '<';
 constexpr int kFramePolls = 256;
 constexpr auto kFrameSilence = std::chrono::milliseconds(100);
 
+// What may wait behind a record for the next tick: the start of a frame or of another record,
+// and acknowledgements (a command's ACK can follow a record that came during its wait).
+bool canStartSomething(uint8_t b) {
+    return b == STX || b == kRecordStart || b == ACK || b == NAK;
+}
+
 } // namespace
 
 void LinkEngine::timeSp_Timer() {
@@ -22,7 +28,7 @@ void LinkEngine::timeSp_Timer() {
     {
         ScopedFlag tick(inTick_);
         if (!busy_) {
-            bool more = false;
+            bool more = false, recordFirst = false;
             do {
                 if (input_.count() > 0) {
                     switch (const uint8_t b = input_.byte()) {
@@ -36,6 +42,7 @@ void LinkEngine::timeSp_Timer() {
                         more = true;
                         break;
                     case kRecordStart:
+                        recordFirst = !more;
                         collectRecord(); // a record that opened the tick ends it
                         break;
                     default:
@@ -43,10 +50,15 @@ void LinkEngine::timeSp_Timer() {
                         break;
                     }
                 }
-            } while (input_.count() > 0 && more);
-            input_.takeAll(); // whatever waits behind a record is dropped
+            } while (more && input_.count() > 0);
+            // A record that opened the tick ends it. Of what came behind it (within the
+            // collector's last cycle, or in the record's own read) only bytes that can start
+            // nothing are dropped: a record or a frame sent right after the answer waits for
+            // the next tick. Bytes that arrive after this look are never touched.
+            if (recordFirst) input_.dropUntil(canStartSomething);
         }
     }
+    if (lineFailed()) return lineLost();
     obs_.refreshStatus();
     if (!deferred_.empty()) scheduleDrain();
 }

@@ -121,6 +121,7 @@ std::string clsWscl32::ResultString() const {
 int32_t clsWscl32::InBufferCount() {
     if (!open_) return 0;
     const int32_t n = sio_.SioRxQue(port_);
+    if (n < 0) lineError_ = n;
     return n > 0 ? n : 0;
 }
 
@@ -140,6 +141,7 @@ void clsWscl32::PortOpen(bool value) {
         SetErrFromResult(0);
         return;
     }
+    lineError_ = 0;
     int32_t r = sio_.SioReset(port_, rxQueSize_, txQueSize_);
     if (r >= 0) {
         r = sio_.SioParms(port_, parityCode_, stopBitsCode_, dataBits_);

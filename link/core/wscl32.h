@@ -51,6 +51,9 @@ class clsWscl32 {
     std::string ResultString() const;
 
     int32_t InBufferCount();
+    // The serial layer's failure code from the last look at the receive queue, 0 while the line
+    // works: a device that hung up or went away reads as 0 bytes waiting, and this tells why.
+    int32_t LineError() const { return lineError_; }
     bool PortOpen() const { return open_; }
     void PortOpen(bool value);
     bool FlowControl() const { return flowControl_; }
@@ -86,6 +89,7 @@ class clsWscl32 {
     std::string resultBuffer_;
     int32_t resultCount_ = 0;
     bool open_ = false;
+    int32_t lineError_ = 0;
     int32_t port_ = -1;
     int32_t baudCode_ = 5;
     int32_t parityCode_ = 0;

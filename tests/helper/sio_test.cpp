@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -215,8 +217,45 @@ TEST_F(SioPty, farEndClosingGivesErrorsNotAHang) {
     ASSERT_TRUE(sim::waitUntil([] { return SioGetc(kPort) == WSC_WIN32ERR; }));
     EXPECT_EQ(SioRxQue(kPort), WSC_WIN32ERR);
     EXPECT_EQ(SioPutc(kPort, 'x'), WSC_WIN32ERR);
-    EXPECT_EQ(winError(), "Input/output error");
+    // The text names the device, so the program can tell the user which one went away.
+    EXPECT_EQ(winError(), "Input/output error (" + slavePath_ + ")");
     EXPECT_EQ(SioDone(kPort), 0);
+}
+
+TEST_F(SioPty, closingHandsOverWhatWasQueuedFirst) {
+    // A byte the far end has not read yet (the answer to a record, say) survives closing.
+    openLikeTheLink();
+    ASSERT_EQ(SioPutc(kPort, 0x06), 1);
+    EXPECT_EQ(SioDone(kPort), 0);
+    EXPECT_EQ(readMaster(1), (std::vector<uint8_t>{0x06}));
+
+    // More than the line takes at once: what waits in the transmit queue goes out while the far
+    // end reads, before the port closes.
+    openLikeTheLink();
+    std::vector<uint8_t> queued;
+    for (int i = 0; i < 200000 && SioTxQue(kPort) < 512; ++i) {
+        const uint8_t b = static_cast<uint8_t>(i % 253);
+        if (SioPutc(kPort, b) == 1) queued.push_back(b);
+    }
+    ASSERT_GT(SioTxQue(kPort), 0);
+    std::vector<uint8_t> got;
+    std::thread reader([&] { got = readMaster(queued.size()); });
+    EXPECT_EQ(SioDone(kPort), 0);
+    reader.join();
+    EXPECT_EQ(got, queued);
+}
+
+TEST_F(SioPty, closingAStalledLineWaitsOnlyAQuarterSecond) {
+    // Nobody reads: the line and the transmit queue stay full, and closing gives them up.
+    openLikeTheLink();
+    for (int i = 0; i < 200000 && SioTxQue(kPort) < 512; ++i)
+        SioPutc(kPort, 'x');
+    ASSERT_GT(SioTxQue(kPort), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(SioDone(kPort), 0);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(took, std::chrono::milliseconds(250));
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
 }
 
 TEST_F(SioPty, failedOpensTellWhy) {

@@ -45,29 +45,44 @@ TEST_F(Commands, everyFailureModeFailsWithinTheExchangesWaits) {
     struct Case {
         const char* what;
         Fault fault;
+        long long minMs; // the waits that must run out first
         long long maxMs;
     };
     const std::vector<Case> cases = {
-        {"NAK", Fault::Nak, kAckWaitMs},
-        {"no ACK", Fault::Silence, kAckWaitMs},
-        {"ACK without answer", Fault::AckOnly, kAckWaitMs + kPeriodMs},
-        {"only a foreign answer", Fault::ForeignOnly, kAckWaitMs + 2 * kPeriodMs},
-        {"right code, other class", Fault::WrongClass, kAckWaitMs + 2 * kPeriodMs},
-        {"damaged answer", Fault::DamagedAnswer, kAckWaitMs},
-        {"answer cut after ADDR", Fault::TruncatedAnswer, kAckWaitMs + kPeriodMs},
+        {"NAK", Fault::Nak, 0, kAckWaitMs},
+        {"no ACK", Fault::Silence, kAckWaitMs, kAckWaitMs},
+        {"ACK without answer", Fault::AckOnly, kPeriodMs, kAckWaitMs + kPeriodMs},
+        // After an answer to another command the wait runs all four periods: the three after
+        // the one the foreign answer ended.
+        {"only a foreign answer", Fault::ForeignOnly, 3 * kPeriodMs, kAckWaitMs + 4 * kPeriodMs},
+        {"right code, other class", Fault::WrongClass, 3 * kPeriodMs, kAckWaitMs + 4 * kPeriodMs},
+        // A damaged answer ends the wait at once, without waiting out the answer period.
+        {"damaged answer", Fault::DamagedAnswer, 0, kAckWaitMs},
+        {"answer cut after ADDR", Fault::TruncatedAnswer, 0, kAckWaitMs + kPeriodMs},
     };
     for (const Case& c : cases) {
         instrument->setFault(c.fault, 1, 0x11, 0x6D);
         std::optional<int32_t> id = 0;
         const long long ms = timed([&] { id = engine->GetSensor(); });
         EXPECT_FALSE(id.has_value()) << c.what;
+        EXPECT_GE(ms, c.minMs) << c.what;
         EXPECT_LT(ms, c.maxMs + kSlackMs) << c.what;
     }
-    // A damaged answer ends the wait at once, without waiting out the answer period.
-    instrument->setFault(Fault::DamagedAnswer, 1, 0x11, 0x6D);
-    EXPECT_LT(timed([&] { engine->GetSensor(); }), kAckWaitMs + kPeriodMs);
     // The line is still in order afterwards.
     EXPECT_EQ(engine->GetSensor(), 0x0204FF00);
+}
+
+TEST_F(Commands, theRightAnswerLateAfterAForeignOneIsStillTaken) {
+    // A foreign answer first, then nothing for two periods, then the right answer in the fourth.
+    instrument->setFault(Fault::Silence, 1, 0x11, 0x6D);
+    instrument->sendRaw({ACK});
+    instrument->sendFrame(0x10, 0xEA, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, milliseconds(60));
+    instrument->sendFrame(0x11, 0xED, {0x00, 0x00, 0x05, 0x00}, milliseconds(2 * kPeriodMs + 200));
+    std::optional<int32_t> id;
+    const long long ms = timed([&] { id = engine->GetSensor(); });
+    EXPECT_EQ(id, 0x00000500);
+    EXPECT_GE(ms, 2 * kPeriodMs + 260);
+    EXPECT_LT(ms, kAckWaitMs + 4 * kPeriodMs + kSlackMs);
 }
 
 TEST_F(Commands, aClosedPortFailsAtOnceWithNothingOnTheLine) {

@@ -34,9 +34,12 @@ class TestLoop : public Pump {
     LinkEngine* engine = nullptr;
     std::function<void(int ms)> onPump; // called at every pump, after the sleep
     int pumps = 0;
+    // False: sleeps only move the loop's clock on (a test of long waits runs in no time).
+    bool realSleep = true;
 
     void sleepAndPump(int ms) override {
-        if (ms > 0) std::this_thread::sleep_for(milliseconds(ms));
+        if (ms > 0 && realSleep) std::this_thread::sleep_for(milliseconds(ms));
+        if (!realSleep) skipped_ += milliseconds(ms);
         ++pumps;
         if (onPump) onPump(ms);
         runPosted();
@@ -45,6 +48,7 @@ class TestLoop : public Pump {
         fire(engine->CheckTargetTimer, check_, [this] { engine->CheckTargetTimer_Timer(); });
     }
     void post(std::function<void()> fn) override { posted_.push_back(std::move(fn)); }
+    Clock::time_point now() const override { return Clock::now() + skipped_; }
 
     // Pumps until done() holds; false when timeout passes first.
     bool runUntil(const std::function<bool()>& done, milliseconds timeout = std::chrono::seconds(5)) {
@@ -63,8 +67,8 @@ class TestLoop : public Pump {
         bool firing = false;
     };
 
-    static void fire(LinkTimer& t, TimerRun& run, const std::function<void()>& handler) {
-        const auto now = Clock::now();
+    void fire(LinkTimer& t, TimerRun& run, const std::function<void()>& handler) {
+        const auto now = this->now();
         if (t.Starts != run.starts) {
             run.starts = t.Starts;
             run.due = now + milliseconds(t.Interval);
@@ -73,7 +77,7 @@ class TestLoop : public Pump {
         run.firing = true;
         handler();
         run.firing = false;
-        run.due = Clock::now() + milliseconds(t.Interval);
+        run.due = this->now() + milliseconds(t.Interval);
     }
 
     void runPosted() {
@@ -83,6 +87,7 @@ class TestLoop : public Pump {
             fn();
     }
 
+    milliseconds skipped_{0};
     TimerRun poll_, check_;
     std::vector<std::function<void()>> posted_;
 };

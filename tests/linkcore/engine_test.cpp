@@ -206,3 +206,31 @@ TEST_F(LinkStartStop, modeEventRunsTheHandshakeOnceFourSecondsLater) {
     EXPECT_FALSE(engine->CheckTargetTimer.Enabled);
     EXPECT_EQ(obs.pointers.back(), 0);
 }
+
+TEST_F(LinkStartStop, aLostInstrumentStopsTheLinkAndStartWorksOnceItIsBack) {
+    startQuietly();
+    const std::string device = instrument->slavePath();
+    instrument.reset(); // unplugged: its end of the line goes away
+    ASSERT_TRUE(loop.runUntil([&] { return engine->linkStopped(); }));
+
+    // As Stop does: port closed, poll off, port list free, undo history cleared.
+    EXPECT_FALSE(engine->port().PortOpen());
+    EXPECT_FALSE(engine->timeSp.Enabled);
+    EXPECT_TRUE(obs.portListEnabled_);
+    EXPECT_FALSE(obs.settingsEnabled);
+    EXPECT_EQ(obs.panel, "");
+    EXPECT_EQ(obs.calls, (std::vector<std::string>{"stopped", "clearUndoRedo"}));
+    // The user is told once the tick is over, naming the COM number and the device.
+    ASSERT_TRUE(loop.runUntil([&] { return !prompt.calls.empty(); }));
+    ASSERT_EQ(prompt.calls.size(), 1u);
+    EXPECT_EQ(prompt.calls[0].text,
+              "The connection to COM7 was lost.\r\n\r\nInput/output error (" + device + ")");
+    EXPECT_EQ(prompt.calls[0].icon, platform::MsgIcon::Exclamation);
+
+    // Back again (on a new pseudo-terminal, as a replugged adapter may get a new node).
+    instrument = sim::startOnCom(7, folder.dataFolder());
+    engine->boxStartStop_Click();
+    ASSERT_FALSE(engine->linkStopped()) << (prompt.calls.empty() ? "" : prompt.calls.back().text);
+    EXPECT_TRUE(instrument->waitForReplies(4, std::chrono::seconds(5)));
+    EXPECT_TRUE(obs.settingsEnabled);
+}

@@ -163,16 +163,42 @@ TEST_F(RxOnFake, firstLiveReadingAfterARecordIsSkipped) {
     EXPECT_EQ(obs.rates, (std::vector<std::string>{"500.0 mGy/s", " - ", "500.0 mGy/s"}));
 }
 
-TEST_F(RxOnFake, aRecordThatOpensTheTickEndsItAndWhatFollowsIsDropped) {
-    sio.incoming = kRecord + liveFrame({0, 1, 0, 0, 0, 0, 1.0f}) + "\x06";
+TEST_F(RxOnFake, aRecordThatOpensTheTickEndsItAndOnlyWhatCanStartNothingIsDropped) {
+    // Behind the record, in the same read: stray bytes, an event frame, an ACK, another record.
+    sio.incoming = kRecord + "xyz" + liveFrame({0, 1, 0, 0, 0, 0, 1.0f}) + kAck + kRecord;
     engine.timeSp_Timer();
     ASSERT_EQ(obs.records.size(), 1u);
-    EXPECT_EQ(obs.records[0], kRecord);
-    EXPECT_EQ(sio.sent, kAck) << "only the record's answer";
+    EXPECT_EQ(sio.sent, kAck) << "only the record's answer in this tick";
     EXPECT_TRUE(obs.rates.empty());
     EXPECT_EQ(engine.acknowledgement(), 0);
-    EXPECT_TRUE(sio.incoming.empty());
     EXPECT_EQ(obs.updates, 1);
+
+    // The next tick takes the frame, the ACK and the second record.
+    engine.timeSp_Timer();
+    EXPECT_EQ(obs.rates, (std::vector<std::string>{"1.000 Gy/s"}));
+    EXPECT_EQ(engine.acknowledgement(), 6);
+    ASSERT_EQ(obs.records.size(), 2u);
+    EXPECT_EQ(obs.records[1], kRecord);
+    EXPECT_EQ(sio.sent, kAck + kAck + kAck);
+}
+
+TEST_F(RxOnFake, aRecordThatStartsRightAfterTheAnswerIsKeptForTheNextTick) {
+    // The second record starts while the collector still waits its last cycle after the answer.
+    bool fed = false;
+    loop.onPump = [&](int ms) {
+        if (ms == 50 && !obs.records.empty() && !fed) {
+            sio.incoming += kRecord;
+            fed = true;
+        }
+    };
+    sio.incoming = kRecord;
+    engine.timeSp_Timer();
+    ASSERT_TRUE(fed);
+    ASSERT_EQ(obs.records.size(), 1u);
+    engine.timeSp_Timer();
+    ASSERT_EQ(obs.records.size(), 2u);
+    EXPECT_EQ(obs.records[1], kRecord);
+    EXPECT_EQ(sio.sent, kAck + kAck);
 }
 
 TEST_F(RxOnFake, aRecordAfterOtherBytesLetsTheTickGoOn) {
@@ -262,6 +288,69 @@ TEST_F(RxOnFake, patienceDependsOnWhetherTheRootElementHasCome) {
     EXPECT_TRUE(obs.records.empty());
     EXPECT_EQ(obs.updates, 2);
     EXPECT_TRUE(sio.sent.empty()) << "a dropped record gets no answer";
+}
+
+TEST_F(RxOnFake, textLongerThanTheLargestRecordIsDroppedAsSoonAsItGetsThere) {
+    // Noise behind a "<" that never ends, read a whole receive queue per cycle.
+    engine.port().InBufferSize(24576);
+    loop.realSleep = false;
+    const std::string chunk(24576, 'A');
+    int cycles = 0;
+    loop.onPump = [&](int ms) {
+        if (ms != 50) return;
+        ++cycles;
+        sio.incoming += chunk;
+    };
+    sio.incoming = "<";
+    engine.timeSp_Timer();
+    loop.onPump = nullptr;
+
+    // 45 chunks are still within the bound, the 46th passes it: no cycle more, none less.
+    ASSERT_LE(1 + 45 * chunk.size(), LinkEngine::LargestRecord);
+    ASSERT_GT(1 + 46 * chunk.size(), LinkEngine::LargestRecord);
+    EXPECT_EQ(cycles, 46);
+    EXPECT_TRUE(obs.records.empty());
+    EXPECT_TRUE(sio.sent.empty()) << "noise gets no answer";
+    EXPECT_TRUE(engine.recordText().empty());
+    EXPECT_FALSE(engine.receiving());
+
+    // The poll goes on with the next record.
+    sio.incoming = kRecord;
+    engine.timeSp_Timer();
+    ASSERT_EQ(obs.records.size(), 1u);
+    EXPECT_EQ(sio.sent, kAck);
+}
+
+TEST_F(RxOnFake, aCollectionLongerThanTheLargestRecordTakesOnTheLineIsDropped) {
+    // One byte per cycle keeps the collector's patience from running out.
+    loop.realSleep = false;
+    Clock::time_point first{}, last{};
+    bool asked = false;
+    loop.onPump = [&](int ms) {
+        if (ms != 50) return;
+        if (first == Clock::time_point{}) first = loop.now();
+        last = loop.now();
+        sio.incoming += "A";
+        if (!asked) {
+            engine.SelectSensor(0x0001FF00); // asked for during the collection: sent after it
+            asked = true;
+        }
+    };
+    sio.incoming = "<Tavo ";
+    engine.timeSp_Timer();
+    loop.onPump = nullptr;
+
+    // 115200 baud carries the largest record in about 96.7 s; 20 empty cycles of patience.
+    EXPECT_EQ(LinkEngine::LongestCollection, milliseconds(97708));
+    EXPECT_GE(last - first + milliseconds(50), LinkEngine::LongestCollection);
+    EXPECT_LT(last - first, LinkEngine::LongestCollection + milliseconds(100));
+    EXPECT_TRUE(obs.records.empty());
+    EXPECT_TRUE(sio.sent.empty()) << "nothing was sent inside the collection";
+
+    // The command asked for meanwhile goes out once the tick is over.
+    loop.sleepAndPump(0);
+    const std::string frame = str(wire(FrameSelectSensor(0x0001FF00)));
+    EXPECT_EQ(sio.sent.substr(0, frame.size()), frame);
 }
 
 TEST_F(RxOnFake, afterNakTheRepeatedRecordIsCollectedInTheSameRun) {

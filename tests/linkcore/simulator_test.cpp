@@ -51,19 +51,32 @@ class Simulator : public ::testing::Test {
 
 } // namespace
 
-TEST_F(Simulator, mapsItsComNumberToThePtyInPortsIni) {
+namespace {
+std::string portsIni(const sim::TempDataFolder& folder) {
     std::ifstream in(folder.dataFolder() + "/ports.ini");
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "[Ports]\nCOM7=" + instrument->slavePath() + "\n");
+    return text.str();
+}
+} // namespace
 
-    // Other entries of the map are kept; the own entry is replaced.
+TEST_F(Simulator, mapsItsComNumberToThePtyInPortsIniAndTakesItBackWhenItStops) {
+    EXPECT_EQ(portsIni(folder), "[Ports]\nCOM7=" + instrument->slavePath() + "\n");
+    // Other entries of the map are kept.
     sim::writePortsMapping(folder.dataFolder(), 3, "/dev/ttyUSB0");
+    instrument->stop();
+    EXPECT_EQ(portsIni(folder), "[Ports]\nCOM3=/dev/ttyUSB0\n");
+
+    // An entry it replaced comes back; one that someone wrote meanwhile stays.
+    sim::writePortsMapping(folder.dataFolder(), 7, "/dev/ttyACM0");
+    instrument->start();
+    EXPECT_EQ(portsIni(folder), "[Ports]\nCOM3=/dev/ttyUSB0\nCOM7=" + instrument->slavePath() + "\n");
+    instrument->stop();
+    EXPECT_EQ(portsIni(folder), "[Ports]\nCOM3=/dev/ttyUSB0\nCOM7=/dev/ttyACM0\n");
+    instrument->start();
     sim::writePortsMapping(folder.dataFolder(), 7, "/dev/pts/99");
-    std::ifstream again(folder.dataFolder() + "/ports.ini");
-    std::stringstream text2;
-    text2 << again.rdbuf();
-    EXPECT_EQ(text2.str(), "[Ports]\nCOM7=/dev/pts/99\nCOM3=/dev/ttyUSB0\n");
+    instrument->stop();
+    EXPECT_EQ(portsIni(folder), "[Ports]\nCOM3=/dev/ttyUSB0\nCOM7=/dev/pts/99\n");
 }
 
 TEST_F(Simulator, answersTheCommandSetWithAckAndAnswerAndKeepsItsState) {
@@ -216,4 +229,39 @@ TEST_F(Simulator, sendsRecordFilesAndEventFrames) {
     EXPECT_EQ(quillon::auxGetFloat32(frame.values().data(), 10), 1.5f);   // element 11
     EXPECT_EQ(quillon::auxGetFloat32(frame.values().data(), 14), -2.25f); // element 15
     EXPECT_EQ(quillon::auxGetFloat32(frame.values().data(), 18), 1e-3f);  // element 19
+}
+
+TEST_F(Simulator, pairsEachAnswerWithWhatItAnswersALightRecordExpectingNone) {
+    const std::string light = "<Tavo TavoFirmwareVersion=\"6.10\" Sensor=\"Light\"></Tavo>";
+    const std::string rf = "<Tavo TavoFirmwareVersion=\"6.10\" Sensor=\"R/F high\"></Tavo>";
+    EXPECT_TRUE(sim::Instrument::isLightRecord(light));
+    EXPECT_FALSE(sim::Instrument::isLightRecord(rf));
+    EXPECT_FALSE(sim::Instrument::isLightRecord("<Value Sensor=\"Light\"/>"));
+
+    instrument->sendRecord(light);
+    instrument->sendRecord(rf);
+    instrument->sendDelayEnd();
+    const size_t total = light.size() + rf.size() + 6;
+    ASSERT_EQ(sim::readBytes(fd, total).size(), total);
+    // The program answers nothing to the light record: the NAK belongs to the R/F one.
+    ASSERT_TRUE(sim::writeBytes(fd, {NAK, ACK}));
+    ASSERT_TRUE(instrument->waitForReplies(2, std::chrono::seconds(5)));
+    const auto replies = instrument->replies();
+    EXPECT_EQ(replies[0].what, "record");
+    EXPECT_EQ(replies[0].label, "record 1");
+    EXPECT_EQ(replies[0].byte, NAK);
+    EXPECT_EQ(replies[1].what, "event 11 23");
+}
+
+TEST_F(Simulator, sendsARecordAGivenTimeAfterTheAnswerToWhatCameBefore) {
+    const std::string rec = "<Tavo Sensor=\"R/F high\"></Tavo>";
+    instrument->sendRecord(rec);
+    instrument->sendRecordAfterAnswer(rec, std::chrono::milliseconds(40));
+    ASSERT_EQ(sim::readBytes(fd, rec.size()).size(), rec.size());
+    // Nothing more until the first is answered.
+    EXPECT_TRUE(sim::readBytes(fd, 1, std::chrono::milliseconds(150)).empty());
+    ASSERT_TRUE(sim::writeBytes(fd, {ACK}));
+    const auto answered = sim::Clock::now();
+    ASSERT_EQ(sim::readBytes(fd, rec.size()).size(), rec.size());
+    EXPECT_GE(sim::Clock::now() - answered, std::chrono::milliseconds(40));
 }

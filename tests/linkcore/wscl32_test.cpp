@@ -192,9 +192,15 @@ TEST_F(Wscl32Fake, openPortReadsWhatWaitsAndNeverMore) {
     EXPECT_EQ(port.InputBytes(), (std::vector<uint8_t>{0}));
     EXPECT_EQ(port.InputString(), "");
     EXPECT_EQ(port.InputByte(), 0);
-    // A failing queue reads as empty.
-    sio.script("SioRxQue", -3);
+    // A failing queue reads as empty, and the failure is kept for the link to notice; opening
+    // again forgets it.
+    EXPECT_EQ(port.LineError(), 0);
+    sio.script("SioRxQue", -103);
     EXPECT_EQ(port.InBufferCount(), 0);
+    EXPECT_EQ(port.LineError(), -103);
+    port.PortOpen(false);
+    openPort();
+    EXPECT_EQ(port.LineError(), 0);
     sio.incoming = "x";
     sio.script("SioGetc", -100);
     EXPECT_EQ(port.InputByte(), 0);

@@ -31,7 +31,7 @@ std::string trimmed(const std::string& s) {
 
 } // namespace
 
-void writePortsMapping(const std::string& folder, int com, const std::string& path) {
+std::string writePortsMapping(const std::string& folder, int com, const std::string& path) {
     fs::create_directories(folder);
     const fs::path file = fs::path(folder) / "ports.ini";
     std::vector<std::string> lines;
@@ -42,7 +42,8 @@ void writePortsMapping(const std::string& folder, int com, const std::string& pa
     }
     const std::string key = "com" + std::to_string(com);
     const std::string entry = "COM" + std::to_string(com) + "=" + path;
-    bool inPorts = false, done = false;
+    std::string previous;
+    bool inPorts = false, done = false, sawPorts = false;
     size_t insertAt = lines.size();
     for (size_t i = 0; i < lines.size() && !done; ++i) {
         const std::string t = trimmed(lines[i]);
@@ -52,18 +53,23 @@ void writePortsMapping(const std::string& folder, int com, const std::string& pa
                 break;
             }
             inPorts = lower(t) == "[ports]";
+            sawPorts = sawPorts || inPorts;
             continue;
         }
         if (inPorts) {
             const auto eq = t.find('=');
             if (eq != std::string::npos && lower(trimmed(t.substr(0, eq))) == key) {
-                lines[i] = entry;
+                previous = trimmed(t.substr(eq + 1));
+                if (path.empty())
+                    lines.erase(lines.begin() + static_cast<long>(i));
+                else
+                    lines[i] = entry;
                 done = true;
             }
         }
     }
-    if (!done) {
-        if (!inPorts) {
+    if (!done && !path.empty()) {
+        if (!sawPorts) {
             lines.push_back("[Ports]");
             insertAt = lines.size();
         }
@@ -72,6 +78,7 @@ void writePortsMapping(const std::string& folder, int com, const std::string& pa
     std::ofstream out(file, std::ios::trunc);
     for (const std::string& line : lines)
         out << line << "\n";
+    return previous;
 }
 
 } // namespace sim

@@ -25,8 +25,9 @@ class TempDataFolder {
     EnvVar appData_;
 };
 
-// Sets COMn=path in section [Ports] of ports.ini in folder (created when missing); other
-// entries of the file are kept.
-void writePortsMapping(const std::string& folder, int com, const std::string& path);
+// Sets COMn=path in section [Ports] of ports.ini in folder (created when missing), or removes
+// the entry when path is empty; other entries of the file are kept. Returns the path the entry
+// had before (empty when there was none).
+std::string writePortsMapping(const std::string& folder, int com, const std::string& path);
 
 } // namespace sim

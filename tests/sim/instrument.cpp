@@ -75,7 +75,8 @@ Instrument::~Instrument() {
 void Instrument::start() {
     if (thread_.joinable()) return;
     pty_ = std::make_unique<PtyPair>();
-    if (!options_.dataFolder.empty()) writePortsMapping(options_.dataFolder, options_.com, pty_->slavePath());
+    if (!options_.dataFolder.empty())
+        mappedBefore_ = writePortsMapping(options_.dataFolder, options_.com, pty_->slavePath());
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) throw std::runtime_error("eventfd failed");
     stopping_ = false;
@@ -92,6 +93,11 @@ void Instrument::stop() {
     thread_.join();
     close(wakeFd_);
     wakeFd_ = -1;
+    // The entry goes back to what it was, unless someone has mapped the number anew meanwhile.
+    if (!options_.dataFolder.empty()) {
+        const std::string now = writePortsMapping(options_.dataFolder, options_.com, mappedBefore_);
+        if (now != pty_->slavePath()) writePortsMapping(options_.dataFolder, options_.com, now);
+    }
     pty_.reset();
 }
 
@@ -191,15 +197,42 @@ void Instrument::sendRaw(const std::vector<uint8_t>& bytes, milliseconds delay) 
 void Instrument::sendRecord(const std::string& bytes, size_t chunkSize, milliseconds gap) {
     {
         std::lock_guard lk(mutex_);
-        enqueueRecord(bytes, chunkSize, gap, options_.recordRetries);
+        enqueueRecord(bytes, chunkSize, gap, options_.recordRetries, recordLabel(bytes, {}));
     }
     wake();
+}
+
+std::string Instrument::recordLabel(const std::string& bytes, const std::string& name) {
+    if (isLightRecord(bytes)) return {};
+    return "record " + std::to_string(++recordsSent_) + (name.empty() ? "" : " (" + name + ")");
 }
 
 void Instrument::sendRecordFile(const std::string& path, size_t chunkSize, milliseconds gap) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
-    sendRecord(std::string(std::istreambuf_iterator<char>(in), {}), chunkSize, gap);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    {
+        std::lock_guard lk(mutex_);
+        enqueueRecord(bytes, chunkSize, gap, options_.recordRetries,
+                      recordLabel(bytes, path.substr(path.find_last_of('/') + 1)));
+    }
+    wake();
+}
+
+void Instrument::sendRecordAfterAnswer(const std::string& bytes, milliseconds delay) {
+    {
+        std::lock_guard lk(mutex_);
+        enqueueRecord(bytes, 0, delay, options_.recordRetries, recordLabel(bytes, {}), true);
+    }
+    wake();
+}
+
+bool Instrument::isLightRecord(const std::string& bytes) {
+    const size_t root = bytes.find("<Tavo ");
+    if (root == std::string::npos) return false;
+    const size_t end = bytes.find('>', root);
+    return bytes.substr(root, end == std::string::npos ? std::string::npos : end - root)
+               .find("Sensor=\"Light\"") != std::string::npos;
 }
 
 bool Instrument::waitUntilSent(milliseconds timeout) {
@@ -270,29 +303,40 @@ void Instrument::enqueue(Out out) {
     out_.push_back(std::move(out));
 }
 
-void Instrument::enqueueRecord(const std::string& bytes, size_t chunkSize, milliseconds gap,
-                               int retriesLeft) {
+void Instrument::enqueueRecord(const std::string& bytes, size_t chunkSize, milliseconds gap, int retriesLeft,
+                               const std::string& label, bool afterAnswer) {
     const size_t step = chunkSize == 0 ? std::max<size_t>(bytes.size(), 1) : chunkSize;
+    std::shared_ptr<Pending> reply;
+    if (!isLightRecord(bytes)) // a light record gets no answer
+        reply = std::make_shared<Pending>(Pending{"record", label, bytes, chunkSize, gap, retriesLeft});
     for (size_t at = 0; at < bytes.size(); at += step) {
         const size_t n = std::min(step, bytes.size() - at);
         Out out = outgoing(std::vector<uint8_t>(bytes.begin() + static_cast<long>(at),
                                                 bytes.begin() + static_cast<long>(at + n)),
-                           at == 0 ? milliseconds{} : gap);
-        if (at + n >= bytes.size())
-            out.reply = std::make_shared<Pending>(Pending{"record", bytes, chunkSize, gap, retriesLeft});
+                           at == 0 && !afterAnswer ? milliseconds{} : gap);
+        out.afterAnswer = at == 0 && afterAnswer;
+        if (at + n >= bytes.size()) out.reply = reply;
         enqueue(std::move(out));
     }
+}
+
+bool Instrument::frontDue(Clock::time_point& due) {
+    Out& o = out_.front();
+    if (!frontActive_) {
+        if (o.afterAnswer && !awaiting_.empty()) return false;
+        o.due = std::max(o.afterAnswer ? lastReply_ : lastWriteDone_, o.asked) + o.delay;
+        frontActive_ = true;
+    }
+    due = o.due;
+    return true;
 }
 
 // Writes everything that is due, as far as the line takes it.
 void Instrument::writeDue(Clock::time_point now) {
     while (!out_.empty()) {
         Out& o = out_.front();
-        if (!frontActive_) {
-            o.due = std::max(lastWriteDone_, o.asked) + o.delay;
-            frontActive_ = true;
-        }
-        if (o.due > now) return;
+        Clock::time_point due;
+        if (!frontDue(due) || due > now) return;
         while (o.written < o.bytes.size()) {
             const ssize_t n = write(pty_->masterFd(), o.bytes.data() + o.written, o.bytes.size() - o.written);
             if (n > 0)
@@ -327,11 +371,12 @@ void Instrument::run() {
         }
         auto wait = milliseconds(100);
         bool wantOut = false;
-        if (!out_.empty()) {
-            if (out_.front().due <= now)
+        Clock::time_point due;
+        if (!out_.empty() && frontDue(due)) {
+            if (due <= now)
                 wantOut = true;
             else
-                wait = std::min(wait, std::chrono::ceil<milliseconds>(out_.front().due - now));
+                wait = std::min(wait, std::chrono::ceil<milliseconds>(due - now));
         }
         if (inFrame_)
             wait = std::min(wait, std::chrono::ceil<milliseconds>(frameStart_ + kFrameTimeout - now));
@@ -388,9 +433,10 @@ void Instrument::onByte(uint8_t b, Clock::time_point now) {
             p = awaiting_.front();
             awaiting_.pop_front();
         }
-        replies_.push_back({p ? p->what : "unexpected", b});
+        replies_.push_back({p ? p->what : "unexpected", b, p ? p->label : std::string()});
+        lastReply_ = now;
         if (p && b == NAK && !p->record.empty() && p->retriesLeft > 0)
-            enqueueRecord(p->record, p->chunkSize, p->gap, p->retriesLeft - 1);
+            enqueueRecord(p->record, p->chunkSize, p->gap, p->retriesLeft - 1, p->label); // the same again
     }
 }
 

@@ -66,17 +66,21 @@ class Instrument {
         Clock::time_point at;
         uint8_t byte;
     };
-    // The ACK or NAK the program gave to something the instrument sent.
+    // The ACK or NAK the program gave to something the instrument sent, paired with it in order
+    // (a light record expects no answer, so an answer after it belongs to what comes next).
     struct Reply {
-        std::string what; // "answer 10 EB", "event 11 21", "record", "raw"
+        std::string what; // "answer 10 EB", "event 11 21", "record", or "unexpected"
         uint8_t byte;
+        std::string label; // for a record: "record 3 (record_v600_rf.txt)"
     };
 
     Instrument();
     explicit Instrument(Options options);
     ~Instrument(); // stops
 
-    void start(); // opens the pty, writes ports.ini, starts the thread
+    // Opens the pty, maps the COM number to it in ports.ini, starts the thread.
+    void start();
+    // Stops the thread, closes the pty and takes back the ports.ini entry start() wrote.
     void stop();
     const std::string& slavePath() const;
     int masterFd() const;
@@ -109,6 +113,10 @@ class Instrument {
     // further chunk; sent again after a NAK up to recordRetries times.
     void sendRecord(const std::string& bytes, size_t chunkSize = 0, milliseconds gap = {});
     void sendRecordFile(const std::string& path, size_t chunkSize = 0, milliseconds gap = {});
+    // An exposure record, sent delay after the program has answered everything sent before it.
+    void sendRecordAfterAnswer(const std::string& bytes, milliseconds delay);
+    // Whether a record is a light record, which the program does not answer.
+    static bool isLightRecord(const std::string& bytes);
     // True once everything asked has been written to the line.
     bool waitUntilSent(milliseconds timeout);
 
@@ -131,6 +139,7 @@ class Instrument {
     // Something sent that the program answers with ACK or NAK.
     struct Pending {
         std::string what;
+        std::string label;
         std::string record; // a record's text, to send again after a NAK
         size_t chunkSize = 0;
         milliseconds gap{};
@@ -143,6 +152,7 @@ class Instrument {
         Clock::time_point due{};
         size_t written = 0;
         std::shared_ptr<Pending> reply; // set on the last item of something answered
+        bool afterAnswer = false;       // delay counts from the answer to all sent before
     };
 
   private:
@@ -159,7 +169,12 @@ class Instrument {
     std::vector<uint8_t> answerData(const FrameBytes& f, bool& known);
     Fault takeFault(uint8_t frameClass, uint8_t code);
     void enqueue(Out out);
-    void enqueueRecord(const std::string& bytes, size_t chunkSize, milliseconds gap, int retriesLeft);
+    void enqueueRecord(const std::string& bytes, size_t chunkSize, milliseconds gap, int retriesLeft,
+                       const std::string& label, bool afterAnswer = false);
+    // "record N (name)" for the next record; empty for a light record, which is not answered.
+    std::string recordLabel(const std::string& bytes, const std::string& name);
+    // When the front item is due; false while it still waits for the program's answers.
+    bool frontDue(Clock::time_point& due);
     void writeDue(Clock::time_point now);
     void wake();
 
@@ -180,7 +195,10 @@ class Instrument {
     std::deque<Out> out_;
     std::deque<std::shared_ptr<Pending>> awaiting_; // sent, waiting for the program's ACK or NAK
     Clock::time_point lastWriteDone_{};
+    Clock::time_point lastReply_{};
     bool frontActive_ = false;
+    int recordsSent_ = 0;
+    std::string mappedBefore_; // the ports.ini entry start() replaced
 
     std::vector<uint8_t> frame_; // command frame being read, without STX
     bool inFrame_ = false;

@@ -1,16 +1,9 @@
-// tavo-sim: runs the simulated instrument by hand against the program.
-//   tavo-sim --com 7 --data-dir DIR [--record FILE]... [--chunk N] [--gap MS]
-//            [--config B0,B1,...,B12] [--dose-unit N]
-// Prints the pty path, maps COM<n> to it in DIR/ports.ini, then reads commands from stdin:
-//   (empty line)   send the next record file      mode X    mode event 0x2D with value X
-//   sensor HEX     sensor event                   live K V  live value of kind K, reading V
-//   delay          delay end event                nak N / silence N / ackonly N  faults
-//   config         print the configuration record config B0 .. B12  replace it
-//   quit
+// tavo-sim: runs the simulated instrument by hand against the program. See --help.
 #include "sim/instrument.h"
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -21,9 +14,52 @@
 
 namespace {
 
+const char* const kHelp =
+    R"(usage: tavo-sim --com N --data-dir DIR [--record FILE]... [--chunk N] [--gap MS]
+                [--config B0,B1,...,B12] [--dose-unit N]
+
+A simulated instrument on a pseudo-terminal. It maps COM<N> to its terminal in DIR/ports.ini
+(DIR is the program's data folder: $APPDATA/Ostrana/Mirelon when APPDATA is set, else
+$XDG_CONFIG_HOME/Ostrana/Mirelon or ~/.config/Ostrana/Mirelon) and takes the entry back when
+it quits. It answers the program's commands as the instrument does.
+
+  --record FILE  an exposure record to send (repeat for several; Enter sends the next)
+  --chunk N      send records in chunks of N bytes ...
+  --gap MS       ... with MS milliseconds between chunks
+  --config B..   the 13 bytes of its configuration record (decimal or 0x hex)
+  --dose-unit N  data byte 5 of its dose-unit answer (0: no Roentgen units)
+
+Commands (one per line on standard input):
+  (empty line)   send the next record file
+  live K V       a live reading of kind K with the value V: 0 and 4 dose rate (Gy/s),
+                 1 tube current (mA), 2 light, 3 and 6 dose (Gy); the status window
+                 shows it when open
+  sensor HEX     a sensor event: the instrument now uses sensor HEX (e.g. 0001FF00)
+  mode X         a mode event with the value X (255: sensor removed; other: the program
+                 shakes hands again 4 s later)
+  delay          a delay-end event
+  nak N          NAK the next N commands
+  silence N      neither ACK nor answer the next N commands
+  ackonly N      ACK the next N commands without an answer
+  config         print the configuration record; config B0 .. B12 replaces it
+  help           this text
+  quit           end (end of input and Ctrl-C end it too)
+
+What it prints:
+  /dev/pts/N                the terminal the program opens
+  COMn mapped in ...        the ports.ini entry it wrote
+  command: 07 10 6B 85      a command frame from the program (without STX), hex
+  ACK for record 2 (F)      the program's answer to the second record sent (F: its file);
+                            a light record gets no answer, so none is printed for it
+  NAK for answer 10 EB      the program's answer to an answer frame (class, code)
+  ACK for event 11 21       ... to an event frame the instrument sent (class, code)
+  ACK for unexpected        an answer byte that nothing sent was waiting for
+  sent F                    a record file went out
+  config: B0 ... B12        the configuration record, after the config command
+)";
+
 int usage() {
-    std::cerr << "usage: tavo-sim --com N --data-dir DIR [--record FILE]... [--chunk N] [--gap MS]\n"
-                 "                [--config B0,B1,...,B12] [--dose-unit N]\n";
+    std::cerr << kHelp;
     return 2;
 }
 
@@ -34,6 +70,7 @@ std::string hexBytes(const std::vector<uint8_t>& bytes) {
         std::snprintf(b, sizeof b, "%02X ", v);
         s += b;
     }
+    if (!s.empty()) s.pop_back();
     return s;
 }
 
@@ -59,6 +96,19 @@ std::string configText(const TavoTRX::ConfigBytes& c) {
     return s;
 }
 
+// Ctrl-C, a closed terminal or kill: the read of the next line fails and the simulator quits
+// through its normal end, which takes back the ports.ini entry.
+void onSignal(int) {}
+
+void catchSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no restart: the blocked read returns
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +119,10 @@ int main(int argc, char** argv) {
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string a = argv[i];
+            if (a == "--help" || a == "-h") {
+                std::cout << kHelp;
+                return 0;
+            }
             if (i + 1 >= argc) return usage();
             const std::string v = argv[++i];
             if (a == "--com")
@@ -93,6 +147,7 @@ int main(int argc, char** argv) {
     }
     if (options.dataFolder.empty() || options.com < 1 || options.com > 255) return usage();
 
+    catchSignals();
     sim::Instrument instrument(options);
     instrument.start();
     std::cout << instrument.slavePath() << std::endl;
@@ -108,8 +163,8 @@ int main(int argc, char** argv) {
                 std::cout << "command: " << hexBytes(c[commands].values()) << std::endl;
             const auto r = instrument.replies();
             for (; replies < r.size(); ++replies)
-                std::cout << (r[replies].byte == 0x06 ? "ACK" : "NAK") << " for " << r[replies].what
-                          << std::endl;
+                std::cout << (r[replies].byte == 0x06 ? "ACK" : "NAK") << " for "
+                          << (r[replies].label.empty() ? r[replies].what : r[replies].label) << std::endl;
         }
     });
 
@@ -154,10 +209,12 @@ int main(int argc, char** argv) {
                 std::getline(in, rest);
                 if (rest.find_first_not_of(' ') != std::string::npos) instrument.setConfig(configBytes(rest));
                 std::cout << "config: " << configText(instrument.config()) << std::endl;
+            } else if (word == "help") {
+                std::cout << kHelp;
             } else if (word == "quit") {
                 break;
             } else {
-                std::cout << "unknown command " << word << std::endl;
+                std::cout << "unknown command " << word << " (help lists them)" << std::endl;
             }
         } catch (const std::exception& e) {
             std::cout << "error: " << e.what() << std::endl;
@@ -166,5 +223,7 @@ int main(int argc, char** argv) {
     done = true;
     printer.join();
     instrument.stop();
+    std::cout << "COM" << options.com << " taken back from " << options.dataFolder << "/ports.ini"
+              << std::endl;
     return 0;
 }
