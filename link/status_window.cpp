@@ -236,6 +236,9 @@ void frmStatus::SelectSensorInit(const SensorIdList& dsfs, int32_t Selected, int
     sensorCount_ = entries->sensorCount;
     for (const std::string& text : entries->texts)
         cbxSelectSensor->addItem(platform::toQt(text));
+    // Qt selects the first entry ("none") by itself: that is no sensor the instrument reported,
+    // and a waveform choice would send it. Only the current sensor's entry is selected.
+    cbxSelectSensor->setCurrentIndex(-1);
     SelectSensorId(Selected);
     waveformAllowed_ = WaveformLengthsAllowed(Selected);
     if (waveformAllowed_)

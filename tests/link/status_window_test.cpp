@@ -155,6 +155,27 @@ TEST_F(StatusWindowTest, theNoneEntrySendsItsIdWithoutABusyPhase) {
     EXPECT_FALSE(w.timeDelay.isActive());
 }
 
+TEST_F(StatusWindowTest, aCurrentSensorNotInTheListSelectsNothingAndNoChoiceSendsASensor) {
+    // The current sensor is not in the list, or could not be read (-1).
+    for (const int32_t current : {0x0103FF00, -1}) {
+        SCOPED_TRACE(current);
+        commands.sent.clear();
+        w.SelectSensorInit(SensorIdList{0x0001FF00, 0x0002FF00}, current, 0);
+        w.ChangeTavoModeBits(0x0B);
+        EXPECT_EQ(w.cbxSelectSensor->currentIndex(), -1) << "not even the none entry";
+        EXPECT_EQ(w.cbxSelectSensor->count(), 3);
+        waitForChoiceReady();
+
+        // A new waveform length goes out alone: no sensor is re-sent that nobody chose.
+        choose(w.cbxWaveFormLenght, 2);
+        EXPECT_EQ(commands.sent, (std::vector<Command>{{Command::SelectTavoMode, 0x0D}}));
+        // The user's own pick is sent.
+        commands.sent.clear();
+        choose(w.cbxSelectSensor, 1);
+        EXPECT_EQ(commands.sent, (std::vector<Command>{{Command::SelectSensor, 0x0001FF00}}));
+    }
+}
+
 TEST_F(StatusWindowTest, withinAQuarterSecondOfTheProgramsSelectionOnlyTheModeIsSent) {
     handshake(0x39);
     w.SelectSensorId(0x0001FF00); // the instrument's sensor event
