@@ -6,6 +6,7 @@
 #include "app/link_glue.h"
 #include "app/navigator.h"
 #include "app/pictures.h"
+#include "app/port_list_box.h"
 #include "app/tool_tip.h"
 #include "app/value_grid.h"
 #include "app/window_icon.h"
@@ -209,9 +210,17 @@ void frmMain::createControls() {
     VectorDataChart->setPrompt(prompt_);
     txtTavoSettings = new QLineEdit(client);
     txtTavoSettings->setReadOnly(true);
-    comboboxPorts = new QComboBox(client);
-    comboboxPorts->setStyleSheet(QStringLiteral("QComboBox { color: white; background: rgb(128,128,128); }"));
+    auto* ports = new PortListBox(client);
+    comboboxPorts = ports;
     comboboxPorts->installEventFilter(this);
+    // The COM setting follows every choice at once, so Start opens the entry shown; opening the
+    // list lists the ports anew.
+    connect(comboboxPorts, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (session_->portList)
+            session_->ctx.COM =
+                session_->ports.SelectPortFromCombo(*session_->portList, index, session_->ctx.COM);
+    });
+    connect(ports, &PortListBox::aboutToPopup, this, &frmMain::RefreshPortList);
     imgConnectionOn = new QLabel(client);
     imgConnectionOn->setPixmap(connectionPicture(true));
     imgConnectionOff = new QLabel(client);
@@ -252,8 +261,15 @@ void frmMain::createControls() {
 
     connect(&timeTempLoad, &QTimer::timeout, this, [this] {
         timeTempLoad.stop(); // it fires once
-        // Not over a log-file command that is still running: offered once that is done.
-        if (!session_->timeTempLoad_Timer()) timeTempLoad.start();
+        // Not over a log-file command that is still running, nor inside a record's collection or a
+        // command's wait (the box would hold them up): offered once that is done.
+        const auto offer = [this] {
+            if (!session_->timeTempLoad_Timer()) timeTempLoad.start();
+        };
+        if (link_)
+            link_->pump().post(offer);
+        else
+            offer();
     });
 }
 

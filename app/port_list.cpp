@@ -2,7 +2,7 @@
 
 #include "link/core/serial_port_list.h"
 
-void PortListModel::RefreshPortList(clsSerialPortList& ports, int32_t COM) {
+void PortListModel::RefreshPortList(clsSerialPortList& ports, int32_t& COM) {
     ports.EnumerateList(16, false, false, false);
     entries_.clear();
     if (ports.PortCount() == 0) {
@@ -17,6 +17,7 @@ void PortListModel::RefreshPortList(clsSerialPortList& ports, int32_t COM) {
     if (selected_ >= static_cast<int32_t>(entries_.size()))
         selected_ = static_cast<int32_t>(entries_.size()) - 1;
     if (selected_ < 0) selected_ = 0;
+    COM = SelectPortFromCombo(ports, selected_, COM);
 }
 
 int32_t PortListModel::SelectPortFromCombo(const clsSerialPortList& ports, int32_t index, int32_t COM) const {

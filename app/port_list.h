@@ -1,5 +1,6 @@
 // The main window's port list: the machine's COM ports by name, the port of the COM setting
-// preselected, and the user's choice written back into that setting.
+// preselected, and the user's choice written back into that setting. The COM setting always
+// names the entry the list shows, so Start opens the port the user sees.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,9 @@ class PortListModel {
     // CreatePortList: forgets the remembered selection.
     void CreatePortList() { selected_ = 0; }
     // Enumerates the ports and rebuilds the entries; the entry of port COM becomes the selection,
-    // else the earlier selection stays (clamped to the rebuilt list).
-    void RefreshPortList(clsSerialPortList& ports, int32_t COM);
+    // else the earlier selection stays (clamped to the rebuilt list) and COM becomes its port.
+    // Without ports COM is left as it is.
+    void RefreshPortList(clsSerialPortList& ports, int32_t& COM);
     // The COM setting after the user left the list with entry `index` chosen (-1: none).
     int32_t SelectPortFromCombo(const clsSerialPortList& ports, int32_t index, int32_t COM) const;
 

@@ -1,16 +1,55 @@
 #include "app/qt_pump.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <chrono>
 #include <thread>
 
+namespace {
+
+// What the user does to a window (as the window system hands it to Qt's window object) or by
+// a keyboard shortcut. Moves and hovering are left alone: they change nothing.
+bool isUserAction(const QObject* target, const QEvent* e) {
+    switch (e->type()) {
+    case QEvent::Shortcut:
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Close:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return target->isWindowType();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QtPump::QtPump(QObject* parent) : QObject(parent) {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+QtPump::~QtPump() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
 void QtPump::sleepAndPump(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     if (depth_ >= kMaxDepth) return;
     ++depth_;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // The window system's own input stays queued until the event loop proper takes it; what
+    // reaches a window by other roads is held by the filter.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     --depth_;
     // Work that came due while we were waiting gets its turn in the event loop proper.
     if (depth_ == 0 && !posted_.empty()) schedule();
@@ -37,4 +76,25 @@ void QtPump::runPosted() {
     posted_.clear();
     for (auto& fn : work)
         fn();
+}
+
+bool QtPump::eventFilter(QObject* watched, QEvent* e) {
+    // Inside a wait, and after it until what was held has been handed on (so the order stays);
+    // while handing on, the user's answers to what it opens go through.
+    if (releasing_ && depth_ == 0) return false;
+    if ((depth_ == 0 && held_.empty()) || !isUserAction(watched, e)) return false;
+    const bool first = held_.empty();
+    held_.push_back({watched, std::unique_ptr<QEvent>(e->clone())});
+    if (first && !releasing_) post([this] { releaseHeld(); });
+    return true;
+}
+
+void QtPump::releaseHeld() {
+    releasing_ = true;
+    while (!held_.empty()) {
+        Held h = std::move(held_.front());
+        held_.pop_front();
+        if (h.target) QCoreApplication::sendEvent(h.target, h.event.get());
+    }
+    releasing_ = false;
 }

@@ -136,14 +136,14 @@ TEST_F(MainWindow, viewItemsLayTheWindowOutAgain) {
     EXPECT_NE(TempDir::read(dataFile("mirelon.ini")).find("[Show]\r\nChart=False\r\n"), std::string::npos);
 }
 
-TEST_F(MainWindow, portChosenAndLeftBecomesTheComSetting) {
+TEST_F(MainWindow, theShownPortIsTheComSettingFromStartUpAndAfterEveryChoice) {
     frmMain& f = start();
     ASSERT_EQ(f.comboboxPorts->count(), 2);
     EXPECT_EQ(f.comboboxPorts->currentIndex(), 0);
+    EXPECT_EQ(f.session().ctx.COM, 1) << "the setting named no port: the first entry shown";
+    // A choice counts at once, without leaving the list.
     f.comboboxPorts->setCurrentIndex(1);
-    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
-    QApplication::sendEvent(f.comboboxPorts, &popup);
-    EXPECT_EQ(f.session().ctx.COM, 0) << "opening the drop-down is no leaving";
+    EXPECT_EQ(f.session().ctx.COM, 3);
     QFocusEvent out(QEvent::FocusOut);
     QApplication::sendEvent(f.comboboxPorts, &out);
     EXPECT_EQ(f.session().ctx.COM, 3);

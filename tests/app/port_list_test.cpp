@@ -24,49 +24,62 @@ struct PortListFixture : ::testing::Test {
 
 TEST_F(PortListFixture, theEntryOfTheComSettingIsSelected) {
     devices = {device("/dev/ttyS0", 1), device("/dev/ttyS2", 3)};
-    model.RefreshPortList(list, 3);
+    int32_t com = 3;
+    model.RefreshPortList(list, com);
     ASSERT_EQ(model.entries().size(), 2u);
     EXPECT_NE(model.entries()[0].find("(COM1)"), std::string::npos) << model.entries()[0];
     EXPECT_NE(model.entries()[1].find("(COM3)"), std::string::npos) << model.entries()[1];
     EXPECT_EQ(model.selectedIndex(), 1);
-    // A COM number that is not there keeps the earlier selection.
-    model.RefreshPortList(list, 5);
+    EXPECT_EQ(com, 3);
+    // A COM number that is not there keeps the earlier selection, and becomes its port: the
+    // setting always names the entry shown.
+    com = 5;
+    model.RefreshPortList(list, com);
     EXPECT_EQ(model.selectedIndex(), 1);
+    EXPECT_EQ(com, 3);
 }
 
-TEST_F(PortListFixture, afterStartUpAMissingPortSelectsTheFirstEntry) {
+TEST_F(PortListFixture, afterStartUpAMissingPortSelectsTheFirstEntryAndTakesItsNumber) {
     devices = {device("/dev/ttyS0", 1), device("/dev/ttyS2", 3)};
-    model.RefreshPortList(list, 0);
+    int32_t com = 0;
+    model.RefreshPortList(list, com);
     EXPECT_EQ(model.selectedIndex(), 0);
+    EXPECT_EQ(com, 1);
 }
 
 TEST_F(PortListFixture, choosingAnEntrySetsComAndTheRebuiltListSelectsIt) {
     devices = {device("/dev/ttyS0", 1), device("/dev/ttyS2", 3)};
-    model.RefreshPortList(list, 1);
-    const int32_t com = model.SelectPortFromCombo(list, 1, 1);
+    int32_t com = 1;
+    model.RefreshPortList(list, com);
+    com = model.SelectPortFromCombo(list, 1, 1);
     EXPECT_EQ(com, 3);
     model.RefreshPortList(list, com);
     EXPECT_EQ(model.selectedIndex(), 1);
     EXPECT_EQ(model.SelectPortFromCombo(list, -1, 3), 3) << "no entry chosen";
 }
 
-TEST_F(PortListFixture, noPortsShowsTheNoticeAndLeavingChangesNothing) {
-    model.RefreshPortList(list, 4);
+TEST_F(PortListFixture, noPortsShowsTheNoticeAndChangesNothing) {
+    int32_t com = 4;
+    model.RefreshPortList(list, com);
     EXPECT_EQ(model.entries(), (std::vector<std::string>{"No serial ports detected"}));
     EXPECT_EQ(model.selectedIndex(), 0);
+    EXPECT_EQ(com, 4);
     EXPECT_EQ(model.SelectPortFromCombo(list, 0, 4), 4);
 }
 
 TEST_F(PortListFixture, aRememberedSelectionIsClampedToAShorterList) {
     devices = {device("/dev/ttyS0", 1), device("/dev/ttyS1", 2), device("/dev/ttyS2", 3)};
-    model.RefreshPortList(list, 3);
+    int32_t com = 3;
+    model.RefreshPortList(list, com);
     EXPECT_EQ(model.selectedIndex(), 2);
     devices = {device("/dev/ttyS0", 1)};
-    model.RefreshPortList(list, 3);
+    model.RefreshPortList(list, com);
     EXPECT_EQ(model.selectedIndex(), 0);
+    EXPECT_EQ(com, 1);
     devices.clear();
-    model.RefreshPortList(list, 3);
+    model.RefreshPortList(list, com);
     EXPECT_EQ(model.selectedIndex(), 0);
+    EXPECT_EQ(com, 1);
 }
 
 } // namespace

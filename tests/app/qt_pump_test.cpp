@@ -2,15 +2,80 @@
 #include "app/link_timers.h"
 #include "app/qt_pump.h"
 
+#include <QAction>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
+
+// A window that notes what the user does to it.
+class NotingWindow : public QWidget {
+  public:
+    explicit NotingWindow(std::vector<std::string>& order) : order_(order) {
+        auto* save = new QAction(this);
+        save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+        addAction(save);
+        QObject::connect(save, &QAction::triggered, [this] { order_.push_back("shortcut"); });
+        resize(100, 100);
+    }
+
+  protected:
+    void mousePressEvent(QMouseEvent*) override { order_.push_back("press"); }
+    void mouseReleaseEvent(QMouseEvent*) override { order_.push_back("release"); }
+    void closeEvent(QCloseEvent* e) override {
+        order_.push_back("close");
+        e->accept();
+    }
+
+  private:
+    std::vector<std::string>& order_;
+};
+
+TEST(QtPump, theUsersActionsDuringAWaitRunAfterItInTheirOrder) {
+    QtPump pump;
+    std::vector<std::string> order;
+    NotingWindow w(order);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QWindow* win = w.windowHandle();
+    QTimer::singleShot(0, [&] {
+        order.push_back("wait begins");
+        pump.sleepAndPump(1);
+        // The user clicks, presses a shortcut and closes the window while the link waits (a
+        // timer inside the wait stands for the window system delivering it then).
+        QTimer::singleShot(0, [&] {
+            QTest::mouseClick(win, Qt::LeftButton, {}, QPoint(10, 10));
+            QTest::keyClick(win, Qt::Key_S, Qt::ControlModifier);
+            QCloseEvent close;
+            QCoreApplication::sendEvent(win, &close);
+        });
+        for (int i = 0; i < 5; ++i)
+            pump.sleepAndPump(2);
+        EXPECT_GE(pump.held(), 4u);
+        order.push_back("wait ends");
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 6; }, 2000));
+    EXPECT_EQ(order, (std::vector<std::string>{"wait begins", "wait ends", "press", "release", "shortcut",
+                                               "close"}));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(pump.held(), 0u);
+
+    // Outside a wait nothing is held.
+    order.clear();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(order, (std::vector<std::string>{"press", "release"}));
+}
 
 TEST(QtPump, postedWorkRunsAfterTheWaitingHandlerNeverInsideIt) {
     QtPump pump;

@@ -64,7 +64,7 @@ TEST_F(StartUp, firstStartTakesDefaultsOffersNothingAndOpensNothing) {
     EXPECT_EQ(s.settingsFilePath, dataFile("mirelon.ini"));
     EXPECT_EQ(s.tempFilePath, dataFile("exposures.tmp"));
     EXPECT_EQ(s.incomingExposureFile, dataFile("incomingexposure.tmp"));
-    EXPECT_EQ(s.ctx.COM, 0);
+    EXPECT_EQ(s.ctx.COM, 1) << "the default names no port: the first one listed is shown and used";
     EXPECT_TRUE(s.ctx.DisplayReferenceKv);
     EXPECT_TRUE(s.gData->UndoRedoMirelon && s.gData->UndoRedoExcel);
     EXPECT_EQ(s.gData->ExpCount(), 0);
@@ -160,7 +160,8 @@ TEST_F(StartUp, aSettingsFileThatCannotBeMovedDoesNotStopStartUp) {
     // A folder in the way of the moved file: neither removing nor renaming can succeed.
     std::filesystem::create_directories(dataFile("mirelon.ini") + "/in-the-way");
     frmMain& f = start();
-    EXPECT_EQ(f.session().ctx.COM, 0) << "defaults, since no settings file could be read";
+    EXPECT_EQ(f.session().ctx.COM, 1)
+        << "defaults, since no settings file could be read (then the first port)";
     EXPECT_TRUE(std::filesystem::exists(programDir.file("mirelon.ini")));
     EXPECT_EQ(f.comboboxPorts->count(), 2) << "start-up ran to its end";
 }
