@@ -1,5 +1,6 @@
 #include "app/large_values.h"
 
+#include "platform/qt/program_fonts.h"
 #include "platform/qt/qt_prompt.h"
 
 #include <QMouseEvent>
@@ -45,10 +46,7 @@ void DrawLargeValuesFrame(QPainter& p, int wi, int hi) {
 }
 
 QFont tileFont(int points, bool bold) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSize(points);
-    f.setBold(bold);
-    return f;
+    return platform::sansFont(points, bold);
 }
 
 // Draws text with its top left corner at (x, y).

@@ -1,5 +1,7 @@
 #include "app/link_glue.h"
 
+#include <algorithm>
+
 #include "app/exposure_display.h"
 #include "app/main_window.h"
 #include "app/window_icon.h"
@@ -11,6 +13,20 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QScreen>
+
+QPoint besideMainWindow(const QRect& mainFrame, const QSize& statusFrame, const QRect& screen) {
+    constexpr int kGap = 4;
+    int x = mainFrame.right() + 1 + kGap;
+    if (x + statusFrame.width() > screen.right() + 1) {
+        x = mainFrame.left() - kGap - statusFrame.width();
+        if (x < screen.left()) x = mainFrame.right() + 1 - statusFrame.width();
+    }
+    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - statusFrame.width()));
+    const int y = std::clamp(mainFrame.top(), screen.top(),
+                             std::max(screen.top(), screen.bottom() + 1 - statusFrame.height()));
+    return {x, y};
+}
 
 LinkGlue::LinkGlue(frmMain& window, SioApi* sio)
     : w_(window),
@@ -47,7 +63,16 @@ void LinkGlue::mnuViewStatus_Click(bool show) {
         w_.mnuViewStatus->setChecked(false);
         return;
     }
-    status_.window().show();
+    frmStatus& f = status_.window();
+    if (placed_ != &f) { // a window loaded anew opens beside the main window; later, where it was left
+        const QRect main = w_.frameGeometry();
+        const QRect inner = w_.geometry();
+        const QSize frame = f.size() + QSize(main.width() - inner.width(), main.height() - inner.height());
+        const QScreen* screen = w_.screen();
+        f.move(besideMainWindow(main, frame, screen ? screen->availableGeometry() : main));
+        placed_ = &f;
+    }
+    f.show();
     w_.RefreshStatusAndUndoMenus(0);
     // Never inside a poll tick or another command: the engine takes it when the link is free.
     pump_.post([this] { engine_->CheckTargetInterface(); });

@@ -12,12 +12,23 @@
 #include "link/status_instance.h"
 #include "link/status_services.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 
 class dlgCalibrationWarning;
 class frmMain;
 class frmTavoSettings;
 class SioApi;
+class QRect;
+class QSize;
+class QPoint;
+
+// Where the status window opens (the top left of its frame): beside the main window's right
+// edge and level with its top; left of it when the screen has no room on the right; else over
+// the main window's right edge. Always inside the screen.
+QPoint besideMainWindow(const QRect& mainFrame, const QSize& statusFrame, const QRect& screen);
 
 class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
   public:
@@ -88,4 +99,5 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
     std::unique_ptr<ExposureArrival> arrival_;
     std::unique_ptr<frmTavoSettings> settings_;
     std::unique_ptr<dlgCalibrationWarning> warning_;
+    QPointer<QWidget> placed_; // the status window last placed beside the main window
 };

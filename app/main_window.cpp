@@ -14,6 +14,7 @@
 #include "link/status_window.h"
 #include "model/data.h"
 #include "platform/qt/box_button.h"
+#include "platform/qt/program_fonts.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/qt/sound_player.h"
 
@@ -137,9 +138,7 @@ frmMain::~frmMain() {
 
 void frmMain::createControls() {
     // The window's own font, small enough for the captions of the fixed top band.
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setFont(platform::sansFont(8.25));
     client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setAutoFillBackground(true);
@@ -490,6 +489,7 @@ void frmMain::RefreshPortList() {
     for (const std::string& e : session_->ports.entries())
         comboboxPorts->addItem(platform::toQt(e));
     comboboxPorts->setCurrentIndex(session_->ports.selectedIndex());
+    comboboxPorts->setToolTip(comboboxPorts->currentText()); // the whole name, should the box shorten it
 }
 
 void frmMain::SetMousePointer(int32_t pointer) {

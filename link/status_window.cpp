@@ -5,6 +5,7 @@
 #include "link/status_services.h"
 #include "model/data.h"
 #include "model/exposure.h"
+#include "platform/qt/program_fonts.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/qt/top_most.h"
 #include "platform/qt/trans_pic_box.h"
@@ -14,6 +15,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
+#include <QStyleOptionComboBox>
 
 using namespace statuswindow;
 
@@ -74,30 +76,34 @@ void frmStatus::createControls() {
     SCLabel1 = new QLabel(this);
     SCLabel1->setObjectName(QStringLiteral("SCLabel1"));
     place(SCLabel1, 2520, 120, 1935, 375);
-    QFont big(QStringLiteral("Arial"));
-    big.setPointSize(12);
-    big.setBold(true);
-    SCLabel1->setFont(big);
+    SCLabel1->setFont(platform::sansFont(12, true));
     SCLabel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    // The selectors' font: Arial 8 pt, a little smaller where the machine's substitute for
-    // Arial is wider, so that "1200 ms waveform" fits its selector.
-    QFont small(QStringLiteral("Arial"));
-    small.setPointSize(8);
-    constexpr int comboChrome = 30; // frame, margins and the drop-down arrow
-    while (small.pointSize() > 6 &&
-           QFontMetrics(small).horizontalAdvance(QString::fromLatin1(WaveformTexts[3])) + comboChrome >
-               px(1695))
-        small.setPointSize(small.pointSize() - 1);
     cbxSelectSensor = new QComboBox(this);
     cbxSelectSensor->setObjectName(QStringLiteral("cbxSelectSensor"));
-    cbxSelectSensor->setFont(small);
     cbxWaveFormLenght = new QComboBox(this);
     cbxWaveFormLenght->setObjectName(QStringLiteral("cbxWaveFormLenght"));
-    cbxWaveFormLenght->setFont(small);
-    const int comboHeight = cbxSelectSensor->sizeHint().height();
-    cbxSelectSensor->setGeometry(px(120), px(600), px(2415), comboHeight);
-    cbxWaveFormLenght->setGeometry(px(2640), px(600), px(1695), comboHeight);
+    // The selectors' font: Arial 8 pt (its metric twin), a point smaller where this style's
+    // frame and drop-down arrow leave less room than the old selectors had, so that the longest
+    // waveform length (and with it every sensor name) fits.
+    QFont small = platform::sansFont(8);
+    for (;;) {
+        cbxSelectSensor->setFont(small);
+        cbxWaveFormLenght->setFont(small);
+        const int comboHeight = cbxSelectSensor->sizeHint().height();
+        cbxSelectSensor->setGeometry(px(120), px(600), px(2415), comboHeight);
+        cbxWaveFormLenght->setGeometry(px(2640), px(600), px(1695), comboHeight);
+        QStyleOptionComboBox opt;
+        opt.initFrom(cbxWaveFormLenght);
+        const int room =
+            style()
+                ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, cbxWaveFormLenght)
+                .width();
+        if (small.pointSize() <= 6 ||
+            QFontMetrics(small).horizontalAdvance(QString::fromLatin1(WaveformTexts[3])) <= room)
+            break;
+        small.setPointSize(small.pointSize() - 1);
+    }
     // Only a choice the user made in a selector is sent (activated is not raised when the
     // program changes the selection), whichever control has the focus meanwhile.
     connect(cbxSelectSensor, &QComboBox::activated, this, &frmStatus::cbxSelectSensor_Click);

@@ -1,5 +1,7 @@
 #include "platform/qt/box_button.h"
 
+#include "platform/qt/program_fonts.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -36,9 +38,7 @@ void drawButtonImage(QImage& image, int w, int h, const QString& caption, int16_
     image.setPixelColor(w - 1, h - 1, kCorner);
 
     p.begin(&image);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(size);
-    font.setBold(false);
+    const QFont font = platform::sansFont(size);
     p.setFont(font);
     p.setPen(kCaption);
     const QFontMetrics fm(font);

@@ -1,4 +1,23 @@
 #include "app/layout.h"
+#include "app/link_glue.h"
+#include "app/port_list_box.h"
+#include "link/core/sensors.h"
+#include "link/status_logic.h"
+#include "link/status_window.h"
+#include "main_window_fixture.h"
+#include "platform/qt/box_button.h"
+#include "platform/qt/program_fonts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QStyleOptionComboBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -158,3 +177,111 @@ TEST(Layout, twipsAndPixels) {
 }
 
 } // namespace
+
+TEST(StatusWindowPlace, besideTheMainWindowInsideTheScreen) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize status(310, 110);
+    struct Case {
+        const char* what;
+        QRect main;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"room on the right", QRect(100, 50, 850, 620), QPoint(954, 50)},
+        {"no room on the right: on the left", QRect(1200, 80, 850, 620), QPoint(886, 80)},
+        {"room on neither side: over its right edge", QRect(0, 0, 1920, 1050), QPoint(1610, 0)},
+        {"main window partly off the screen", QRect(-200, -30, 850, 620), QPoint(654, 0)},
+        {"main window near the bottom", QRect(100, 1000, 850, 620), QPoint(954, 970)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(besideMainWindow(c.main, status, screen), c.expected) << c.what;
+}
+
+// Every fixed caption, drawn in the program's fonts, fits the control it is laid out in (the
+// twip sizes assume the Windows fonts; their metric twins must be what the program uses).
+class CaptionsFit : public MainWindowFixture {
+  protected:
+    static int editWidth(const QComboBox* c) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        return c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width();
+    }
+    static int textWidth(const QWidget* w, const QString& text) {
+        return w->fontMetrics().horizontalAdvance(text);
+    }
+};
+
+TEST_F(CaptionsFit, inTheMainWindowAndTheStatusWindow) {
+    devices.push_back({"/dev/ttyUSB0", "usb:0403:6001:A50285BI:00", "FT232R USB UART", true, 0});
+    frmMain& f = start();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_EQ(QFontInfo(f.font()).family(), QStringLiteral("Liberation Sans")) << "fonts-liberation2 missing";
+
+    // Group captions in their laid-out widths.
+    for (auto [label, twips] : {std::pair{f.lblExcelConnection, 1455}, std::pair{f.lblExcelExport, 975},
+                                std::pair{f.lblExposure, 1095}})
+        EXPECT_LE(textWidth(label, label->text()), twipsToPixels(twips)) << label->text().toStdString();
+
+    // Drawn buttons: the caption inside the box.
+    const QFont buttonFont = platform::sansFont(8);
+    const QFontMetrics bm(buttonFont);
+    EXPECT_EQ(QFontInfo(buttonFont).family(), QStringLiteral("Liberation Sans"));
+    for (auto [box, caption] :
+         {std::pair{f.boxInitExcel, "New Book"}, std::pair{f.boxSelectedExcel, "Get active cell"},
+          std::pair{f.boxSendExcel, "Send"}, std::pair{f.boxStartStop, "Start"},
+          std::pair{f.boxStartStop, "Stop"}}) {
+        EXPECT_LT(bm.horizontalAdvance(QString::fromLatin1(caption)), box->width() - 2) << caption;
+        EXPECT_LE(bm.height(), box->height()) << caption;
+    }
+
+    // Lists with texts of their own.
+    for (QComboBox* c : {f.combBooks, f.combSheets, f.combExport})
+        for (int i = 0; i < c->count(); ++i)
+            EXPECT_LE(textWidth(c, c->itemText(i)), editWidth(c)) << c->itemText(i).toStdString();
+    for (int i : {1, 2})
+        EXPECT_LE(textWidth(f.txtChartInfo[i], f.txtChartInfo[i]->text()),
+                  f.txtChartInfo[i]->contentsRect().width() - 4)
+            << f.txtChartInfo[i]->text().toStdString();
+    EXPECT_LE(textWidth(f.sbPanels[0], QStringLiteral("Started waiting for data")), f.sbPanels[0]->width());
+
+    // Port names: whole when they fit; else shortened in the middle, the COM number kept in view
+    // and the whole name in the tool tip.
+    auto* ports = static_cast<PortListBox*>(f.comboboxPorts);
+    ASSERT_EQ(ports->count(), 3);
+    for (int i = 0; i < ports->count(); ++i) {
+        ports->setCurrentIndex(i);
+        const QString name = ports->itemText(i);
+        if (textWidth(ports, name) <= editWidth(ports)) {
+            EXPECT_EQ(ports->shownText(), name);
+        } else {
+            const QString com = name.mid(name.lastIndexOf(QLatin1Char('(')));
+            EXPECT_TRUE(ports->shownText().endsWith(com)) << ports->shownText().toStdString();
+            EXPECT_TRUE(ports->shownText().contains(QChar(0x2026))) << ports->shownText().toStdString();
+        }
+        EXPECT_EQ(ports->toolTip(), name);
+        EXPECT_LE(textWidth(ports, ports->shownText()), editWidth(ports));
+    }
+    EXPECT_LT(editWidth(ports), textWidth(ports, ports->itemText(2))) << "the long name is shortened";
+
+    // The status window: every sensor name and waveform length in its selector.
+    f.mnuViewStatus->trigger();
+    frmStatus* status = f.link().status().loaded();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(QFontInfo(status->cbxWaveFormLenght->font()).family(), QStringLiteral("Liberation Sans"));
+    for (const char* text : statuswindow::WaveformTexts)
+        EXPECT_LE(textWidth(status->cbxWaveFormLenght, QString::fromLatin1(text)),
+                  editWidth(status->cbxWaveFormLenght))
+            << text;
+    std::vector<int32_t> ids = {0x0001FF00, 0x0002FF00, TavoTRX::NoSensor, 0x0103FF00, 0x0204FF00,
+                                0x0205FF00, 0x0206FF00, 0x020CFF00,        0x0207FF00, 0x0308FF00,
+                                0x0409FF00, 0x040AFF00, 0x040BFF00,        0x050DFF00, 0x060EFF00};
+    for (int32_t m = 0; m <= 0x13; ++m)
+        ids.push_back(m << 8);
+    for (int32_t id : ids)
+        for (int32_t variant : {0, 2, 3}) {
+            const QString name = QString::fromStdString(TavoTRX::SensorName(id, variant));
+            EXPECT_LE(textWidth(status->cbxSelectSensor, name), editWidth(status->cbxSelectSensor))
+                << name.toStdString();
+        }
+}
