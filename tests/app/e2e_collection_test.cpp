@@ -102,5 +102,42 @@ TEST_F(CollectionOnSim, garbageAndEventFramesBetweenRecordsDoNotDisturbCollectio
     EXPECT_EQ(instrument->badFrames(), 0);
 }
 
+TEST_F(CollectionOnSim, recordsSentRightAfterTheAnswerToTheOneBeforeAreAnsweredAndLogged) {
+    startLink();
+    const std::string rec = fixture("record_v600_rf.txt");
+    instrument->sendRecord(rec);
+    for (int ms : {0, 20, 40}) // after the program's ACK, while the collector waits its last cycle
+        instrument->sendRecordAfterAnswer(rec, milliseconds(ms));
+    ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 4; }, std::chrono::seconds(8)));
+
+    EXPECT_EQ(line(), (Bytes{kAck, kAck, kAck, kAck}));
+    for (const sim::Instrument::Reply& r : instrument->replies())
+        EXPECT_EQ(r.what, "record");
+    EXPECT_EQ(log().ExpCount(), 4);
+    EXPECT_EQ(w->txtExposure->text().toStdString(), "4 of 4");
+}
+
+TEST_F(CollectionOnSim, aStartFollowedByEndlessNoiseIsDroppedWithinTheBoundAndTheNextRecordAnswered) {
+    startLink();
+    CollectionProbe probe(engine());
+    // A "<", then more text than any record holds (none of it a frame, a record or an answer).
+    Bytes noise(LinkEngine::LargestRecord + 100000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<uint8_t>('A' + i % 26);
+    noise.front() = '<';
+    const auto t0 = sim::Clock::now();
+    instrument->sendRaw(noise);
+    instrument->sendRecord(fixture("record_v600_rf.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return !line().empty(); }, std::chrono::seconds(30)));
+    const auto answered = sim::Clock::now();
+
+    EXPECT_GE(probe.ended, 1);
+    EXPECT_EQ(line(), (Bytes{kAck})) << "the noise got no answer";
+    ASSERT_EQ(log().ExpCount(), 1);
+    EXPECT_EQ(log().Exposure(1)->ErrorType(), 0);
+    EXPECT_LT(answered - t0, LinkEngine::LongestCollection);
+    EXPECT_TRUE(engine().recordText().empty());
+}
+
 } // namespace
 } // namespace e2e

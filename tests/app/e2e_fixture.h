@@ -88,8 +88,14 @@ class ProgramOnSim : public ::testing::Test {
         // The display names the program ships with.
         std::filesystem::copy_file(std::string(MIRELON_TEST_DATA) + "/../../resources/program/strings.ini",
                                    programDir.file("strings.ini"));
+        openWindow();
+    }
+    // Starts the program (again) on the data folder as it is now; its questions go to ask (null:
+    // the scripted prompt).
+    void openWindow(platform::Prompt* ask = nullptr) {
+        w.reset();
         MainServices s;
-        s.prompt = &prompt;
+        s.prompt = ask ? ask : &prompt;
         s.sound = &sound;
         s.programFolder = programDir.path().string();
         s.devices = [] { return std::vector<ports::SerialDevice>{}; };

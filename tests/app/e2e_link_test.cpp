@@ -7,6 +7,9 @@
 #include "link/status_window.h"
 #include "sim/bytes.h"
 
+#include <QCloseEvent>
+#include <QWindow>
+
 namespace e2e {
 namespace {
 
@@ -33,7 +36,21 @@ void choose(QComboBox* c, int index) {
     emit c->activated(index);
 }
 
-class LinkOnSim : public ProgramOnSim {};
+class LinkOnSim : public ProgramOnSim {
+  protected:
+    // Shows the status window from the View menu once the link runs; null unless its handshake
+    // has ended and the user's choices count.
+    frmStatus* statusAfterHandshake() {
+        startLink();
+        w->mnuViewStatus->trigger();
+        frmStatus* status = w->link().status().loaded();
+        if (status == nullptr ||
+            !pumpUntil([&] { return line().size() >= 4 && engine().idle() && status->sensorChoiceReady(); }))
+            return nullptr;
+        instrument->clearReceived();
+        return status;
+    }
+};
 
 TEST_F(LinkOnSim, stopClosesThePortSendsNothingAndFreesThePortList) {
     startLink();
@@ -125,13 +142,8 @@ TEST_F(LinkOnSim, showingTheStatusWindowShakesHandsAndShowsTheResult) {
 }
 
 TEST_F(LinkOnSim, choosingASensorAndAWaveformLengthInTheStatusWindowSendsTheirFrames) {
-    startLink();
-    w->mnuViewStatus->trigger();
-    frmStatus* status = w->link().status().loaded();
+    frmStatus* status = statusAfterHandshake();
     ASSERT_NE(status, nullptr);
-    ASSERT_TRUE(
-        pumpUntil([&] { return line().size() >= 4 && engine().idle() && status->sensorChoiceReady(); }));
-    instrument->clearReceived();
 
     choose(status->cbxSelectSensor, 1);
     Bytes expected = cat({wire(FrameSelectSensor(0x0001FF00)), Bytes{kAck}});
@@ -193,6 +205,152 @@ TEST_F(LinkOnSim, theStatusWindowChosenWhileARecordArrivesShakesHandsOnlyAfterIt
     const Bytes first = wire(FrameGetModeBits());
     EXPECT_EQ(Bytes(got.begin() + 1, got.begin() + 1 + static_cast<long>(first.size())), first);
     EXPECT_EQ(log().ExpCount(), 1);
+}
+
+} // namespace
+} // namespace e2e
+
+namespace e2e {
+namespace {
+
+using namespace TavoTRX;
+using sim::cat;
+
+class PortsOnSim : public ProgramOnSim {};
+
+TEST_F(PortsOnSim, theFirstStartAfterStartUpOpensThePortShown) {
+    // A first start: no settings file, so the COM setting names no port.
+    std::filesystem::remove(dataFile("mirelon.ini"));
+    openWindow();
+    ASSERT_EQ(w->comboboxPorts->count(), 1);
+    EXPECT_EQ(w->comboboxPorts->currentText().toStdString(), instrument->slavePath() + " (COM7)");
+
+    startLink(); // fails with "Unable to open COM0" when the shown port is not the one used
+    EXPECT_TRUE(prompt.calls.empty());
+}
+
+TEST_F(PortsOnSim, aPortChosenInTheListIsOpenedWithoutLeavingTheList) {
+    auto second = sim::startOnCom(9, folder.dataFolder());
+    w->RefreshPortList();
+    ASSERT_EQ(w->comboboxPorts->count(), 2);
+    EXPECT_EQ(w->comboboxPorts->currentIndex(), 0); // COM7, the setting
+    w->comboboxPorts->setFocus();
+    QTest::keyClick(w->comboboxPorts, Qt::Key_Down); // the user picks COM9; the focus stays
+    ASSERT_EQ(w->comboboxPorts->currentText().toStdString(), second->slavePath() + " (COM9)");
+
+    w->boxStartStop_Click();
+    ASSERT_FALSE(w->session().linkStopped);
+    ASSERT_TRUE(second->waitForCommands(4, std::chrono::seconds(5)));
+    EXPECT_TRUE(instrument->commands().empty()) << "COM7 was shown no longer";
+}
+
+TEST_F(PortsOnSim, aKilledInstrumentStopsTheLinkWithAMessageAndStartWorksWhenItIsBack) {
+    startLink();
+    const std::string device = instrument->slavePath();
+    instrument.reset(); // the simulator goes away mid-session
+    ASSERT_TRUE(pumpUntil([&] { return w->session().linkStopped && !prompt.calls.empty(); }));
+    EXPECT_EQ(prompt.calls.back().text,
+              "The connection to COM7 was lost.\r\n\r\nInput/output error (" + device + ")");
+    EXPECT_EQ(w->mnuFileStat->text().toStdString(), "S&tart");
+    EXPECT_EQ(w->sbPanels[0]->text().toStdString(), "");
+    EXPECT_TRUE(w->comboboxPorts->isEnabled());
+    EXPECT_FALSE(w->mnuTavoSettings->isEnabled());
+    EXPECT_FALSE(w->timeSp.isActive());
+
+    // Started again (a new terminal behind the same number), Start works and records are answered.
+    instrument =
+        sim::startOnCom(kCom, folder.dataFolder(), [](sim::Instrument::Options& o) { o.recordRetries = 0; });
+    prompt.calls.clear();
+    startLink();
+    instrument->sendRecord(fixture("record_v600_rf.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return !line().empty(); }));
+    EXPECT_EQ(line(), (Bytes{kAck}));
+    EXPECT_EQ(log().ExpCount(), 1);
+}
+
+class UnknownSensorOnSim : public LinkOnSim {
+    void adjust(sim::Instrument::Options& o) override { o.currentSensor = 0x0103FF00; } // not in the list
+};
+
+TEST_F(UnknownSensorOnSim, aWaveformChoicePutsOnlyTheWaveformFrameOnTheLine) {
+    frmStatus* status = statusAfterHandshake();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->cbxSelectSensor->currentIndex(), -1);
+
+    choose(status->cbxWaveFormLenght, 2);
+    const Bytes expected = cat({wire(FrameSetModeBits(0x0D)), Bytes{kAck}}); // 0x3B: bits 0 and 3 kept
+    ASSERT_TRUE(pumpUntil([&] { return line().size() >= expected.size() && engine().idle(); }));
+    EXPECT_FALSE(pumpUntil([&] { return line().size() > expected.size(); }, milliseconds(300)));
+    EXPECT_EQ(line(), expected);
+    EXPECT_EQ(instrument->currentSensor(), 0x0103FF00) << "no sensor was chosen for the user";
+}
+
+// A user who needs a while to answer a question box: it stays open for 1.5 s while the program's
+// other work goes on (as a real box's event loop lets it), then answers.
+class SlowPrompt : public ScriptedPrompt {
+  public:
+    platform::MsgResult messageBox(const std::string& text, platform::MsgButtons buttons,
+                                   platform::MsgIcon icon, const std::string& title) override {
+        askedAt = sim::Clock::now();
+        QTest::qWait(1500);
+        return ScriptedPrompt::messageBox(text, buttons, icon, title);
+    }
+    sim::Clock::time_point askedAt{};
+};
+
+class CloseDuringRecordOnSim : public ProgramOnSim {
+  protected:
+    void SetUp() override {
+        ProgramOnSim::SetUp();
+        if (!IsSkipped()) openWindow(&slow);
+    }
+    SlowPrompt slow;
+};
+
+TEST_F(CloseDuringRecordOnSim, closingTheWindowDuringARecordAnswersItInTheUsualTime) {
+    slow.script({platform::MsgResult::No}); // "Do you want to save your exposures?"
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    startLink();
+
+    // The user closes the window while the record is being collected: its first part has come,
+    // the rest follows 300 ms later.
+    QTimer during;
+    bool closed = false;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!closed && engine().receiving() && !engine().recordText().empty()) {
+            closed = true;
+            QCloseEvent close;
+            QCoreApplication::sendEvent(w->windowHandle(), &close);
+        }
+    });
+    during.start(2);
+    const std::string rec = fixture("record_v600_rf.txt");
+    const auto sent = sim::Clock::now();
+    instrument->sendRaw(Bytes(rec.begin(), rec.begin() + 300));
+    instrument->sendRaw(Bytes(rec.begin() + 300, rec.end()), milliseconds(300));
+    ASSERT_TRUE(pumpUntil([&] { return !slow.calls.empty() && !w->isVisible(); }, std::chrono::seconds(8)));
+    ASSERT_TRUE(closed);
+
+    // Answered as soon as it was complete (the poll's 100 ms, a 50 ms cycle), not after the
+    // question box; the question came after it, and found the record in the log.
+    ASSERT_EQ(line(), (Bytes{kAck}));
+    const auto acked = instrument->received().front().at;
+    EXPECT_LT(acked - sent, milliseconds(300 + 400)) << "the answer waited for the question box";
+    EXPECT_GT(slow.askedAt, acked) << "the question came after the record's answer";
+    EXPECT_EQ(slow.calls.front().text, "Do you want to save your exposures?");
+    EXPECT_EQ(log().ExpCount(), 1);
+}
+
+TEST_F(PortsOnSim, theStatusWindowOpensBesideTheMainWindow) {
+    w->mnuViewStatus->trigger();
+    frmStatus* status = w->link().status().loaded();
+    ASSERT_NE(status, nullptr);
+    const QRect main = w->frameGeometry(), beside = status->frameGeometry();
+    EXPECT_NE(beside.topLeft(), QPoint(0, 0)) << "not at the screen's corner";
+    EXPECT_EQ(beside.top(), std::max(main.top(), 0));
+    // Touching or overlapping the main window's right part.
+    EXPECT_GE(beside.right(), main.center().x());
+    EXPECT_LE(beside.left(), main.right() + 10);
 }
 
 } // namespace
