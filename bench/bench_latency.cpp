@@ -1,0 +1,135 @@
+// How soon the instrument gets its answer: from the last byte of an exposure record on the line
+// to the program's ACK, for the whole program (main window, link, decoding, display) against the
+// simulated instrument on a pseudo-terminal. Records are sent one after another, each after a
+// random pause, so they reach the 100 ms receive poll at random phases. Each iteration is one
+// record; the counters give the median and the largest of them. The aim: a median within 10 ms
+// of half the poll period, a maximum below 150 ms.
+#include "app/link_glue.h"
+#include "app/main_window.h"
+#include "model/data.h"
+#include "platform/sound.h"
+#include "sim/data_folder.h"
+#include "sim/on_com.h"
+#include "support/record_builder.h"
+#include "support/scripted_prompt.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr int kCom = 7;
+constexpr int kPollMs = 100;
+
+class Silence : public platform::SoundPlayer {
+  public:
+    void play(const std::string&) override {}
+};
+
+// Runs the program's event loop, as the program itself does (it wakes exactly when a timer is
+// due), until done() holds or ms pass; done() is looked at every millisecond.
+bool runEventLoop(
+    int ms, const std::function<bool()>& done = [] { return false; }) {
+    QEventLoop loop;
+    QTimer look, end;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    look.setTimerType(Qt::PreciseTimer);
+    end.setTimerType(Qt::PreciseTimer);
+    look.start(1);
+    end.start(ms);
+    if (!done()) loop.exec();
+    return done();
+}
+
+void BM_LastRecordByteToAck(benchmark::State& state) {
+    if (const std::string why = sim::quillonMissing(); !why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    sim::TempDataFolder folder;
+    TempDir programDir;
+    ScriptedPrompt prompt;
+    Silence sound;
+    auto instrument = sim::startOnCom(kCom, folder.dataFolder());
+    TempDir::write(folder.dataFolder() + "/mirelon.ini",
+                   "[Settings]\r\nCOM=" + std::to_string(kCom) + "\r\n");
+    MainServices services;
+    services.prompt = &prompt;
+    services.sound = &sound;
+    services.programFolder = programDir.path().string();
+    services.devices = [] { return std::vector<ports::SerialDevice>{}; };
+    frmMain w(std::move(services));
+    w.show();
+
+    w.boxStartStop_Click();
+    if (w.session().linkStopped ||
+        !runEventLoop(5000, [&] { return instrument->replies().size() >= 4 && w.link().engine().idle(); })) {
+        state.SkipWithError("the link did not start");
+        return;
+    }
+    instrument->clearReceived();
+
+    const std::string record = recordbuilder::readFixture("record_v600_rf.txt");
+    std::mt19937 random(20240305);
+    std::uniform_int_distribution<int> phase(0, kPollMs - 1);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        runEventLoop(phase(random)); // the program goes on meanwhile: the poll keeps its rhythm
+        const size_t answered = instrument->received().size();
+        instrument->sendRecord(record);
+        // The record is small: the simulator has written its last byte a moment later.
+        if (!instrument->waitUntilSent(milliseconds(2000))) {
+            state.SkipWithError("the record was not sent");
+            return;
+        }
+        const auto lastByte = sim::Clock::now();
+        if (!runEventLoop(5000, [&] { return instrument->received().size() > answered; })) {
+            state.SkipWithError("no answer");
+            return;
+        }
+        const sim::Instrument::Received answer = instrument->received().at(answered);
+        const double took = std::chrono::duration<double, std::milli>(answer.at - lastByte).count();
+        if (answer.byte != 0x06) {
+            state.SkipWithError("the record was not acknowledged");
+            return;
+        }
+        ms.push_back(took);
+        state.SetIterationTime(took / 1000);
+    }
+    w.boxStartStop_Click();
+
+    std::sort(ms.begin(), ms.end());
+    const size_t n = ms.size();
+    state.counters["records"] = static_cast<double>(n);
+    state.counters["median_ms"] = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+    state.counters["max_ms"] = ms.back();
+    state.counters["logged"] = w.session().gData->ExpCount();
+}
+BENCHMARK(BM_LastRecordByteToAck)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
