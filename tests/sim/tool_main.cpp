@@ -19,7 +19,7 @@ const char* const kHelp =
                 [--config B0,B1,...,B12] [--dose-unit N]
 
 A simulated instrument on a pseudo-terminal. It maps COM<N> to its terminal in DIR/ports.ini
-(DIR is the program's data folder: $APPDATA/Ostrana/Mirelon when APPDATA is set, else
+(DIR is the program's data folder: $APPDATA/Ostrana/Mirelon when APPDATA names a folder, else
 $XDG_CONFIG_HOME/Ostrana/Mirelon or ~/.config/Ostrana/Mirelon) and takes the entry back when
 it quits. It answers the program's commands as the instrument does.
 
