@@ -116,6 +116,13 @@ ComTarget resolveCom(int com) {
             return t;
         }
     }
+    // A number handed out earlier names its device, which is not connected now (an adapter that
+    // was pulled out after the port list was filled).
+    const std::map<int, std::string> assigned = readAssignments(folder);
+    if (auto it = assigned.find(com); it != assigned.end()) {
+        t.error = "The device of COM" + std::to_string(com) + " is not connected (" + it->second + ")";
+        return t;
+    }
     t.error =
         "No serial device has the number COM" + std::to_string(com) + " (see ports.ini in " + folder + ")";
     return t;

@@ -130,6 +130,11 @@ TEST_F(ComNumbers, resolvingANumber) {
     EXPECT_EQ(none.path, "");
     EXPECT_NE(none.error.find("COM251"), std::string::npos) << none.error;
     EXPECT_NE(none.error.find("ports.ini"), std::string::npos) << none.error;
+
+    // A number a device was given earlier names that device when it is not connected.
+    ASSERT_TRUE(ports::writeAssignments(folder_, {{252, "usb:0403:6001:A50285BI:00"}}));
+    EXPECT_EQ(ports::resolveCom(252).error,
+              "The device of COM252 is not connected (usb:0403:6001:A50285BI:00)");
 }
 
 } // namespace
