@@ -1,5 +1,6 @@
 #include "app/qt_pump.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -79,10 +80,11 @@ void QtPump::runPosted() {
 }
 
 bool QtPump::eventFilter(QObject* watched, QEvent* e) {
-    // Inside a wait, and after it until what was held has been handed on (so the order stays);
-    // while handing on, the user's answers to what it opens go through.
-    if (releasing_ && depth_ == 0) return false;
-    if ((depth_ == 0 && held_.empty()) || !isUserAction(watched, e)) return false;
+    // Inside a wait, and after it until what was held has been handed on (so the order stays).
+    // Outside a wait a question box always gets the user's answer: one the link's work opened
+    // (the record's arrival may ask), or one that what was held opened when it was handed on.
+    if (depth_ == 0 && (held_.empty() || releasing_ || QApplication::activeModalWidget())) return false;
+    if (!isUserAction(watched, e)) return false;
     const bool first = held_.empty();
     held_.push_back({watched, std::unique_ptr<QEvent>(e->clone())});
     if (first && !releasing_) post([this] { releaseHeld(); });
@@ -90,6 +92,11 @@ bool QtPump::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void QtPump::releaseHeld() {
+    // Not behind a question box's back: what was held goes on once the box is answered.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(20, this, [this] { post([this] { releaseHeld(); }); });
+        return;
+    }
     releasing_ = true;
     while (!held_.empty()) {
         Held h = std::move(held_.front());

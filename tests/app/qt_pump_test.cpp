@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -75,6 +76,45 @@ TEST(QtPump, theUsersActionsDuringAWaitRunAfterItInTheirOrder) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(order, (std::vector<std::string>{"press", "release"}));
+}
+
+// A question box that the user answers with a click.
+class ClickedBox : public QDialog {
+  public:
+    explicit ClickedBox(std::vector<std::string>& order) : order_(order) { resize(80, 40); }
+
+  protected:
+    void mousePressEvent(QMouseEvent*) override {
+        order_.push_back("box clicked");
+        accept();
+    }
+
+  private:
+    std::vector<std::string>& order_;
+};
+
+TEST(QtPump, aQuestionBoxAfterAWaitGetsTheUsersAnswerAndWhatWasHeldWaitsForIt) {
+    QtPump pump;
+    std::vector<std::string> order;
+    NotingWindow w(order);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTimer::singleShot(0, [&] {
+        // The user clicks the window during the link's wait...
+        QTimer::singleShot(0,
+                           [&] { QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10)); });
+        for (int i = 0; i < 3; ++i)
+            pump.sleepAndPump(2);
+        // ...then the same handler asks a question (as a record's arrival may): the user answers it.
+        ClickedBox box(order);
+        QTimer::singleShot(20, [&] {
+            if (box.windowHandle()) QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+        });
+        box.exec();
+        order.push_back("handler ends");
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 4; }, 3000));
+    EXPECT_EQ(order, (std::vector<std::string>{"box clicked", "handler ends", "press", "release"}));
 }
 
 TEST(QtPump, postedWorkRunsAfterTheWaitingHandlerNeverInsideIt) {
