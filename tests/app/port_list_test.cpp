@@ -1,7 +1,11 @@
 #include "app/port_list.h"
+#include "app/port_list_box.h"
 #include "link/core/serial_port_list.h"
 #include "support/temp_dir.h"
 
+#include <QAbstractItemView>
+#include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +84,34 @@ TEST_F(PortListFixture, aRememberedSelectionIsClampedToAShorterList) {
     model.RefreshPortList(list, com);
     EXPECT_EQ(model.selectedIndex(), 0);
     EXPECT_EQ(com, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PortListBox, theOpenListShowsEveryPortAndADisabledBoxLooksDifferent) {
+    QWidget window;
+    auto* box = new PortListBox(&window);
+    box->setGeometry(10, 10, 180, 22);
+    for (int i = 1; i <= 20; ++i)
+        box->addItem(QStringLiteral("USB Serial, /dev/ttyUSB%1 (COM%2)").arg(i - 1).arg(i + 2));
+    window.resize(300, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    box->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->view()->isVisible(); }, 2000));
+    EXPECT_EQ(box->maxVisibleItems(), 20) << "a screenful holds them all";
+    const int row = box->view()->sizeHintForRow(0);
+    EXPECT_GE(box->view()->viewport()->height(), 20 * row - 1) << "every entry without scrolling";
+    EXPECT_GE(box->view()->width(), box->view()->fontMetrics().horizontalAdvance(box->itemText(19)));
+    box->hidePopup();
+
+    const QImage enabled = box->grab().toImage();
+    box->setEnabled(false);
+    const QImage disabled = box->grab().toImage();
+    EXPECT_NE(enabled.pixelColor(4, enabled.height() / 2), disabled.pixelColor(4, disabled.height() / 2));
 }
 
 } // namespace
