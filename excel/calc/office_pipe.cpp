@@ -1,0 +1,180 @@
+#include "excel/calc/office_pipe.h"
+
+#include <osl/file.hxx>
+#include <rtl/digest.h>
+#include <rtl/ustring.hxx>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace excel::calc {
+
+namespace {
+
+constexpr char kSendArguments[] = "InternalIPC::SendArguments";
+constexpr char kProcessingDone[] = "InternalIPC::ProcessingDone";
+
+std::string pipeDirectory() {
+    // Where the office's runtime puts its pipes.
+    if (::access("/tmp", W_OK) == 0) return "/tmp";
+    return "/var/tmp";
+}
+
+std::string pipePath(const std::string& name) {
+    return pipeDirectory() + "/OSL_PIPE_" + std::to_string(::getuid()) + "_" + name;
+}
+
+class Socket {
+  public:
+    explicit Socket(const std::string& path) {
+        if (!ownSocket(path)) return;
+        sockaddr_un addr{};
+        if (path.size() >= sizeof(addr.sun_path)) return;
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0) return;
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Socket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    bool connected() const { return fd_ >= 0; }
+
+    // Reads one NUL-terminated message; nullopt-like empty with timedOut set when nothing came.
+    bool readMessage(std::string& out, int timeoutMs, bool& timedOut) {
+        out.clear();
+        timedOut = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            const int r = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+            if (r == 0) {
+                timedOut = true;
+                return false;
+            }
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            char buf[256];
+            const ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
+            if (n <= 0) return false;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buf[i] == '\0') return true;
+                out += buf[i];
+            }
+            if (out.size() > 4096) return false;
+        }
+    }
+    bool send(const std::string& bytes) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// One command-line argument as the office's pipe carries it: "," before it, "\" "," and NUL escaped.
+std::string pipeArgument(const std::string& arg) {
+    std::string out = ",";
+    for (char c : arg) {
+        if (c == ',' || c == '\\') out += '\\';
+        if (c == '\0') {
+            out += "\\0";
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string defaultProfileUrl() {
+    std::string config;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x != nullptr && x[0] == '/')
+        config = x;
+    else if (const char* h = std::getenv("HOME"); h != nullptr)
+        config = std::string(h) + "/.config";
+    const std::string path = config + "/libreoffice/4";
+    rtl::OUString url;
+    const rtl::OUString sys = rtl::OStringToOUString(rtl::OString(path.c_str()), RTL_TEXTENCODING_UTF8);
+    if (osl::FileBase::getFileURLFromSystemPath(sys, url) != osl::FileBase::E_None) return "";
+    return rtl::OUStringToOString(url, RTL_TEXTENCODING_UTF8).getStr();
+}
+
+std::string profileHash(const std::string& profileUrl) {
+    const rtl::OUString url = rtl::OStringToOUString(rtl::OString(profileUrl.c_str()), RTL_TEXTENCODING_UTF8);
+    unsigned char digest[RTL_DIGEST_LENGTH_MD5];
+    rtl_digest_MD5(url.getStr(), static_cast<sal_uInt32>(url.getLength() * sizeof(sal_Unicode)), digest,
+                   sizeof(digest));
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : digest) {
+        if (b >= 16) out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+OfficePipes officePipes(const std::string& profileUrl) {
+    OfficePipes p;
+    p.profileUrl = profileUrl;
+    const std::string hash = profileHash(profileUrl);
+    p.singleInstance = pipePath("SingleOfficeIPC_" + hash);
+    p.unoName = "mirelon_" + hash;
+    p.unoPath = pipePath(p.unoName);
+    return p;
+}
+
+bool ownSocket(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid();
+}
+
+OfficeState officeState(const OfficePipes& pipes, int timeoutMs) {
+    Socket s(pipes.singleInstance);
+    if (!s.connected()) return OfficeState::None;
+    std::string greeting;
+    bool timedOut = false;
+    if (s.readMessage(greeting, timeoutMs, timedOut) && greeting == kSendArguments) return OfficeState::Runs;
+    // An office shutting down closes the pipe; one that is starting or stuck says nothing yet.
+    return timedOut ? OfficeState::NotAnswering : OfficeState::None;
+}
+
+bool forwardAccept(const OfficePipes& pipes, int timeoutMs) {
+    Socket s(pipes.singleInstance);
+    if (!s.connected()) return false;
+    std::string reply;
+    bool timedOut = false;
+    if (!s.readMessage(reply, timeoutMs, timedOut) || reply != kSendArguments) return false;
+    // "0": no working folder; the office only takes the acceptor from this command line.
+    const std::string args = std::string("InternalIPC::Arguments0") +
+                             pipeArgument("--accept=pipe,name=" + pipes.unoName + ";urp;");
+    if (!s.send(args + '\0')) return false;
+    return s.readMessage(reply, timeoutMs, timedOut) && reply == kProcessingDone;
+}
+
+} // namespace excel::calc

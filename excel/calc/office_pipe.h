@@ -1,0 +1,37 @@
+// Reaching the office the user runs. An office keeps one listening pipe per user profile, named
+// after a hash of the profile's location, through which a second start of the office hands its
+// command line to the first one and quits. The export uses the same pipe to tell whether an office
+// runs (without starting one) and to ask it to accept UNO connections on a pipe of our own; both
+// pipes are private to the user, no network port is ever opened.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace excel::calc {
+
+// The file URL of the user's office profile: $XDG_CONFIG_HOME (or ~/.config) /libreoffice/4.
+std::string defaultProfileUrl();
+
+struct OfficePipes {
+    std::string profileUrl;     // the profile's file URL
+    std::string singleInstance; // path of the office's own pipe for that profile
+    std::string unoName;        // name of our UNO pipe ("pipe,name=...")
+    std::string unoPath;        // path of that pipe's socket
+};
+OfficePipes officePipes(const std::string& profileUrl);
+
+// The hash the office names its pipe with: MD5 of the URL's UTF-16 text, each byte in lower-case
+// hex without leading zeros.
+std::string profileHash(const std::string& profileUrl);
+
+enum class OfficeState { None, Runs, NotAnswering };
+// Whether an office of the profile runs and answers on its pipe (it is asked nothing).
+OfficeState officeState(const OfficePipes& pipes, int timeoutMs);
+// Hands "--accept=pipe,name=<unoName>;urp;" to the running office. False when no office took it;
+// never starts one.
+bool forwardAccept(const OfficePipes& pipes, int timeoutMs);
+// True when a socket file of ours exists at path (a file of another user is never trusted).
+bool ownSocket(const std::string& path);
+
+} // namespace excel::calc

@@ -1,0 +1,49 @@
+#include "sheet_world.h"
+
+#include "excel/calc/calc_backend.h"
+#include "support/record_builder.h"
+
+SheetWorld::SheetWorld(SheetKind kind) {
+    if (kind == SheetKind::Memory) {
+        auto m = std::make_unique<excel::MemorySpreadsheet>();
+        m->running = true;
+        memory_ = m.get();
+        backend_ = std::move(m);
+    } else {
+        office_ = std::make_unique<HeadlessOffice>();
+        excel::calc::CalcOptions o;
+        o.profileUrl = office_->profileUrl();
+        // A loaded test machine may take a while to answer; the time limit itself is shown by the
+        // freeze test.
+        o.probeMs = 10000;
+        o.connectMs = 20000;
+        backend_ = std::make_unique<excel::calc::CalcBackend>(o);
+    }
+    ctx.prompt = &prompt;
+    log = std::make_unique<clsData>(ctx);
+    automation = std::make_unique<excel::Automation>(*backend_, prompt, wait);
+    exporter = std::make_unique<excel::SpreadsheetExport>(
+        *automation, ctx, [this]() -> clsData& { return *log; }, formats, panel,
+        excel::PanelState{startRow, startCol, chartDataColumn, connected});
+    ctx.excel = exporter.get();
+}
+
+std::string SheetWorld::newBook() {
+    if (!backend_->newBook()) throw std::runtime_error("no new book");
+    return backend_->attach()->bookNames().back();
+}
+
+std::unique_ptr<excel::Book> SheetWorld::book(const std::string& name) {
+    auto app = backend_->attach();
+    return app ? app->book(name) : nullptr;
+}
+
+std::unique_ptr<excel::Book> SheetWorld::savedCopy(const std::string& name) {
+    const std::string copy = book(name)->saveCopyAndOpen(dir.file("saved.ods"));
+    return book(copy);
+}
+
+void addRecords(SheetWorld& w, const std::vector<std::string>& fixtureNames) {
+    for (const auto& name : fixtureNames)
+        w.log->ParseData(recordbuilder::readFixture(name), true, true);
+}
