@@ -4,6 +4,7 @@
 
 #include "app/exposure_display.h"
 #include "app/main_window.h"
+#include "app/spreadsheet_panel.h"
 #include "app/window_icon.h"
 #include "link/calibration_warning.h"
 #include "link/status_window.h"
@@ -89,8 +90,8 @@ void LinkGlue::linkStateChanged(bool started) {
     MainSession& s = w_.session();
     s.linkStopped = !started;
     s.busy = false;
-    // No spreadsheet is reachable yet, so automatic sending stays off.
-    s.ExcelConnected = false;
+    // Automatic sending: on at Start while the chosen book is open, off at Stop.
+    s.ExcelConnected = started && w_.spreadsheet().chosenBookOpen();
     w_.mnuFileStat->setText(started ? QStringLiteral("S&top") : QStringLiteral("S&tart"));
     w_.UpdateStartStopButton();
 }
@@ -137,6 +138,10 @@ frmTavoSettings& LinkGlue::tavoSettings() {
     if (!settings_)
         settings_ = std::make_unique<frmTavoSettings>([](QWidget* w) { ::SetIcon(w, "AAA", true); });
     return *settings_;
+}
+
+void LinkGlue::ExportChartToSheet(int32_t n) {
+    w_.spreadsheet().exporter().ExportChartToSheet(n);
 }
 
 void LinkGlue::ShowCalibrationWarning(int32_t EdSerial, vb::Date EdCalibrated) {

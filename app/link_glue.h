@@ -73,6 +73,7 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
 
     // --- ArrivalHooks ---
     void ShowCalibrationWarning(int32_t EdSerial, vb::Date EdCalibrated) override;
+    void ExportChartToSheet(int32_t n) override;
 
     // --- StatusHost ---
     clsData& gData() override;

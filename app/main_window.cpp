@@ -7,6 +7,7 @@
 #include "app/navigator.h"
 #include "app/pictures.h"
 #include "app/port_list_box.h"
+#include "app/spreadsheet_panel.h"
 #include "app/tool_tip.h"
 #include "app/value_grid.h"
 #include "app/window_icon.h"
@@ -128,6 +129,7 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent) {
     // The link needs the recovery store and the settings that the load has just read.
     link_ = std::make_unique<LinkGlue>(*this);
     link_->arrival().StoreFailed = [this](const std::string& text) { warnWhenLinkIdle(text); };
+    spreadsheet_ = std::make_unique<SpreadsheetPanel>(*this, services.spreadsheet);
     connectCommands();
 }
 

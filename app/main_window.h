@@ -31,6 +31,10 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
+class SpreadsheetPanel;
+namespace excel {
+class Backend;
+}
 namespace platform {
 class Prompt;
 class SoundPlayer;
@@ -42,6 +46,7 @@ struct MainServices {
     platform::SoundPlayer* sound = nullptr;  // null: Qt Multimedia
     std::string programFolder;               // empty: the executable's folder
     clsSerialPortList::DeviceSource devices; // empty: the machine's serial devices
+    excel::Backend* spreadsheet = nullptr;   // null: LibreOffice Calc of the user's profile
 };
 
 class frmMain : public QMainWindow {
@@ -55,6 +60,8 @@ class frmMain : public QMainWindow {
     // The link to the instrument (engine, timers, status window) and the exposure display.
     LinkGlue& link() { return *link_; }
     ExposureDisplay& display() { return *display_; }
+    // The spreadsheet panel and the exports to the spreadsheet.
+    SpreadsheetPanel& spreadsheet() { return *spreadsheet_; }
     platform::Prompt& prompt() { return *prompt_; }
     platform::SoundPlayer& sound() { return *sound_; }
 
@@ -203,6 +210,7 @@ class frmMain : public QMainWindow {
     std::unique_ptr<ExposureNavigator> navigator_;
     std::unique_ptr<CommentBox> comment_;
     std::unique_ptr<LinkGlue> link_;
+    std::unique_ptr<SpreadsheetPanel> spreadsheet_;
     MainLayout layout_;
     bool splitterDrag_ = false;
     bool highBandwidth_ = false; // Measure > High Bandwidth: the chart's waveforms unfiltered

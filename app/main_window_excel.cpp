@@ -1,10 +1,19 @@
 // File menu: the exports to the spreadsheet.
 #include "app/main_window.h"
+#include "app/spreadsheet_panel.h"
 
-void frmMain::mnuChartToExcel_Click() {}
+void frmMain::mnuChartToExcel_Click() {
+    spreadsheet_->ChartToExcel();
+}
 
-void frmMain::mnuThisToExcel_Click() {}
+void frmMain::mnuThisToExcel_Click() {
+    spreadsheet_->ThisToExcel();
+}
 
-void frmMain::mnuAllToExcel_Click() {}
+void frmMain::mnuAllToExcel_Click() {
+    spreadsheet_->AllToExcel();
+}
 
-void frmMain::ExportChartToSheet(int32_t) {}
+void frmMain::ExportChartToSheet(int32_t n) {
+    spreadsheet_->exporter().ExportChartToSheet(n);
+}

@@ -1,14 +1,15 @@
-// The spreadsheet start cell as the user types it ("B12"): column letters A to ZZ followed by the
-// row number. Shared by the settings dialog and the main window's start-cell text.
+// The spreadsheet start cell as the user types it ("B12"): column letters (one to three) followed
+// by the row number. Shared by the settings dialog and the main window's start-cell text; the
+// rules are the spreadsheet export's (excel/columns.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-// Letters of column n: 1 "A", 26 "Z", 27 "AA", 702 "ZZ"; empty outside 1..702.
+// Letters of column n: 1 "A", 26 "Z", 27 "AA", 702 "ZZ", 703 "AAA"; empty below 1.
 std::string ColumnLetter(int32_t n);
-// Column number of one or two letters; letters after the second are not looked at.
+// Column number of one to three letters; 0 for any other text.
 int32_t ColumnNumber(const std::string& letters);
 
 struct StartCellPos {
@@ -18,7 +19,7 @@ struct StartCellPos {
 };
 
 // The cell of text: letters A to Z first, then digits; any other character is skipped. Valid
-// only with one or two letters and at least one digit; nullopt otherwise (and for a row
+// only with one to three letters and at least one digit; nullopt otherwise (and for a row
 // number beyond 32 bits).
 std::optional<StartCellPos> parseStartCell(const std::string& text);
 

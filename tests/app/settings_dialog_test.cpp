@@ -23,16 +23,10 @@ TEST(StartCell, letterAndDigitRules) {
         std::optional<StartCellPos> cell;
     };
     const std::vector<Case> cases = {
-        {"A1", StartCellPos{1, 1}},
-        {"B12", StartCellPos{2, 12}},
-        {"IZ999", StartCellPos{260, 999}},
-        {"ZZ3", StartCellPos{702, 3}},
-        {"A$1", StartCellPos{1, 1}},
-        {"AB", std::nullopt},
-        {"1A", std::nullopt},
-        {"ABC1", std::nullopt},
-        {"A1B", std::nullopt},
-        {"", std::nullopt},
+        {"A1", StartCellPos{1, 1}},     {"B12", StartCellPos{2, 12}},   {"IZ999", StartCellPos{260, 999}},
+        {"ZZ3", StartCellPos{702, 3}},  {"A$1", StartCellPos{1, 1}},    {"AB", std::nullopt},
+        {"1A", std::nullopt},           {"ABC1", StartCellPos{731, 1}}, // three letters: columns past ZZ
+        {"ABCD1", std::nullopt},        {"A1B", std::nullopt},          {"", std::nullopt},
         {"A99999999999", std::nullopt},
     };
     for (const Case& c : cases)
@@ -40,7 +34,7 @@ TEST(StartCell, letterAndDigitRules) {
     EXPECT_EQ(ColumnLetter(1), "A");
     EXPECT_EQ(ColumnLetter(27), "AA");
     EXPECT_EQ(ColumnLetter(702), "ZZ");
-    EXPECT_EQ(ColumnLetter(703), "");
+    EXPECT_EQ(ColumnLetter(703), "AAA");
     EXPECT_EQ(ColumnNumber("IZ"), 260);
 }
 
@@ -107,7 +101,7 @@ TEST_F(SettingsDialog, typedStartCellIsUpperCasedAndTakenOverByEnter) {
 }
 
 TEST_F(SettingsDialog, invalidStartCellsAreRefusedWithTheMessage) {
-    for (const char* text : {"AB", "1A", "ABC1", "A1B"}) {
+    for (const char* text : {"AB", "1A", "ABCD1", "A1B"}) {
         SCOPED_TRACE(text);
         prompt.calls.clear();
         frmSettings& d = open();

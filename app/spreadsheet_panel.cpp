@@ -1,0 +1,309 @@
+#include "app/spreadsheet_panel.h"
+
+#include "app/link_glue.h"
+#include "app/main_window.h"
+#include "app/value_grid.h"
+#include "excel/calc/calc_backend.h"
+#include "excel/columns.h"
+#include "model/data.h"
+#include "platform/prompt.h"
+#include "platform/qt/box_button.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
+
+// A busy spreadsheet is waited for in steps that let the program's other work (the receive poll)
+// run; after a second a small window offers to stop waiting.
+class SpreadsheetPanel::Wait : public excel::BusyWait {
+  public:
+    explicit Wait(frmMain& w) : w_(w) {}
+    bool pause(int64_t elapsedMs) override {
+        if (elapsedMs >= 1000 && !dialog_) {
+            dialog_ = std::make_unique<QProgressDialog>(
+                QStringLiteral("The spreadsheet is busy. Mirelon waits for it to answer."),
+                QStringLiteral("Cancel"), 0, static_cast<int>(excel::Automation::kBusyLimitMs / 100), &w_);
+            dialog_->setWindowTitle(QStringLiteral("Mirelon"));
+            dialog_->setMinimumDuration(0);
+            dialog_->show();
+        }
+        if (dialog_) {
+            dialog_->setValue(static_cast<int>(elapsedMs / 100));
+            if (dialog_->wasCanceled()) return false;
+        }
+        w_.link().pump().sleepAndPump(100);
+        return !(dialog_ && dialog_->wasCanceled());
+    }
+    void done() override { dialog_.reset(); }
+
+  private:
+    frmMain& w_;
+    std::unique_ptr<QProgressDialog> dialog_;
+};
+
+SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w_(window), backend_(backend) {
+    if (!backend_) {
+        excel::calc::CalcOptions o;
+        // New Book waits for a starting office while the program's other work goes on.
+        o.startWait = [this](int) {
+            w_.link().pump().sleepAndPump(100);
+            return true;
+        };
+        ownBackend_ = std::make_unique<excel::calc::CalcBackend>(o);
+        backend_ = ownBackend_.get();
+    }
+    MainSession& s = w_.session();
+    wait_ = std::make_unique<Wait>(w_);
+    automation_ = std::make_unique<excel::Automation>(*backend_, w_.prompt(), *wait_);
+    export_ = std::make_unique<excel::SpreadsheetExport>(
+        *automation_, s.ctx, [&s]() -> clsData& { return *s.gData; }, *s.xlFormats, *this,
+        excel::PanelState{s.startRow, s.startCol, s.ChartDataColumn, s.ExcelConnected});
+    s.ctx.excel = export_.get();
+
+    w_.combBooks->installEventFilter(this);
+    w_.StartCell->installEventFilter(this);
+    connect(w_.combBooks, &QComboBox::activated, this, [this] { combBooks_Click(); });
+    connect(w_.StartCell, &QLineEdit::returnPressed, this, [this] { export_->ApplyStartCell(); });
+    connect(w_.boxInitExcel, &BoxButton::clicked, this, &SpreadsheetPanel::boxInitExcel_Click);
+    connect(w_.boxSelectedExcel, &BoxButton::clicked, this, &SpreadsheetPanel::boxSelectedExcel_Click);
+    connect(w_.boxSendExcel, &BoxButton::clicked, this, &SpreadsheetPanel::boxSendExcel_Click);
+}
+
+SpreadsheetPanel::~SpreadsheetPanel() {
+    if (w_.session().ctx.excel == export_.get()) w_.session().ctx.excel = nullptr;
+}
+
+void SpreadsheetPanel::resetState() {
+    rememberedIndex_ = -1;
+    rememberedText_.clear();
+    booksFocus_ = false;
+}
+
+void SpreadsheetPanel::busyMessage() {
+    w_.prompt().messageBox(excel::kBusyMessage, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                           "Mirelon");
+}
+
+void SpreadsheetPanel::RefreshBookList() {
+    if (automation_->ExcelIsBusy() == -4) return busyMessage();
+    std::vector<std::string> names;
+    try {
+        names = automation_->GetBookNames();
+    } catch (const excel::Aborted&) {
+        return;
+    } catch (const excel::Fault&) {
+        names = {excel::kNoExcelFound};
+    }
+    const QString chosen = w_.combBooks->currentText();
+    const QSignalBlocker block(w_.combBooks);
+    w_.combBooks->clear();
+    for (const auto& n : names)
+        w_.combBooks->addItem(QString::fromStdString(n));
+    const int found = std::max(0, w_.combBooks->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    w_.combBooks->setCurrentIndex(found);
+    if (found != 0) w_.session().ExcelConnected = true;
+    w_.update();
+    w_.DataGrid->viewport()->update();
+}
+
+void SpreadsheetPanel::RefreshSheetList() {
+    if (automation_->ExcelIsBusy() == -4) return busyMessage();
+    std::vector<std::string> names;
+    try {
+        names = automation_->GetSheetNames(strBook());
+    } catch (const excel::Aborted&) {
+        return;
+    } catch (const excel::Fault&) {
+        names = {excel::kNoSheetFound};
+    }
+    const QString chosen = w_.combSheets->currentText();
+    const QSignalBlocker block(w_.combSheets);
+    w_.combSheets->clear();
+    for (const auto& n : names)
+        w_.combSheets->addItem(QString::fromStdString(n));
+    w_.combSheets->setCurrentIndex(
+        std::max(0, w_.combSheets->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive)));
+    w_.update();
+    w_.DataGrid->viewport()->update();
+}
+
+void SpreadsheetPanel::UpdateBooksAndSheets() {
+    w_.SetMousePointer(11);
+    RefreshBookList();
+    RefreshSheetList();
+    w_.SetMousePointer(0);
+}
+
+bool SpreadsheetPanel::chosenBookOpen() {
+    return !automation_->GetBookFullName(strBook()).empty();
+}
+
+void SpreadsheetPanel::combBooks_GotFocus() {
+    booksFocus_ = true;
+    w_.session().AppLostFocus = false;
+    UpdateBooksAndSheets();
+}
+
+void SpreadsheetPanel::combBooks_DropDown() {
+    // While the window stays active the list is not read again on each drop-down.
+    if (!w_.session().AppLostFocus) return;
+    UpdateBooksAndSheets();
+    w_.session().AppLostFocus = false;
+}
+
+void SpreadsheetPanel::combBooks_Click() {
+    if (!booksFocus_) return;
+    const int index = w_.combBooks->currentIndex();
+    const std::string text = strBook();
+    if (index != rememberedIndex_) {
+        RefreshSheetList();
+        rememberedIndex_ = index;
+        rememberedText_ = text;
+    } else if (text != rememberedText_) {
+        RefreshSheetList();
+        rememberedText_ = text;
+    }
+}
+
+bool SpreadsheetPanel::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == w_.combBooks) {
+        if (e->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+            combBooks_GotFocus();
+        else if (e->type() == QEvent::FocusOut &&
+                 static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+            booksFocus_ = false;
+        else if (e->type() == QEvent::MouseButtonPress)
+            combBooks_DropDown();
+    } else if (watched == w_.StartCell) {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const QString t = k->text();
+            if (t.size() == 1 && t[0].unicode() < 128 && (t[0].isPrint() || t[0] == QChar(8))) {
+                const auto key = excel::startCellKey(static_cast<char>(t[0].unicode()),
+                                                     static_cast<int>(w_.StartCell->text().size()),
+                                                     w_.StartCell->hasSelectedText());
+                if (!key) return true;
+                if (*key != t[0].unicode() && *key != excel::kBackspace) {
+                    w_.StartCell->insert(QString(QChar(*key)));
+                    return true;
+                }
+            } else if (t.size() == 1 && t[0].isPrint()) {
+                return true; // letters beyond A-Z never make a cell
+            }
+        } else if (e->type() == QEvent::FocusOut && !applying_) {
+            // Leaving the box applies it; the message box of an invalid text takes the focus
+            // itself, which is no second leaving.
+            const auto reason = static_cast<QFocusEvent*>(e)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+                applying_ = true;
+                export_->ApplyStartCell();
+                applying_ = false;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, e);
+}
+
+void SpreadsheetPanel::boxInitExcel_Click() {
+    w_.SetMousePointer(11);
+    const bool made = backend_->newBook();
+    w_.SetMousePointer(0);
+    if (!made) return;
+    UpdateBooksAndSheets();
+    w_.combBooks->setCurrentIndex(w_.combBooks->count() - 1);
+    UpdateBooksAndSheets();
+    w_.combSheets->setCurrentIndex(0);
+    UpdateBooksAndSheets();
+    MainSession& s = w_.session();
+    s.startCol = 1;
+    s.startRow = 1;
+    w_.StartCell->setText(QStringLiteral("A1"));
+}
+
+void SpreadsheetPanel::boxSelectedExcel_Click() {
+    std::optional<std::pair<int32_t, int32_t>> cell;
+    try {
+        auto app = backend_->attach();
+        if (app) cell = app->activeCell();
+    } catch (const excel::Fault&) {
+        return; // any failure leaves everything as it was
+    }
+    if (!cell) return;
+    MainSession& s = w_.session();
+    s.startRow = cell->first;
+    s.startCol = cell->second;
+    w_.StartCell->setText(QString::fromStdString(excel::startCellText(s.startCol, s.startRow)));
+}
+
+void SpreadsheetPanel::boxSendExcel_Click() {
+    switch (w_.combExport->currentIndex()) {
+    case 0:
+        return ChartToExcel();
+    case 1:
+        return ThisToExcel();
+    case 2:
+        return AllToExcel();
+    default:
+        return;
+    }
+}
+
+void SpreadsheetPanel::ChartToExcel() {
+    export_->ExportChartToSheet(w_.session().gData->ExpSelected());
+}
+
+void SpreadsheetPanel::ThisToExcel() {
+    const clsData& log = *w_.session().gData;
+    if (log.ExpCount() > 0) export_->DataToExcel(log.ExpSelected(), true, false);
+}
+
+void SpreadsheetPanel::AllToExcel() {
+    export_->ExportAllExposures(true);
+}
+
+std::string SpreadsheetPanel::strBook() {
+    return w_.combBooks->currentText().toStdString();
+}
+
+std::string SpreadsheetPanel::strSheet() {
+    return w_.combSheets->currentText().toStdString();
+}
+
+std::string SpreadsheetPanel::startCellBoxText() {
+    return w_.StartCell->text().toStdString();
+}
+
+void SpreadsheetPanel::setStartCellBoxText(const std::string& text) {
+    w_.StartCell->setText(QString::fromStdString(text));
+}
+
+void SpreadsheetPanel::selectStartCellBox() {
+    w_.StartCell->setFocus();
+    w_.StartCell->selectAll();
+}
+
+void SpreadsheetPanel::showProgress(int32_t min, int32_t max, int32_t value) {
+    w_.pbStatusBarProgress->setRange(min, max);
+    w_.pbStatusBarProgress->setValue(value);
+    w_.pbStatusBarProgress->show();
+}
+
+void SpreadsheetPanel::setProgress(int32_t value) {
+    w_.pbStatusBarProgress->setValue(value);
+}
+
+void SpreadsheetPanel::hideProgress() {
+    w_.pbStatusBarProgress->hide();
+}
+
+void SpreadsheetPanel::setMousePointer(int32_t pointer) {
+    w_.SetMousePointer(pointer);
+}
+
+bool SpreadsheetPanel::highBandwidth() {
+    return w_.mnuHighBandwidth != nullptr && w_.mnuHighBandwidth->isChecked();
+}
