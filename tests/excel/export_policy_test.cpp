@@ -1,0 +1,192 @@
+// What the export does when the spreadsheet is busy, goes away or refuses, and the panel's own
+// rules (start cell, confirmation, checksums, undo of rows never written, queued exports).
+#include "excel/columns.h"
+#include "model/exposure.h"
+#include "sheet_world.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+class ExportPolicy : public testing::Test {
+  protected:
+    ExportPolicy() : w(SheetKind::Memory) {
+        book = w.newBook();
+        w.panel.book = book;
+        w.panel.sheet = "Sheet1";
+        addRecords(w, {"record_v600_rf.txt", "record_v600_rf.txt"});
+    }
+    excel::MemorySpreadsheet& m() { return *w.memory(); }
+    bool written(int32_t row) { return !w.book(book)->cell("Sheet1", row, 1).empty; }
+    // Makes the next n calls of that name busy.
+    void busyFor(const std::string& call, int n) {
+        m().beforeCall = [call, n](const std::string& c) mutable {
+            if (c == call && n-- > 0) throw excel::Fault(excel::fault::Busy, "busy");
+        };
+    }
+
+    SheetWorld w;
+    std::string book;
+};
+
+TEST_F(ExportPolicy, busySpreadsheet_isWaitedForThenWritten) {
+    busyFor("writeRow", 3);
+    w.exporter->DataToExcel(1);
+    EXPECT_EQ(w.wait.pauses, 3);
+    EXPECT_TRUE(written(1));
+    EXPECT_THAT(w.prompt.texts(), IsEmpty());
+}
+
+TEST_F(ExportPolicy, busyWait_endsAfterThirtySecondsOrWhenCancelled) {
+    busyFor("writeRow", 1000000);
+    w.exporter->DataToExcel(1);
+    EXPECT_EQ(w.wait.pauses, 300); // 100 ms steps
+    EXPECT_THAT(w.prompt.texts(), ElementsAre(excel::kBusyMessage));
+    EXPECT_EQ(w.startRow, 1);
+
+    SheetWorld fresh(SheetKind::Memory);
+    fresh.panel.book = fresh.newBook();
+    fresh.panel.sheet = "Sheet1";
+    addRecords(fresh, {"record_v600_rf.txt"});
+    fresh.wait.cancelAfter = 5;
+    fresh.memory()->beforeCall = [](const std::string& c) {
+        if (c == "writeRow") throw excel::Fault(excel::fault::Busy, "busy");
+    };
+    fresh.exporter->ExportAllExposures(false);
+    EXPECT_EQ(fresh.wait.pauses, 5);
+    EXPECT_THAT(fresh.prompt.texts(), ElementsAre(excel::kBusyMessage));
+}
+
+TEST_F(ExportPolicy, exportAskedForDuringABusyWait_runsAfterIt) {
+    busyFor("writeRow", 2);
+    w.wait.duringPause = [&] {
+        if (w.wait.pauses == 1) w.exporter->DataToExcel(2); // an exposure arriving meanwhile
+        EXPECT_FALSE(written(2)) << "nested";
+    };
+    w.exporter->DataToExcel(1);
+    EXPECT_TRUE(written(1));
+    EXPECT_TRUE(written(2));
+    EXPECT_EQ(w.startRow, 3);
+    EXPECT_EQ(w.log->Exposure(2)->xlRowStart, 2);
+}
+
+TEST_F(ExportPolicy, refusedWrite_leavesTheRowAndSaysNothing) {
+    m().beforeCall = [](const std::string& c) {
+        if (c == "writeRow") throw excel::Fault(excel::fault::Refused, "protected");
+    };
+    w.exporter->DataToExcel(1);
+    EXPECT_FALSE(written(1));
+    EXPECT_FALSE(w.log->Exposure(1)->xlExist);
+    EXPECT_THAT(w.prompt.texts(), IsEmpty());
+}
+
+TEST_F(ExportPolicy, otherFaults_areReportedAndTheProgramGoesOn) {
+    m().beforeCall = [](const std::string& c) {
+        if (c == "writeRow") throw excel::Fault(excel::fault::Other, "strange");
+    };
+    w.exporter->DataToExcel(1);
+    ASSERT_EQ(w.prompt.texts().size(), 1u);
+    EXPECT_THAT(w.prompt.texts()[0], testing::HasSubstr("strange"));
+    m().beforeCall = nullptr;
+    w.exporter->DataToExcel(1);
+    EXPECT_TRUE(written(1));
+}
+
+TEST_F(ExportPolicy, applicationClosedMidWay_endsTheExportOnce) {
+    int rows = 0;
+    m().beforeCall = [&](const std::string& c) {
+        if (c == "writeRow" && ++rows == 2) m().running = false;
+    };
+    w.exporter->ExportAllExposures(false);
+    EXPECT_THAT(w.prompt.texts(), ElementsAre(excel::kClosedMessage));
+    EXPECT_EQ(w.startRow, 2);
+}
+
+TEST_F(ExportPolicy, undo_clearsOnlyRowsThatWereWritten) {
+    w.exporter->DataToExcel(1);
+    ASSERT_EQ(w.startRow, 2);
+    w.exporter->DataToExcel(2, false, true); // exposure 2 never reached the sheet
+    EXPECT_EQ(w.startRow, 2);
+    EXPECT_TRUE(written(1));
+    w.exporter->DataToExcel(1, false, true);
+    EXPECT_EQ(w.startRow, 1);
+    EXPECT_FALSE(written(1));
+    EXPECT_FALSE(w.log->Exposure(1)->xlExist);
+    EXPECT_EQ(w.log->Exposure(1)->xlRowStart, -1);
+}
+
+TEST_F(ExportPolicy, confirmationCancelled_writesNothing) {
+    w.prompt.script({platform::MsgResult::Cancel});
+    w.exporter->DataToExcel(1, true);
+    EXPECT_THAT(w.prompt.texts(),
+                ElementsAre("Export exposure to excel at cell A1\r\nin book: " + book + " , sheet: Sheet1"));
+    EXPECT_FALSE(written(1));
+    EXPECT_EQ(w.startRow, 1);
+}
+
+TEST_F(ExportPolicy, damagedChecksum_isSkippedWithoutMovingTheStartCell) {
+    auto e = w.log->Exposure(1);
+    e->crcExp = e->crcCalc + 1;
+    w.exporter->ExportAllExposures(false);
+    EXPECT_FALSE(written(2));
+    EXPECT_TRUE(written(1)); // exposure 2 took the first row
+    EXPECT_EQ(w.startRow, 2);
+}
+
+TEST_F(ExportPolicy, startCellBox_invalidTextKeepsTheCellBeyondTheSheetIsRefused) {
+    w.panel.startCell = "C7";
+    w.exporter->DataToExcel(1);
+    EXPECT_EQ(w.panel.startCell, "C8");
+    w.panel.startCell = "1A";
+    w.exporter->DataToExcel(2); // the message, then the previous cell
+    EXPECT_THAT(w.prompt.texts(), ElementsAre(excel::kInvalidStartCell));
+    EXPECT_EQ(w.panel.selected, 1);
+    EXPECT_TRUE(!w.book(book)->cell("Sheet1", 8, 3).empty);
+
+    w.prompt.calls.clear();
+    m().columns = 30;
+    w.panel.startCell = "AC1"; // the row would run past the last column
+    w.exporter->DataToExcel(1);
+    ASSERT_EQ(w.prompt.texts().size(), 1u);
+    EXPECT_THAT(w.prompt.texts()[0], testing::HasSubstr("beyond the last row or column"));
+    EXPECT_TRUE(w.book(book)->cell("Sheet1", 1, 29).empty);
+    EXPECT_EQ(w.startRow, 1);
+}
+
+TEST_F(ExportPolicy, targetNotReachable_saysSoOrThatTheSpreadsheetIsBusy) {
+    w.panel.sheet = "Nope";
+    w.exporter->DataToExcel(1);
+    w.panel.sheet = "Sheet1";
+    m().answering = false;
+    w.exporter->ExportChartToSheet(1);
+    EXPECT_THAT(w.prompt.texts(), ElementsAre(excel::SpreadsheetExport::kNotReachable, excel::kBusyMessage));
+    EXPECT_EQ(w.chartDataColumn, 1);
+}
+
+TEST_F(ExportPolicy, waveformCurves_followTheChartAndTheMatrix) {
+    struct Curves : excel::CurveChoice {
+        bool kv, rad, ma;
+        Curves(bool k, bool r, bool m) : kv(k), rad(r), ma(m) {}
+        bool DrawKvp() const override { return kv; }
+        bool DrawRadiation() const override { return rad; }
+        bool DrawmA() const override { return ma; }
+    };
+    auto e = w.log->Exposure(1);
+    e->kvInRange = false; // a newer layout whose kV is not usable, no reference kV: radiation only
+    w.ctx.DisplayReferenceKv = false;
+    Curves shown(true, true, false);
+    w.exporter->setCurves(&shown);
+    w.exporter->ExportChartToSheet(1);
+    auto b = w.book(book);
+    EXPECT_EQ(b->cell("ChartData", 2, 3).text, "Radiation %");
+    EXPECT_TRUE(b->cell("ChartData", 2, 4).empty);
+    ASSERT_EQ(b->charts().size(), 1u);
+    EXPECT_THAT(b->charts()[0].seriesNames, ElementsAre("Radiation %"));
+    EXPECT_EQ(b->charts()[0].source.lastCol, 3);
+}
+
+} // namespace
