@@ -189,7 +189,8 @@ CalcBackend::~CalcBackend() = default;
 std::unique_ptr<Application> CalcBackend::attach() {
     const OfficePipes pipes = officePipes(profileOf(options_));
     try {
-        auto remote = connect(pipes, options_.connectMs);
+        // Our pipe answers at once unless the office is busy.
+        auto remote = connect(pipes, 4 * options_.probeMs);
         if (!remote.is()) {
             // Our pipe is not there yet: only an office that runs is asked to open it.
             switch (officeState(pipes, options_.connectMs)) {

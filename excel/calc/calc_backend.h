@@ -17,8 +17,9 @@ struct CalcOptions {
     // The office's start command and what New Book adds to it when no office runs.
     std::string soffice = "soffice";
     std::vector<std::string> startArguments;
-    // How long a call may take before the office counts as busy, and how long New Book waits for
-    // a starting office.
+    // How long a call may take before the office counts as busy (a new connection four times
+    // that), how long an office may take to open our pipe, and how long New Book waits for a
+    // starting office.
     int probeMs = 250;
     int connectMs = 5000;
     int startMs = 60000;

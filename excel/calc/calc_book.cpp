@@ -5,7 +5,6 @@
 #include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/chart/ChartAxisAssign.hpp>
 #include <com/sun/star/chart/ChartAxisLabelPosition.hpp>
 #include <com/sun/star/chart/ChartAxisMarks.hpp>
 #include <com/sun/star/chart/ChartAxisPosition.hpp>
@@ -398,9 +397,11 @@ class CalcBook : public Book {
         source.EndRow = spec.source.lastRow - 1;
         auto charts = Reference<css::table::XTableChartsSupplier>(target, UNO_QUERY_THROW)->getCharts();
         // The chart fills about the sheet's first screen.
-        charts->addNewByName("Chart", css::awt::Rectangle(500, 500, 25000, 15000),
+        const rtl::OUString objectName = fromUtf8(spec.sheetName); // unique in the document, as the sheet's
+        charts->addNewByName(objectName, css::awt::Rectangle(500, 500, 25000, 15000),
                              Sequence<css::table::CellRangeAddress>(&source, 1), false, false);
-        Reference<css::document::XEmbeddedObjectSupplier> object(charts->getByName("Chart"), UNO_QUERY_THROW);
+        Reference<css::document::XEmbeddedObjectSupplier> object(charts->getByName(objectName),
+                                                                 UNO_QUERY_THROW);
         Reference<css::chart::XChartDocument> chart(object->getEmbeddedObject(), UNO_QUERY_THROW);
         Reference<css::lang::XMultiServiceFactory> factory(chart, UNO_QUERY_THROW);
         Reference<css::chart::XDiagram> diagram(factory->createInstance("com.sun.star.chart.XYDiagram"),
@@ -421,9 +422,10 @@ class CalcBook : public Book {
         for (size_t i = 0; i < spec.series.size(); ++i) {
             auto row = diagram->getDataRowProperties(static_cast<sal_Int32>(i));
             row->setPropertyValue("SymbolType", Any(css::chart::ChartSymbolType::NONE));
-            row->setPropertyValue("Axis",
-                                  Any(spec.series[i].secondaryAxis ? css::chart::ChartAxisAssign::SECONDARY_Y
-                                                                   : css::chart::ChartAxisAssign::PRIMARY_Y));
+            if (static_cast<sal_Int32>(i) < series.getLength())
+                props(series[static_cast<sal_Int32>(i)])
+                    ->setPropertyValue("AttachedAxisIndex",
+                                       Any(sal_Int32(spec.series[i].secondaryAxis ? 1 : 0)));
             (spec.series[i].secondaryAxis ? secondary : primary) = spec.series[i].name;
             // The series are named by their header cells, which hold exactly these names.
             if (spec.nameRow > 0 && static_cast<sal_Int32>(i) < series.getLength()) {
@@ -504,9 +506,9 @@ class CalcBook : public Book {
                 name = toCellText(text);
             }
             info.seriesNames.push_back(name);
-            sal_Int32 axis = css::chart::ChartAxisAssign::PRIMARY_Y;
-            diagram->getDataRowProperties(i)->getPropertyValue("Axis") >>= axis;
-            info.seriesSecondary.push_back(axis == css::chart::ChartAxisAssign::SECONDARY_Y);
+            sal_Int32 axis = 0;
+            props(series[i])->getPropertyValue("AttachedAxisIndex") >>= axis;
+            info.seriesSecondary.push_back(axis == 1);
         }
         Reference<css::chart::XAxisXSupplier> x(diagram, UNO_QUERY_THROW);
         Reference<css::chart::XAxisYSupplier> y(diagram, UNO_QUERY_THROW);

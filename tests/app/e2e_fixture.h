@@ -94,7 +94,7 @@ class ProgramOnSim : public ::testing::Test {
     // the scripted prompt).
     void openWindow(platform::Prompt* ask = nullptr) {
         w.reset();
-        MainServices s;
+        MainServices s = services;
         s.prompt = ask ? ask : &prompt;
         s.sound = &sound;
         s.programFolder = programDir.path().string();
@@ -129,6 +129,7 @@ class ProgramOnSim : public ::testing::Test {
         instrument->clearReceived();
     }
 
+    MainServices services; // a test's own services (the spreadsheet), set before SetUp
     sim::TempDataFolder folder;
     TempDir programDir;
     ScriptedPrompt prompt;

@@ -1,0 +1,114 @@
+// The program with the simulated instrument and a running (headless) LibreOffice Calc: rows of
+// arriving exposures, their undo, a waveform export by Send, and a book closed mid-export.
+#include "app/e2e_fixture.h"
+#include "app/spreadsheet_panel.h"
+#include "excel/calc/calc_backend.h"
+#include "headless_office.h"
+#include "platform/qt/box_button.h"
+
+#include <QProgressBar>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using e2e::fixture;
+using testing::ElementsAre;
+
+class ProgramWithCalc : public e2e::ProgramOnSim {
+  protected:
+    void SetUp() override {
+        office = std::make_unique<HeadlessOffice>();
+        excel::calc::CalcOptions o;
+        o.profileUrl = office->profileUrl();
+        o.probeMs = 10000; // a loaded test machine; the time limit has a test of its own
+        o.connectMs = 20000;
+        calc = std::make_unique<excel::calc::CalcBackend>(o);
+        services.spreadsheet = calc.get();
+        ProgramOnSim::SetUp();
+    }
+    void TearDown() override {
+        ProgramOnSim::TearDown();
+        office.reset();
+    }
+    // New Book, as the user clicks it: the lists show the new book and its first sheet.
+    std::string newBook() {
+        w->spreadsheet().boxInitExcel_Click();
+        return w->combBooks->currentText().toStdString();
+    }
+    std::unique_ptr<excel::Book> book(const std::string& name) {
+        auto app = calc->attach();
+        return app ? app->book(name) : nullptr;
+    }
+    void typeStartCell(const QString& keys) {
+        w->StartCell->setFocus();
+        w->StartCell->selectAll();
+        QTest::keyClicks(w->StartCell, keys);
+        QTest::keyClick(w->StartCell, Qt::Key_Return);
+    }
+
+    std::unique_ptr<HeadlessOffice> office;
+    std::unique_ptr<excel::calc::CalcBackend> calc;
+};
+
+TEST_F(ProgramWithCalc, arrivingRecordsLandAtTheStartCell_undoClearsThem_sendMakesTheChart) {
+    const std::string b = newBook();
+    ASSERT_EQ(b.rfind("Untitled", 0), 0u) << b;
+    EXPECT_EQ(w->combSheets->currentText(), QStringLiteral("Sheet2"));
+    EXPECT_EQ(w->StartCell->text(), QStringLiteral("A1"));
+    typeStartCell(QStringLiteral("c4"));
+    EXPECT_EQ(w->StartCell->text(), QStringLiteral("C4"));
+
+    startLink();
+    ASSERT_TRUE(w->session().ExcelConnected) << "the chosen book is open: automatic sending is on";
+    instrument->sendRecord(fixture("record_v600_rf.txt"));
+    ASSERT_TRUE(
+        pumpUntil([&] { return w->StartCell->text() == QStringLiteral("C5"); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(book(b)->cell("Sheet2", 4, 3).isNumber);
+    EXPECT_TRUE(log().Exposure(1)->xlExist);
+
+    w->mnuExposureUndo->trigger();
+    EXPECT_EQ(w->StartCell->text(), QStringLiteral("C4"));
+    EXPECT_TRUE(book(b)->cell("Sheet2", 4, 3).empty);
+    w->mnuExposureRedo->trigger();
+    EXPECT_EQ(w->StartCell->text(), QStringLiteral("C5"));
+    EXPECT_FALSE(book(b)->cell("Sheet2", 4, 3).empty);
+
+    w->combExport->setCurrentIndex(0); // "Waveforms"
+    log().ExpSelected(1);
+    QTest::mouseClick(w->boxSendExcel, Qt::LeftButton);
+    auto after = book(b);
+    EXPECT_EQ(after->cell("ChartData", 1, 2).text, "Exposure 1");
+    EXPECT_EQ(after->cell("ChartData", 2, 2).text, "Time ms");
+    ASSERT_EQ(after->charts().size(), 1u);
+    EXPECT_EQ(after->charts()[0].sheetName, "Exposure 1");
+    EXPECT_THAT(prompt.texts(), testing::IsEmpty());
+}
+
+TEST_F(ProgramWithCalc, bookClosedDuringAnExport_showsTheMessageAndTheProgramGoesOn) {
+    const std::string b = newBook();
+    for (int i = 0; i < 4; ++i)
+        log().ParseData(fixture("record_v600_rf.txt"), true, false);
+    QObject::connect(w->pbStatusBarProgress, &QProgressBar::valueChanged, [&](int v) {
+        if (v == 3) book(b)->close();
+    });
+    prompt.script({platform::MsgResult::Ok});
+    w->combExport->setCurrentIndex(2); // "All exposures"
+    QTest::mouseClick(w->boxSendExcel, Qt::LeftButton);
+    EXPECT_THAT(prompt.texts(),
+                ElementsAre(testing::StartsWith("Export all exposures"), excel::kClosedMessage));
+    EXPECT_EQ(prompt.calls.back().title, "Mirelon (error 424)");
+    EXPECT_FALSE(w->pbStatusBarProgress->isVisible());
+
+    // The program goes on: the lists now say what is left, and a new book takes rows again.
+    w->spreadsheet().UpdateBooksAndSheets();
+    EXPECT_EQ(w->combBooks->findText(QString::fromStdString(b)), -1);
+    const std::string again = newBook();
+    w->combExport->setCurrentIndex(1); // "This exposure"
+    log().ExpSelected(1);
+    prompt.script({platform::MsgResult::Ok});
+    QTest::mouseClick(w->boxSendExcel, Qt::LeftButton);
+    EXPECT_FALSE(book(again)->cell("Sheet2", 1, 1).empty);
+}
+
+} // namespace
