@@ -24,6 +24,8 @@
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
+#include <csignal>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,7 +185,16 @@ bool startOffice(const CalcOptions& o, const OfficePipes& pipes) {
 
 } // namespace
 
-CalcBackend::CalcBackend(CalcOptions options) : options_(std::move(options)) {}
+CalcBackend::CalcBackend(CalcOptions options) : options_(std::move(options)) {
+    // The office may close its end of a connection at any moment (the user quits it); a write
+    // to it must fail as a write, not end the program.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction old {};
+        if (::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+            std::signal(SIGPIPE, SIG_IGN);
+    });
+}
 CalcBackend::~CalcBackend() = default;
 
 std::unique_ptr<Application> CalcBackend::attach() {

@@ -100,10 +100,9 @@ TEST_F(ProgramWithCalc, bookClosedDuringAnExport_showsTheMessageAndTheProgramGoe
     EXPECT_EQ(prompt.calls.back().title, "Mirelon (error 424)");
     EXPECT_FALSE(w->pbStatusBarProgress->isVisible());
 
-    // The program goes on: the lists now say what is left, and a new book takes rows again.
-    w->spreadsheet().UpdateBooksAndSheets();
-    EXPECT_EQ(w->combBooks->findText(QString::fromStdString(b)), -1);
+    // The program goes on: a new book takes rows again, and the list holds it alone.
     const std::string again = newBook();
+    EXPECT_EQ(w->combBooks->count(), 2);
     w->combExport->setCurrentIndex(1); // "This exposure"
     log().ExpSelected(1);
     prompt.script({platform::MsgResult::Ok});

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <spawn.h>
@@ -44,13 +45,19 @@ HeadlessOffice::HeadlessOffice() {
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The office's output goes nowhere: it must not hold the test's output open after the test.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // A process group of its own, so ending it ends the launcher and the office alike.
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
-    const int rc = ::posix_spawnp(&launcher_, "soffice", nullptr, &attr, argv.data(), environ);
+    const int rc = ::posix_spawnp(&launcher_, "soffice", &files, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&files);
     if (rc != 0) throw std::runtime_error("soffice could not be started (is libreoffice-calc installed?)");
     group_ = launcher_;
     const auto pipes = excel::calc::officePipes(profileUrl_);
