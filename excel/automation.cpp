@@ -171,15 +171,21 @@ void Automation::WriteCell(const std::string& book, const std::string& sheet, in
 
 bool Automation::WriteRow(const std::string& book, const std::string& sheet, int32_t row, int32_t col,
                           const std::vector<CellText>& cells) {
-    if (cells.empty()) return false;
+    return WriteRows(book, sheet, row, col, {cells});
+}
+
+bool Automation::WriteRows(const std::string& book, const std::string& sheet, int32_t row, int32_t col,
+                           const std::vector<std::vector<CellText>>& rows) {
+    if (rows.empty() || rows.front().empty()) return false;
     std::unique_ptr<Application> app;
     auto b = locate(app, book);
     if (!b) return false;
-    checkLimits(*b, row, col, row, col + static_cast<int32_t>(cells.size()) - 1);
+    checkLimits(*b, row, col, row + static_cast<int32_t>(rows.size()) - 1,
+                col + static_cast<int32_t>(rows.front().size()) - 1);
     bool written = false;
     policy(
         [&] {
-            b->writeRow(sheet, row, col, cells);
+            b->writeRows(sheet, row, col, rows);
             written = true;
         },
         true);

@@ -69,9 +69,11 @@ class Automation {
     // One cell, or one row of cells from (row, col) to the right in one call.
     void WriteCell(const std::string& book, const std::string& sheet, int32_t row, int32_t col,
                    const std::string& value, const std::string& format);
-    // WriteRow: true when the row was written.
+    // WriteRow: true when the row was written. WriteRows: rows of one length at once.
     bool WriteRow(const std::string& book, const std::string& sheet, int32_t row, int32_t col,
                   const std::vector<CellText>& cells);
+    bool WriteRows(const std::string& book, const std::string& sheet, int32_t row, int32_t col,
+                   const std::vector<std::vector<CellText>>& rows);
     // Empties count cells of a row and keeps their formats.
     void ClearRow(const std::string& book, const std::string& sheet, int32_t row, int32_t col, int32_t count);
     void WriteColumn(const std::string& book, const std::string& sheet, int32_t row, int32_t col,

@@ -104,10 +104,11 @@ class Book {
     virtual int32_t maxRow() = 0;
     virtual int32_t maxColumn() = 0;
 
-    // Writes cells from (row, col) to the right, one call for the whole row. A text that is a
-    // number ("-1.5", "2E3") goes in as a number, any other text as text; "" empties the cell.
-    virtual void writeRow(const std::string& sheet, int32_t row, int32_t col,
-                          const std::vector<CellText>& cells) = 0;
+    // Writes rows of cells from (row, col) to the right and down, one call for the whole block;
+    // every row has the same number of cells. A text that is a number ("-1.5", "2E3") goes in as
+    // a number, any other text as text; "" empties the cell.
+    virtual void writeRows(const std::string& sheet, int32_t row, int32_t col,
+                           const std::vector<std::vector<CellText>>& rows) = 0;
     // Empties count cells from (row, col) to the right; their formats stay.
     virtual void clearRow(const std::string& sheet, int32_t row, int32_t col, int32_t count) = 0;
     // Numbers down one column from (row, col), one call for the whole block.

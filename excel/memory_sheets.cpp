@@ -39,10 +39,15 @@ class MemoryBook : public Book {
     int32_t maxRow() override { return app_.rows; }
     int32_t maxColumn() override { return app_.columns; }
 
-    void writeRow(const std::string& sheet, int32_t row, int32_t col,
-                  const std::vector<CellText>& cells) override {
+    void writeRows(const std::string& sheet, int32_t row, int32_t col,
+                   const std::vector<std::vector<CellText>>& rows) override {
         app_.call("writeRow");
         auto& s = worksheet(sheet);
+        for (size_t r = 0; r < rows.size(); ++r)
+            writeCells(s, row + static_cast<int32_t>(r), col, rows[r]);
+    }
+    static void writeCells(MemorySpreadsheet::Sheet& s, int32_t row, int32_t col,
+                           const std::vector<CellText>& cells) {
         for (size_t i = 0; i < cells.size(); ++i) {
             const auto key = std::make_pair(row, col + static_cast<int32_t>(i));
             CellValue v = s.cells.count(key) ? s.cells[key] : CellValue{};

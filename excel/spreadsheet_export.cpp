@@ -149,11 +149,14 @@ void SpreadsheetExport::ExportExposureRow(clsExposure& e, int32_t col, int32_t r
         return;
     }
     // Recorded only once the row is really there, so an undo never clears a row never written.
-    if (!automation_.WriteRow(book, sheet, row, col, cells)) return;
+    if (automation_.WriteRow(book, sheet, row, col, cells)) place(e, col, row, last);
+}
+
+void SpreadsheetExport::place(clsExposure& e, int32_t col, int32_t row, int32_t lastCol) {
     e.xlExist = true;
     e.xlColStart = col;
     e.xlRowStart = e.xlRowEnd = row;
-    e.xlColEnd = last;
+    e.xlColEnd = lastCol;
 }
 
 void SpreadsheetExport::DataToExcel(int32_t n, bool AskFirst, bool UnDo) {
@@ -211,14 +214,34 @@ void SpreadsheetExport::exportAll(const std::vector<ExpRef>& all, bool askFirst)
     const auto count = static_cast<int32_t>(all.size());
     if (count > 1) view_.showProgress(1, count, 1);
     view_.setMousePointer(11);
-    for (int32_t i = 1; i <= count; ++i) {
-        if (count > 1) view_.setProgress(i);
-        clsExposure& e = *all[static_cast<size_t>(i - 1)];
-        if (badChecksum(e)) continue;
-        ExportExposureRow(e, state_.startCol, state_.startRow, false);
-        state_.startRow += 1;
+    // Rows of one length go in one block: the same cells as row by row, in far fewer calls.
+    std::vector<ExpRef> block;
+    std::vector<std::vector<CellText>> rows;
+    int32_t done = 0;
+    const auto flush = [&] {
+        if (block.empty()) return;
+        const bool written = automation_.WriteRows(book, sheet, state_.startRow, state_.startCol, rows);
+        for (const auto& e : block) {
+            if (written)
+                place(*e, state_.startCol, state_.startRow,
+                      state_.startCol + static_cast<int32_t>(rows[0].size()) - 1);
+            state_.startRow += 1;
+        }
         showStartCell();
+        if (count > 1) view_.setProgress(done);
+        block.clear();
+        rows.clear();
+    };
+    for (int32_t i = 1; i <= count; ++i) {
+        const ExpRef& e = all[static_cast<size_t>(i - 1)];
+        if (badChecksum(*e)) continue;
+        auto cells = exposureRow(*e);
+        if (!rows.empty() && (cells.size() != rows[0].size() || rows.size() >= kBlockRows)) flush();
+        block.push_back(e);
+        rows.push_back(std::move(cells));
+        done = i;
     }
+    flush();
     view_.setMousePointer(0);
     view_.hideProgress();
 }

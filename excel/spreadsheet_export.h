@@ -62,6 +62,8 @@ class SpreadsheetExport : public ExcelHooks {
     bool exporting() const { return running_; }
 
     static constexpr const char* kNotReachable = "The selected Excel Book or Sheet could not be opened";
+    // Rows written at once by ExportAllExposures (the progress bar moves block by block).
+    static constexpr size_t kBlockRows = 50;
 
   private:
     using ExpRef = std::shared_ptr<clsExposure>;
@@ -75,6 +77,7 @@ class SpreadsheetExport : public ExcelHooks {
     void exportWaveforms(clsExposure& e, int32_t n, const std::string& book);
     void exportMilliamperes(clsExposure& e, int32_t n, const std::string& book);
     void showStartCell();
+    static void place(clsExposure& e, int32_t col, int32_t row, int32_t lastCol);
     bool confirm(const std::string& question);
     void message(const std::string& text, int icon);
 

@@ -54,6 +54,7 @@
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <osl/file.hxx>
 
+#include <algorithm>
 #include <map>
 
 namespace excel::calc {
@@ -166,30 +167,43 @@ class CalcBook : public Book {
     int32_t maxRow() override { return limits().first; }
     int32_t maxColumn() override { return limits().second; }
 
-    void writeRow(const std::string& name, int32_t row, int32_t col,
-                  const std::vector<CellText>& cells) override {
+    void writeRows(const std::string& name, int32_t row, int32_t col,
+                   const std::vector<std::vector<CellText>>& rows) override {
         work(true, [&] {
-            const auto n = static_cast<int32_t>(cells.size());
-            auto range = sheet(name)->getCellRangeByPosition(col - 1, row - 1, col + n - 2, row - 1);
-            Sequence<Sequence<Any>> data(1);
-            data.getArray()[0].realloc(n);
-            Any* line = data.getArray()[0].getArray();
-            for (int32_t i = 0; i < n; ++i) {
-                const auto number = numberOf(cells[static_cast<size_t>(i)].text);
-                line[i] = number ? Any(*number) : Any(fromCellText(cells[static_cast<size_t>(i)].text));
+            const auto height = static_cast<int32_t>(rows.size());
+            const auto n = static_cast<int32_t>(rows.front().size());
+            auto range = sheet(name)->getCellRangeByPosition(col - 1, row - 1, col + n - 2, row + height - 2);
+            Sequence<Sequence<Any>> data(height);
+            for (int32_t r = 0; r < height; ++r) {
+                const auto& cells = rows[static_cast<size_t>(r)];
+                data.getArray()[r].realloc(n);
+                Any* line = data.getArray()[r].getArray();
+                for (int32_t i = 0; i < n; ++i) {
+                    const auto number = numberOf(cells[static_cast<size_t>(i)].text);
+                    line[i] = number ? Any(*number) : Any(fromCellText(cells[static_cast<size_t>(i)].text));
+                }
             }
             Reference<css::sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
-            // One call per run of cells that share a format.
-            for (int32_t i = 0; i < n;) {
-                const std::string& format = cells[static_cast<size_t>(i)].format;
-                int32_t j = i + 1;
-                while (j < n && cells[static_cast<size_t>(j)].format == format)
-                    ++j;
-                if (!format.empty()) {
-                    auto run = range->getCellRangeByPosition(i, 0, j - 1, 0);
-                    props(run)->setPropertyValue("NumberFormat", Any(formatKey(format)));
+            // One call per run of cells that share a format: down the whole block when every
+            // row has the same formats, else row by row.
+            const bool sameFormats = std::all_of(rows.begin(), rows.end(), [&](const auto& cells) {
+                return std::equal(cells.begin(), cells.end(), rows.front().begin(),
+                                  [](const CellText& a, const CellText& b) { return a.format == b.format; });
+            });
+            for (int32_t r = 0; r < height; r = sameFormats ? height : r + 1) {
+                const auto& cells = rows[static_cast<size_t>(r)];
+                const int32_t last = sameFormats ? height - 1 : r;
+                for (int32_t i = 0; i < n;) {
+                    const std::string& format = cells[static_cast<size_t>(i)].format;
+                    int32_t j = i + 1;
+                    while (j < n && cells[static_cast<size_t>(j)].format == format)
+                        ++j;
+                    if (!format.empty()) {
+                        auto run = range->getCellRangeByPosition(i, r, j - 1, last);
+                        props(run)->setPropertyValue("NumberFormat", Any(formatKey(format)));
+                    }
+                    i = j;
                 }
-                i = j;
             }
         });
     }

@@ -242,16 +242,17 @@ TEST_P(SheetContract, bookClosedDuringExport_endsWithTheMessage) {
     const std::string book = w->newBook();
     w->panel.book = book;
     w->panel.sheet = "Sheet1";
-    addRecords(*w, {"record_v600_rf.txt", "record_v600_rf.txt", "record_v600_rf.txt", "record_v600_rf.txt"});
+    // Rows go in blocks of 50: the book closes after the first block.
+    addRecords(*w, std::vector<std::string>(60, "record_v600_rf.txt"));
     w->prompt.script({platform::MsgResult::Ok});
     w->panel.onProgress = [&](int32_t i) {
-        if (i == 3) w->book(book)->close();
+        if (i == 50) w->book(book)->close();
     };
     w->exporter->ExportAllExposures(true);
     EXPECT_THAT(w->prompt.texts(),
                 ElementsAre(testing::StartsWith("Export all exposures"), excel::kClosedMessage));
     EXPECT_EQ(w->prompt.calls.back().title, "Mirelon (error 424)");
-    EXPECT_EQ(w->startRow, 3); // two rows were written before the book went
+    EXPECT_EQ(w->startRow, 51); // the rows written before the book went
     EXPECT_THAT(a().GetBookNames(), testing::Not(testing::Contains(book)));
 }
 

@@ -87,10 +87,11 @@ TEST_F(ProgramWithCalc, arrivingRecordsLandAtTheStartCell_undoClearsThem_sendMak
 
 TEST_F(ProgramWithCalc, bookClosedDuringAnExport_showsTheMessageAndTheProgramGoesOn) {
     const std::string b = newBook();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 60; ++i)
         log().ParseData(fixture("record_v600_rf.txt"), true, false);
+    // Rows go in blocks of 50: the book closes after the first block.
     QObject::connect(w->pbStatusBarProgress, &QProgressBar::valueChanged, [&](int v) {
-        if (v == 3) book(b)->close();
+        if (v == 50) book(b)->close();
     });
     prompt.script({platform::MsgResult::Ok});
     w->combExport->setCurrentIndex(2); // "All exposures"

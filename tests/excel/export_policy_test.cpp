@@ -97,13 +97,16 @@ TEST_F(ExportPolicy, otherFaults_areReportedAndTheProgramGoesOn) {
 }
 
 TEST_F(ExportPolicy, applicationClosedMidWay_endsTheExportOnce) {
-    int rows = 0;
+    addRecords(w, std::vector<std::string>(58, "record_v600_rf.txt")); // 60 rows: two blocks
+    int blocks = 0;
     m().beforeCall = [&](const std::string& c) {
-        if (c == "writeRow" && ++rows == 2) m().running = false;
+        if (c == "writeRow" && ++blocks == 2) m().running = false;
     };
     w.exporter->ExportAllExposures(false);
     EXPECT_THAT(w.prompt.texts(), ElementsAre(excel::kClosedMessage));
-    EXPECT_EQ(w.startRow, 2);
+    EXPECT_EQ(w.startRow, 51);
+    EXPECT_TRUE(w.log->Exposure(50)->xlExist);
+    EXPECT_FALSE(w.log->Exposure(51)->xlExist);
 }
 
 TEST_F(ExportPolicy, undo_clearsOnlyRowsThatWereWritten) {
