@@ -3,6 +3,7 @@
 #include "app/link_glue.h"
 #include "app/main_window.h"
 #include "app/value_grid.h"
+#include "chart/tavo_chart.h"
 #include "excel/calc/calc_backend.h"
 #include "excel/columns.h"
 #include "model/data.h"
@@ -45,6 +46,18 @@ class SpreadsheetPanel::Wait : public excel::BusyWait {
     std::unique_ptr<QProgressDialog> dialog_;
 };
 
+// The waveform export writes the curves the main window's chart shows.
+class SpreadsheetPanel::ChartCurves : public excel::CurveChoice {
+  public:
+    explicit ChartCurves(const TavoChart& chart) : chart_(chart) {}
+    bool DrawKvp() const override { return chart_.DrawKvp; }
+    bool DrawRadiation() const override { return chart_.DrawRadiation; }
+    bool DrawmA() const override { return chart_.DrawmA; }
+
+  private:
+    const TavoChart& chart_;
+};
+
 SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w_(window), backend_(backend) {
     if (!backend_) {
         excel::calc::CalcOptions o;
@@ -63,6 +76,8 @@ SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w
         *automation_, s.ctx, [&s]() -> clsData& { return *s.gData; }, *s.xlFormats, *this,
         excel::PanelState{s.startRow, s.startCol, s.ChartDataColumn, s.ExcelConnected});
     s.ctx.excel = export_.get();
+    curves_ = std::make_unique<ChartCurves>(*w_.VectorDataChart);
+    export_->setCurves(curves_.get());
 
     w_.combBooks->installEventFilter(this);
     w_.StartCell->installEventFilter(this);

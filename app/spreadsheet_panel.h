@@ -25,8 +25,6 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
 
     excel::SpreadsheetExport& exporter() { return *export_; }
     excel::Automation& automation() { return *automation_; }
-    // Which curves the waveform chart shows (null: kV and radiation).
-    void setCurves(const excel::CurveChoice* curves) { export_->setCurves(curves); }
 
     // Start-up: no book remembered yet.
     void resetState();
@@ -61,6 +59,7 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
 
   private:
     class Wait;
+    class ChartCurves;
     void combBooks_GotFocus();
     void combBooks_DropDown();
     void combBooks_Click();
@@ -70,6 +69,7 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
     std::unique_ptr<excel::Backend> ownBackend_;
     excel::Backend* backend_;
     std::unique_ptr<Wait> wait_;
+    std::unique_ptr<ChartCurves> curves_;
     std::unique_ptr<excel::Automation> automation_;
     std::unique_ptr<excel::SpreadsheetExport> export_;
     bool booksFocus_ = false;
