@@ -103,47 +103,43 @@ void SpreadsheetPanel::busyMessage() {
                            "Mirelon");
 }
 
-void SpreadsheetPanel::RefreshBookList() {
-    if (automation_->ExcelIsBusy() == -4) return busyMessage();
-    std::vector<std::string> names;
-    try {
-        names = automation_->GetBookNames();
-    } catch (const excel::Aborted&) {
-        return;
-    } catch (const excel::Fault&) {
-        names = {excel::kNoExcelFound};
+// Fills a list with names, keeping the entry chosen before when it is there again (else the first);
+// the index chosen, or -1 when the spreadsheet could not be asked (the list is left alone).
+int SpreadsheetPanel::refill(QComboBox* list, const std::function<std::vector<std::string>()>& names,
+                             const char* sentinel) {
+    if (automation_->ExcelIsBusy() == -4) {
+        busyMessage();
+        return -1;
     }
-    const QString chosen = w_.combBooks->currentText();
-    const QSignalBlocker block(w_.combBooks);
-    w_.combBooks->clear();
-    for (const auto& n : names)
-        w_.combBooks->addItem(QString::fromStdString(n));
-    const int found = std::max(0, w_.combBooks->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    w_.combBooks->setCurrentIndex(found);
-    if (found != 0) w_.session().ExcelConnected = true;
+    std::vector<std::string> entries;
+    try {
+        entries = names();
+    } catch (const excel::Aborted&) {
+        return -1;
+    } catch (const excel::Fault&) {
+        entries = {sentinel};
+    }
+    const QString chosen = list->currentText();
+    const QSignalBlocker block(list);
+    list->clear();
+    for (const auto& n : entries)
+        list->addItem(QString::fromStdString(n));
+    const int found = std::max(0, list->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    list->setCurrentIndex(found);
     w_.update();
     w_.DataGrid->viewport()->update();
+    return found;
+}
+
+void SpreadsheetPanel::RefreshBookList() {
+    const int found = refill(
+        w_.combBooks, [this] { return automation_->GetBookNames(); }, excel::kNoExcelFound);
+    if (found > 0) w_.session().ExcelConnected = true;
 }
 
 void SpreadsheetPanel::RefreshSheetList() {
-    if (automation_->ExcelIsBusy() == -4) return busyMessage();
-    std::vector<std::string> names;
-    try {
-        names = automation_->GetSheetNames(strBook());
-    } catch (const excel::Aborted&) {
-        return;
-    } catch (const excel::Fault&) {
-        names = {excel::kNoSheetFound};
-    }
-    const QString chosen = w_.combSheets->currentText();
-    const QSignalBlocker block(w_.combSheets);
-    w_.combSheets->clear();
-    for (const auto& n : names)
-        w_.combSheets->addItem(QString::fromStdString(n));
-    w_.combSheets->setCurrentIndex(
-        std::max(0, w_.combSheets->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive)));
-    w_.update();
-    w_.DataGrid->viewport()->update();
+    refill(
+        w_.combSheets, [this] { return automation_->GetSheetNames(strBook()); }, excel::kNoSheetFound);
 }
 
 void SpreadsheetPanel::UpdateBooksAndSheets() {

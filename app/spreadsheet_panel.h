@@ -10,10 +10,12 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class frmMain;
+class QComboBox;
 class QProgressDialog;
 
 class SpreadsheetPanel : public QObject, public excel::PanelView {
@@ -64,6 +66,7 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
     void combBooks_DropDown();
     void combBooks_Click();
     void busyMessage();
+    int refill(QComboBox* list, const std::function<std::vector<std::string>()>& names, const char* sentinel);
 
     frmMain& w_;
     std::unique_ptr<excel::Backend> ownBackend_;

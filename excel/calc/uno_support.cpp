@@ -28,24 +28,30 @@ Reference<css::uno::XComponentContext> localContext() {
     return ctx;
 }
 
+namespace {
+rtl::OUString decode(const std::string& s, rtl_TextEncoding encoding) {
+    return rtl::OStringToOUString(rtl::OString(s.data(), static_cast<sal_Int32>(s.size())), encoding);
+}
+std::string encode(const rtl::OUString& s, rtl_TextEncoding encoding) {
+    const rtl::OString o = rtl::OUStringToOString(s, encoding);
+    return std::string(o.getStr(), static_cast<size_t>(o.getLength()));
+}
+} // namespace
+
 rtl::OUString fromUtf8(const std::string& s) {
-    return rtl::OStringToOUString(rtl::OString(s.data(), static_cast<sal_Int32>(s.size())),
-                                  RTL_TEXTENCODING_UTF8);
+    return decode(s, RTL_TEXTENCODING_UTF8);
 }
 
 std::string toUtf8(const rtl::OUString& s) {
-    const rtl::OString o = rtl::OUStringToOString(s, RTL_TEXTENCODING_UTF8);
-    return std::string(o.getStr(), static_cast<size_t>(o.getLength()));
+    return encode(s, RTL_TEXTENCODING_UTF8);
 }
 
 rtl::OUString fromCellText(const std::string& s) {
-    return rtl::OStringToOUString(rtl::OString(s.data(), static_cast<sal_Int32>(s.size())),
-                                  RTL_TEXTENCODING_MS_1252);
+    return decode(s, RTL_TEXTENCODING_MS_1252);
 }
 
 std::string toCellText(const rtl::OUString& s) {
-    const rtl::OString o = rtl::OUStringToOString(s, RTL_TEXTENCODING_MS_1252);
-    return std::string(o.getStr(), static_cast<size_t>(o.getLength()));
+    return encode(s, RTL_TEXTENCODING_MS_1252);
 }
 
 void rethrowAsFault() {
