@@ -676,12 +676,31 @@ void frmMain::resizeEvent(QResizeEvent* e) {
 }
 
 void frmMain::closeEvent(QCloseEvent* e) {
+    // A long open lets events in; a save asked for now would write the part read so far over the
+    // file being read. The window closes, with its question, once the command is over.
+    if (!unloaded_ && session_->fileCommandRunning()) {
+        e->ignore();
+        closeAfterFileCommand();
+        return;
+    }
     if (!unloaded_ && session_->Form_QueryUnload()) {
         e->ignore();
         return;
     }
     if (!unloaded_) Form_Unload();
     e->accept();
+}
+
+void frmMain::closeAfterFileCommand() {
+    if (closeWaiting_) return;
+    closeWaiting_ = true;
+    QTimer::singleShot(50, this, [this] {
+        closeWaiting_ = false;
+        if (session_->fileCommandRunning())
+            closeAfterFileCommand();
+        else
+            close();
+    });
 }
 
 void frmMain::Form_Unload() {

@@ -156,6 +156,8 @@ class frmMain : public QMainWindow {
   private:
     void Form_Load();
     void Form_Unload();
+    // Closes the window once the running log-file command is over.
+    void closeAfterFileCommand();
     void createControls();
     void createMenus();
     void SetupButtons();
@@ -215,5 +217,6 @@ class frmMain : public QMainWindow {
     bool splitterDrag_ = false;
     bool highBandwidth_ = false; // Measure > High Bandwidth: the chart's waveforms unfiltered
     bool unloaded_ = false;
+    bool closeWaiting_ = false;
     qint64 lastWheel_ = -1;
 };

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -402,6 +404,37 @@ TEST_F(LogFiles, progressBarOnlyAboveOneExposure) {
             EXPECT_EQ(watch.values.back(), n);
         }
     }
+}
+
+// A long open lets events in, the user's too: an exposure added and the window closed while the
+// log is still being read. The save question waits for the whole log, so Yes never writes the
+// part read so far over the file being opened.
+TEST_F(LogFiles, closingWhileALogOpensAsksOnlyOnceTheWholeLogIsRead) {
+    const std::string path = file("long.xml");
+    makeLog(path, 20);
+    TempDir::write(programDir.file("TestExposure.txt"), record(kRf));
+    bool closedEarly = true;
+    const auto conn = QObject::connect(w->pbStatusBarProgress, &QProgressBar::valueChanged, [&](int v) {
+        if (v != 5) return;
+        // Handled by the event loop the open runs, as a click would be.
+        QTimer::singleShot(0, w.get(), [&] {
+            w->mnuTestExposure->trigger();
+            closedEarly = w->close();
+        });
+    });
+    prompt.script({MsgResult::Yes});
+    prompt.scriptFiles({path});
+    w->mnuFileOpen->trigger();
+    QObject::disconnect(conn);
+    EXPECT_FALSE(closedEarly);
+    EXPECT_EQ(log().ExpCount(), 21);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.calls.empty(); }, 5000))
+        << "the close comes after the open";
+    EXPECT_EQ(prompt.calls[0].text, MainSession::SaveQuestion);
+    auto back = std::make_unique<clsData>(session().ctx);
+    back->FileName(path);
+    EXPECT_EQ(back->LoadDataFromFile(), 21) << "the whole log was saved, nothing of the file lost";
 }
 
 // --- recent files ---

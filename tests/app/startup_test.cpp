@@ -236,20 +236,22 @@ TEST_F(StartUp, closingBeforeTheOfferKeepsTheStoreForTheNextStart) {
     EXPECT_EQ(w->session().gData->ExpCount(), 2);
 }
 
-TEST_F(StartUp, closingWhileTheRecoveryLoadsKeepsTheStore) {
+TEST_F(StartUp, closingWhileTheRecoveryLoadsWaitsForItAndKeepsTheStore) {
     const std::string logPath = makeLog("last.xml");
     const std::string stored = twoRecordsAndATail("");
     TempDir::write(dataFile("exposures.tmp"), stored);
     setLastFile(logPath);
-    bool closed = false;
+    bool closedEarly = true;
     prompt.onMessage = [&](const PromptCall& c) {
         // Closed from the event loop that reading the file runs.
-        if (c.text.rfind("Append", 0) == 0) QTimer::singleShot(0, w.get(), [&] { closed = w->close(); });
+        if (c.text.rfind("Append", 0) == 0) QTimer::singleShot(0, w.get(), [&] { closedEarly = w->close(); });
     };
-    prompt.script({MsgResult::Yes, MsgResult::Yes});
+    prompt.script({MsgResult::Yes, MsgResult::Yes, MsgResult::Cancel});
     start();
-    ASSERT_TRUE(waitForPrompts(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+    ASSERT_TRUE(waitForPrompts(3)) << "the offer, the append question, then closing's question";
+    EXPECT_FALSE(closedEarly);
+    EXPECT_EQ(prompt.calls[2].text, MainSession::SaveQuestion);
+    EXPECT_EQ(w->session().gData->ExpCount(), 3) << "asked about the log with every record in it";
     EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), stored);
 }
 
