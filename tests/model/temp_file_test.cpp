@@ -86,6 +86,16 @@ TEST_F(TempFileFixture, clearRemovesTheFileAndForgetsTheLastFile) {
     store.Clear(); // no file: still fine
 }
 
+// A file name may hold a line break, which the registry store cannot keep: the log in use is then
+// remembered as none, never as the one before it, so recovery never offers to append to that one.
+TEST_F(TempFileFixture, aLastFileTheRegistryCannotKeepIsRememberedAsNone) {
+    store.SetLastFilePath("/home/user/earlier.xml");
+    store.SetLastFilePath("/home/user/two\nlines.xml");
+    EXPECT_EQ(store.GetLastFilePath(), "");
+    store.SetLastFilePath("/home/user/later.xml");
+    EXPECT_EQ(store.GetLastFilePath(), "/home/user/later.xml");
+}
+
 TEST_F(TempFileFixture, withoutRegistryKeyNothingIsRemembered) {
     clsTempFile noKey(&registry);
     noKey.Init(path, "");
