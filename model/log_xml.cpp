@@ -207,8 +207,10 @@ bool clsData::SaveDataToFileXML() {
 }
 
 void clsData::saveFailed(const std::exception& ex) const {
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(fileName_, ec);
     message("Error saving file " + fileName_ + "\r\n" + ex.what() +
-                "\r\n\r\nThe previous file was left unchanged.",
+                (existed ? "\r\n\r\nThe previous file was left unchanged." : ""),
             platform::MsgIcon::Stop);
 }
 
