@@ -13,6 +13,9 @@ CommentBox::CommentBox(LogSource log, QLineEdit* box, QObject* parent)
     box_->installEventFilter(this);
     // The navigator's "+" and "-" show another exposure while the box keeps the focus.
     connect(box_, &QLineEdit::textChanged, this, [this] { shown(); });
+    // An edit without a key (pasted or cut with the mouse) is stored at once too: the display may
+    // show another exposure before the box is left.
+    connect(box_, &QLineEdit::textEdited, this, [this] { store(); });
 }
 
 void CommentBox::shown() {

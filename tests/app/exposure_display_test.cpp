@@ -314,6 +314,21 @@ TEST_F(CommentFixture, typingStoresTheCommentAndMarksTheLogChanged) {
                                                           "A");
 }
 
+// A comment put in without a key (pasted with the mouse, cut with the box's own menu) belongs to
+// the exposure at once: a record that arrives before the box is left does not take it away.
+TEST_F(CommentFixture, aCommentPastedWithTheMouseIsKeptWhenTheNextExposureIsShown) {
+    log.ParseData(readFixture("record_v600_rf.txt"));
+    display.Update_Data();
+    log.DataChanged(false);
+    panes.txtComment->selectAll();
+    panes.txtComment->insert(QStringLiteral("pasted")); // what the box's Paste does
+    EXPECT_TRUE(log.DataChanged());
+    log.ParseData(readFixture("record_v600_rf.txt"));
+    display.Update_Data();
+    EXPECT_EQ(log.Exposure(1)->ExpComment, "pasted");
+    EXPECT_EQ(text(panes.txtComment), "Comment");
+}
+
 TEST_F(CommentFixture, typingIntoAnEmptyLogIsIgnored) {
     display.Update_Data();
     type(QStringLiteral("lost"));
