@@ -72,8 +72,10 @@ void MainSession::mnuFileOpen_Click() {
     if (!chosen) return;
     dialogFileName_ = *chosen;
     if (chosen->empty()) return;
-    const bool whole = OpenFile(*chosen);
+    // The store goes with the log the question was about; what joins the new log while the
+    // file is read (events run meanwhile) is kept in it.
     clearRecoveryStore();
+    const bool whole = OpenFile(*chosen);
     // Only a file that was read whole is one the log stands for.
     if (whole && recentFiles) recentFiles->SavePath(gData->FileName(), true);
 }
@@ -86,8 +88,8 @@ void MainSession::mnuFileRecent_Click(int32_t Index) {
     if (!command.ok()) return;
     const Busy busy(*this);
     if (!SavePrompt()) return;
-    OpenFile(path);
     clearRecoveryStore();
+    OpenFile(path);
 }
 
 bool MainSession::OpenFile(const std::string& path) {

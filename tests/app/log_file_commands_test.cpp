@@ -437,6 +437,35 @@ TEST_F(LogFiles, closingWhileALogOpensAsksOnlyOnceTheWholeLogIsRead) {
     EXPECT_EQ(back->LoadDataFromFile(), 21) << "the whole log was saved, nothing of the file lost";
 }
 
+// The store is emptied for the log being replaced, never of what joins the new log while it is
+// read (the test exposure here; a record, once Start has cleared the busy flag).
+TEST_F(LogFiles, anExposureAddedWhileALogOpensStaysInTheStore) {
+    const std::string path = file("long.xml");
+    makeLog(path, 20);
+    const std::string rec = record(kRf);
+    TempDir::write(programDir.file("TestExposure.txt"), rec);
+    receive(); // the old log's record, declined below
+    for (const bool recent : {false, true}) {
+        SCOPED_TRACE(recent ? "recent file" : "Open");
+        const auto conn = QObject::connect(w->pbStatusBarProgress, &QProgressBar::valueChanged, [&](int v) {
+            if (v == 5) QTimer::singleShot(0, w.get(), [&] { w->mnuTestExposure->trigger(); });
+        });
+        prompt.script({MsgResult::No});
+        if (recent) {
+            w->mnuFileRecent[1]->trigger();
+        } else {
+            prompt.scriptFiles({path});
+            w->mnuFileOpen->trigger();
+        }
+        QObject::disconnect(conn);
+        ASSERT_EQ(log().ExpCount(), 21);
+        EXPECT_EQ(TempDir::read(store()), rec + "\r\n") << "only the exposure the new log holds";
+        EXPECT_EQ(platform::RegistryStore(dataFile("registry.ini"))
+                      .RegGetString(HKEY_LOCAL_MACHINE, kRegPath, "LastFile", "<missing>"),
+                  path);
+    }
+}
+
 // --- recent files ---
 
 TEST_F(LogFiles, recentItemOpensItsFileAndLeavesTheListAlone) {
