@@ -24,7 +24,8 @@ void put(std::vector<ColumnSpan>& spans, int64_t column, double lo, double hi) {
 std::vector<ColumnSpan> curveColumns(const double* values, std::ptrdiff_t stride, int32_t n,
                                      const CurvePlacement& at) {
     std::vector<ColumnSpan> spans(static_cast<size_t>(std::max(at.columns, 0)));
-    if (n <= 0 || values == nullptr || spans.empty()) return spans;
+    // A line needs two rows.
+    if (n < 2 || values == nullptr || spans.empty()) return spans;
     const double step = static_cast<double>(at.columns) / n; // in columns, from the plot's left edge
     const auto yOf = [&](int32_t i) {
         return at.yAt0 + at.yPerUnit * finiteOr0(values[static_cast<std::ptrdiff_t>(i) * stride]);

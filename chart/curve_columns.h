@@ -22,7 +22,8 @@ struct ColumnSpan {
     bool empty() const { return top > bottom; }
 };
 
-// values[k * stride] for k = 0..n-1; one span per pixel column of the plot.
+// values[k * stride] for k = 0..n-1; one span per pixel column of the plot (all empty for fewer
+// than two rows).
 std::vector<ColumnSpan> curveColumns(const double* values, std::ptrdiff_t stride, int32_t n,
                                      const CurvePlacement& at);
 

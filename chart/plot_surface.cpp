@@ -49,8 +49,15 @@ std::vector<double> ticks(double lo, double hi, int32_t divisions) {
     return out;
 }
 
+// The scale runs from the middle of the data area's bottom pixel row (lo) to the middle of its top
+// row (hi): a value on either end of the scale is drawn inside the area, on its edge.
 double yFor(double v, double lo, double hi, const QRect& data) {
-    return data.bottom() + 1 - (v - lo) / (hi - lo) * data.height();
+    return data.bottom() + 0.5 - (v - lo) / (hi - lo) * (data.height() - 1);
+}
+
+// The pixel row of a value.
+int rowFor(double v, double lo, double hi, const QRect& data) {
+    return static_cast<int>(std::floor(yFor(v, lo, hi, data)));
 }
 
 } // namespace
@@ -226,8 +233,9 @@ void PlotSurface::render(QPainter& p, QSize size, bool full) const {
     p.fillRect(QRect(QPoint(0, 0), size), backdrop_);
     p.setFont(font());
     drawGrid(p, g);
-    drawCurves(p, g, full);
+    // The curves go over the axis lines: a curve at the scale's minimum runs along the time axis.
     drawAxes(p, g);
+    drawCurves(p, g, full);
     if (!g.legend.isEmpty()) drawLegend(p, g);
     p.restore();
 }
@@ -239,7 +247,7 @@ void PlotSurface::drawGrid(QPainter& p, const ChartGeometry& g) const {
     const auto horizontal = [&](ChartAxis a, double lo, double hi) {
         if (axis(a).MajorGrid != ChartPen::Solid) return;
         for (double v : ticks(lo, hi, axis(a).MajorDivision)) {
-            const int y = static_cast<int>(std::lround(yFor(v, lo, hi, d)));
+            const int y = rowFor(v, lo, hi, d);
             p.drawLine(d.left(), y, d.right(), y);
         }
     };
@@ -258,7 +266,7 @@ void PlotSurface::drawGrid(QPainter& p, const ChartGeometry& g) const {
 
 void PlotSurface::drawCurves(QPainter& p, const ChartGeometry& g, bool full) const {
     const int32_t n = data_.rows();
-    if (n == 0 || data_.cols() == 0) return;
+    if (n < 2 || data_.cols() == 0) return; // a line needs two rows
     p.save();
     p.setClipRect(g.data);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -295,7 +303,7 @@ CurvePlacement PlotSurface::placement(const ChartGeometry& g, int32_t series) co
     at.left = g.data.left();
     at.columns = g.data.width();
     at.yAt0 = yFor(0, lo, hi, g.data);
-    at.yPerUnit = -g.data.height() / (hi - lo);
+    at.yPerUnit = -(g.data.height() - 1) / (hi - lo);
     return at;
 }
 
@@ -317,7 +325,7 @@ void PlotSurface::drawAxes(QPainter& p, const ChartGeometry& g) const {
 
     const auto valueLabels = [&](ChartAxis a, double lo, double hi, bool rightSide) {
         for (double v : ticks(lo, hi, axis(a).MajorDivision)) {
-            const int yp = static_cast<int>(std::lround(yFor(v, lo, hi, d)));
+            const int yp = rowFor(v, lo, hi, d);
             const QString t = number(v);
             const int xTick = rightSide ? d.right() : d.left() - kTick;
             p.drawLine(xTick, yp, xTick + kTick, yp);

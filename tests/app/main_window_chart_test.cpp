@@ -48,7 +48,8 @@ TEST_F(ChartInWindow, theChartPaneDrawsTheShownExposure) {
     const int32_t row = 600;
     const QPoint at(
         static_cast<int>(g.data.left() + (row - 0.5) * g.data.width() / chart().DataChart->RowCount()),
-        static_cast<int>(g.data.bottom() + 1 - chart().DataChart->value(row, 1) / 100 * g.data.height()));
+        static_cast<int>(g.data.bottom() + 0.5 -
+                         chart().DataChart->value(row, 1) / 100 * (g.data.height() - 1)));
     chart().DataChart_MouseDown(1, 0, at.x() * 15.0, at.y() * 15.0);
     EXPECT_GT(chart().cursors().ARow, 0);
     // Showing an exposure drops the cursors; an empty log clears the chart.

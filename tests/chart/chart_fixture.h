@@ -51,7 +51,8 @@ struct ChartFixture : ::testing::Test {
         const ChartGeometry g = geometry();
         const double lo = axis == ChartAxis::Y2 ? g.y2Min : g.yMin,
                      hi = axis == ChartAxis::Y2 ? g.y2Max : g.yMax;
-        return static_cast<int>(std::floor(g.data.bottom() + 1 - (value - lo) / (hi - lo) * g.data.height()));
+        return static_cast<int>(
+            std::floor(g.data.bottom() + 0.5 - (value - lo) / (hi - lo) * (g.data.height() - 1)));
     }
     // The pixel column of chart row r.
     int xOf(int32_t row) const {

@@ -99,6 +99,50 @@ TEST_F(ChartFixture, aCursorBarStandsAtThePressedPosition) {
     EXPECT_FALSE(is(img, at.x(), g.location.bottom() - 44, bar));
 }
 
+// A curve on the lowest or highest value of its scale runs along that edge of the plot, inside
+// it and over the axis line, so a flat zero curve is not mistaken for one that is not drawn; a
+// single row is no line and draws nothing.
+TEST(ChartPixels, curvesOnTheEdgesOfTheScaleShowOnThoseEdges) {
+    linktest::ensureQtApp();
+    PlotSurface s;
+    s.resize(600, 300);
+    s.axis(ChartAxis::Y).MajorGrid = ChartPen::None;
+    s.axis(ChartAxis::X).MajorGrid = ChartPen::None;
+    s.axis(ChartAxis::Y).Auto = false;
+    s.axis(ChartAxis::Y).Minimum = 0;
+    s.axis(ChartAxis::Y).Maximum = 100;
+    for (int32_t c : {1, 2}) {
+        s.series(c).Width = 5;
+        s.series(c).OnAxis = ChartAxis::Y;
+    }
+    s.series(1).Color = kBlue;
+    s.series(2).Color = kRed;
+    WaveMatrix m(200, 2);
+    for (int32_t r = 1; r <= 200; ++r)
+        m.cell(r, 2) = 100;
+    s.setChartData(m);
+    const QRect d = s.geometryFor(s.size()).data;
+    const QImage img = s.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int x : {d.left() + 20, d.center().x(), d.right() - 20}) {
+        const auto zero = extent(img, x, kBlue), full = extent(img, x, kRed);
+        ASSERT_TRUE(zero.has_value()) << x;
+        EXPECT_EQ(zero->second, d.bottom()) << x;
+        EXPECT_GE(zero->first, d.bottom() - 2) << x;
+        ASSERT_TRUE(full.has_value()) << x;
+        EXPECT_EQ(full->first, d.top()) << x;
+        EXPECT_LE(full->second, d.top() + 2) << x;
+    }
+
+    WaveMatrix one(1, 2);
+    one.cell(1, 2) = 50;
+    s.setChartData(one);
+    const QImage single = s.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int x = 0; x < single.width(); ++x) {
+        ASSERT_FALSE(extent(single, x, kBlue).has_value()) << x;
+        ASSERT_FALSE(extent(single, x, kRed).has_value()) << x;
+    }
+}
+
 // A long noisy curve with lone spikes, drawn as the chart draws it and as one polyline through
 // every row: the overall extremes are the same, and each column of either drawing stays within
 // what the other shows around that column. (A steep line from one column to the next is split
