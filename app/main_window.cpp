@@ -654,8 +654,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::Wheel) {
         auto* w = qobject_cast<QWidget*>(watched);
         auto* wheel = static_cast<QWheelEvent*>(e);
-        // A wheel event travels up the widget tree: route it once.
-        if (w != nullptr && w->window() == this && static_cast<qint64>(wheel->timestamp()) != lastWheel_) {
+        // A wheel event travels up the widget tree: route it once. Only a turn of the wheel counts:
+        // a sideways one (tilted wheel, touchpad swipe) has no rotation to zoom or pan by.
+        if (w != nullptr && w->window() == this && wheel->angleDelta().y() != 0 &&
+            static_cast<qint64>(wheel->timestamp()) != lastWheel_) {
             lastWheel_ = static_cast<qint64>(wheel->timestamp());
             const QPoint g = wheel->globalPosition().toPoint();
             MouseWheel(mouseKeys(wheel), wheel->angleDelta().y(), g.x(), g.y());

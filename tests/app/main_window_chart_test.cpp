@@ -28,9 +28,10 @@ class ChartInWindow : public MainWindowFixture {
         w->Update_Data();
     }
     // A wheel turn over the chart, as the window system delivers it.
-    void wheel(int delta, Qt::KeyboardModifiers mods) {
+    void wheel(int delta, Qt::KeyboardModifiers mods, bool sideways = false) {
         const QPointF at(200, 100);
-        QWheelEvent e(at, chart().DataChart->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+        const QPoint turn = sideways ? QPoint(delta, 0) : QPoint(0, delta);
+        QWheelEvent e(at, chart().DataChart->mapToGlobal(at), QPoint(), turn, Qt::NoButton, mods,
                       Qt::NoScrollPhase, false);
         e.setTimestamp(++timestamp_); // each turn its own message
         QApplication::sendEvent(chart().DataChart, &e);
@@ -71,6 +72,10 @@ TEST_F(ChartInWindow, theWheelZoomsAndShiftPansOnlyTheFocusedChart) {
     wheel(120, {});
     ASSERT_TRUE(chart().IsZoomed());
     EXPECT_EQ(chart().zoom().ZoomStart, 117);
+    // A sideways turn (a tilted wheel, a touchpad swipe) is no turn of the wheel: it does not zoom out.
+    wheel(-120, {}, true);
+    EXPECT_EQ(chart().zoom().ZoomStart, 117);
+    EXPECT_EQ(chart().zoom().ZoomRows, 937);
     wheel(-120, Qt::ShiftModifier); // pans earlier
     EXPECT_EQ(chart().zoom().ZoomStart, 23);
     wheel(120, Qt::ControlModifier); // nothing
