@@ -39,10 +39,13 @@ QString qtFilter(const std::string& filter, int index, QString* selected) {
     const QStringList parts = toQt(filter).split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString desc = parts[i];
-        // Qt reads the patterns from the parentheses; add them when the description lacks them.
-        if (!desc.contains(parts[i + 1])) desc += QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
-        out << desc;
+        // Qt reads the patterns from the last parentheses and, with the details hidden, shows what
+        // stands before them: the description as written. "*.*" means every file, also one
+        // without a dot, and is no extension to put on the typed name.
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns)
+            if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
+        out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     if (selected != nullptr && index >= 1 && index <= out.size()) *selected = out[index - 1];
     return out.join(QStringLiteral(";;"));
@@ -120,8 +123,8 @@ MsgResult QtPrompt::messageBox(const std::string& text, MsgButtons buttons, MsgI
 std::optional<std::string> QtPrompt::openFileName(const FileDialog& d) {
     QString selected;
     const QString filter = qtFilter(d.filter, d.filterIndex, &selected);
-    const QString name =
-        QFileDialog::getOpenFileName(parent_, toQt(d.title), pathToQt(d.fileName), filter, &selected);
+    const QString name = QFileDialog::getOpenFileName(parent_, toQt(d.title), pathToQt(d.fileName), filter,
+                                                      &selected, QFileDialog::HideNameFilterDetails);
     if (name.isEmpty()) return std::nullopt;
     return pathFromQt(name);
 }
@@ -129,11 +132,20 @@ std::optional<std::string> QtPrompt::openFileName(const FileDialog& d) {
 std::optional<std::string> QtPrompt::saveFileName(const FileDialog& d) {
     QString selected;
     const QString filter = qtFilter(d.filter, d.filterIndex, &selected);
+    QFileDialog dialog(parent_, toQt(d.title));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
     // The program asks about replacing an existing file itself.
-    const QString name = QFileDialog::getSaveFileName(parent_, toQt(d.title), pathToQt(d.fileName), filter,
-                                                      &selected, QFileDialog::DontConfirmOverwrite);
-    if (name.isEmpty()) return std::nullopt;
-    return pathFromQt(name);
+    dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(filter);
+    if (!selected.isEmpty()) dialog.selectNameFilter(selected);
+    // Selecting a filter puts its extension on the name shown; the name is offered as it was
+    // chosen, so it goes in after the filter.
+    if (!d.fileName.empty()) dialog.selectFile(pathToQt(d.fileName));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList names = dialog.selectedFiles();
+    if (names.isEmpty() || names.constFirst().isEmpty()) return std::nullopt;
+    return pathFromQt(names.constFirst());
 }
 
 } // namespace platform

@@ -34,8 +34,9 @@ QString pathToQt(const std::string& path);
 std::string pathFromQt(const QString& path);
 // A message that may name a file: the file name shows as the file system spells it.
 QString messageToQt(const std::string& text);
-// "Desc|*.x|Desc2|*.y" to Qt's "Desc (*.x);;Desc2 (*.y)" form, keeping the descriptions as written;
-// selected receives the filter at the 1-based index.
+// "Desc|*.x|Desc2|*.y" to Qt's "Desc (*.x);;Desc2 (*.y)" form: each description as written (the
+// dialogs hide the patterns Qt reads), "*.*" as "*" (every file); selected receives the filter at
+// the 1-based index.
 QString qtFilter(const std::string& filter, int index, QString* selected);
 
 } // namespace platform

@@ -2,9 +2,11 @@
 #include "platform/qt/sound_player.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -80,10 +82,11 @@ TEST(QtPrompt, fileFiltersInQtForm) {
     const QString f = platform::qtFilter(
         "All Files (*.*)|*.*|Extensible Markup Language (*.xml)|*.xml|CSV (Comma delimited) (*.csv)|*.csv", 2,
         &selected);
-    EXPECT_EQ(f, QStringLiteral(
-                     "All Files (*.*);;Extensible Markup Language (*.xml);;CSV (Comma delimited) (*.csv)"));
-    EXPECT_EQ(selected, QStringLiteral("Extensible Markup Language (*.xml)"));
-    EXPECT_EQ(platform::qtFilter("Bitmap|*.bmp", 1, nullptr), QStringLiteral("Bitmap (*.bmp)"));
+    // Each description as written, then the patterns in Qt's form: "*.*" is every file.
+    EXPECT_EQ(f.toStdString(), "All Files (*.*) (*);;Extensible Markup Language (*.xml) (*.xml);;"
+                               "CSV (Comma delimited) (*.csv) (*.csv)");
+    EXPECT_EQ(selected.toStdString(), "Extensible Markup Language (*.xml) (*.xml)");
+    EXPECT_EQ(platform::qtFilter("Bitmap|*.bmp;*.dib", 1, nullptr).toStdString(), "Bitmap (*.bmp *.dib)");
 }
 
 // The file dialogs give the file system's bytes, not the code page's: two names that differ only
@@ -126,6 +129,49 @@ TEST(QtPrompt, fileDialogsGiveTheFileSystemsBytes) {
                       platform::MsgIcon::Exclamation);
     EXPECT_EQ(shown.seen->text,
               QStringLiteral("The file ") + dir.filePath(russian) + QStringLiteral(" already exists."));
+}
+
+// The save dialog offers the name chosen last time as it was, whatever filter is selected, and
+// choosing "All Files (*.*)" leaves the typed name alone (every file matches it).
+TEST(QtPrompt, theSaveDialogKeepsTheNameItOffers) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString full = dir.filePath(QStringLiteral("wave.png"));
+    struct Seen {
+        std::string offered, afterAllFiles, filterShown;
+    };
+    auto seen = std::make_shared<Seen>();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [seen, poll] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr) {
+            QTimer::singleShot(10, *poll);
+            return;
+        }
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        if (name == nullptr || types == nullptr) return d->reject();
+        seen->offered = name->text().toStdString();
+        // The user picks the first filter, as the drop-down does it.
+        types->setCurrentIndex(0);
+        emit types->activated(0);
+        seen->afterAllFiles = name->text().toStdString();
+        seen->filterShown = types->currentText().toStdString();
+        static_cast<QDialog*>(d)->accept();
+    };
+    QTimer::singleShot(0, *poll);
+    platform::QtPrompt prompt;
+    platform::Prompt::FileDialog d;
+    d.title = "Save As";
+    d.filter = "All Files (*.*)|*.*|Windows Bitmap (*.bmp)|*.bmp";
+    d.filterIndex = 2;
+    d.fileName = QFile::encodeName(full).toStdString();
+    const auto chosen = prompt.saveFileName(d);
+    EXPECT_EQ(seen->offered, "wave.png");
+    EXPECT_EQ(seen->afterAllFiles, "wave.png");
+    EXPECT_EQ(seen->filterShown, "All Files (*.*)");
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, QFile::encodeName(full).toStdString());
 }
 
 // The RIFF/WAVE header of a resource: format PCM, its channels, rate and bits.
