@@ -324,14 +324,19 @@ void PlotSurface::drawAxes(QPainter& p, const ChartGeometry& g) const {
     if (y2.ScaleShown) p.drawLine(d.right(), d.top(), d.right(), d.bottom());
 
     const auto valueLabels = [&](ChartAxis a, double lo, double hi, bool rightSide) {
+        // From the bottom up; a label that would run into the one below it is left out.
+        int freeAbove = d.bottom() + 1000;
         for (double v : ticks(lo, hi, axis(a).MajorDivision)) {
             const int yp = rowFor(v, lo, hi, d);
-            const QString t = number(v);
             const int xTick = rightSide ? d.right() : d.left() - kTick;
             p.drawLine(xTick, yp, xTick + kTick, yp);
+            const int base = yp + fm.ascent() / 2 - 1;
+            if (base + fm.descent() >= freeAbove) continue;
+            const QString t = number(v);
             const int w = fm.horizontalAdvance(t);
             const int xText = rightSide ? d.right() + kTick + kGap : d.left() - kTick - kGap - w;
-            p.drawText(xText, yp + fm.ascent() / 2 - 1, t);
+            p.drawText(xText, base, t);
+            freeAbove = base - fm.ascent();
         }
     };
     if (y.ScaleShown) valueLabels(ChartAxis::Y, g.yMin, g.yMax, false);

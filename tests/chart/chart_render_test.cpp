@@ -2,6 +2,7 @@
 // the cursor bar, and the per-column drawing of long curves against one polyline of every row.
 #include "chart_fixture.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -140,6 +141,43 @@ TEST(ChartPixels, curvesOnTheEdgesOfTheScaleShowOnThoseEdges) {
     for (int x = 0; x < single.width(); ++x) {
         ASSERT_FALSE(extent(single, x, kBlue).has_value()) << x;
         ASSERT_FALSE(extent(single, x, kRed).has_value()) << x;
+    }
+}
+
+// In a low chart (the splitter pulled down) the value labels of both axes do not run into each
+// other: a label that has no room is left out, the lowest always shows.
+TEST(ChartPixels, valueLabelsOfALowChartDoNotTouch) {
+    linktest::ensureQtApp();
+    PlotSurface s;
+    s.axis(ChartAxis::Y2).ScaleShown = true;
+    s.series(1).OnAxis = ChartAxis::Y;
+    s.series(2).OnAxis = ChartAxis::Y2;
+    WaveMatrix m(50, 2);
+    for (int32_t r = 1; r <= 50; ++r)
+        m.cell(r, 1) = 250, m.cell(r, 2) = 100;
+    s.setChartData(m);
+    const int textHeight = QFontMetrics(s.font()).height();
+    for (int height : {80, 120, 400}) {
+        SCOPED_TRACE(height);
+        s.resize(700, height);
+        const QRect d = s.geometryFor(s.size()).data;
+        const QImage img = s.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Rows with ink in the label strips beside the data area (ticks and axis lines left out).
+        for (auto [from, to] :
+             {std::pair{d.left() - 40, d.left() - 6}, std::pair{d.right() + 6, d.right() + 30}}) {
+            int run = 0, longest = 0, bottomInk = -1;
+            for (int y = 0; y < img.height(); ++y) {
+                bool ink = false;
+                for (int x = from; x <= to; ++x)
+                    ink = ink || qGray(img.pixel(x, y)) < 128;
+                run = ink ? run + 1 : 0;
+                longest = std::max(longest, run);
+                if (ink) bottomInk = y;
+            }
+            EXPECT_LE(longest, textHeight) << from;
+            // The "0" of the scale stands at the bottom of the data area.
+            EXPECT_NEAR(bottomInk, d.bottom(), textHeight) << from;
+        }
     }
 }
 
