@@ -110,6 +110,7 @@ void TavoChart::createMenu() {
 
 void TavoChart::Clear() {
     DataChart->setChartData(WaveMatrix(1, 2));
+    DataChart->setRowLabels(nullptr); // the times were those of the exposure shown
     leadRows_ = 0;
     zoom_ = ZoomWindow{};
     exposure_.reset();
@@ -170,6 +171,8 @@ void TavoChart::RedrawChart() {
     }
     DataChart->setRepaint(false);
     DataChart->setColumnCount(0);
+    // The view labels its rows anew; without a view no times of an earlier exposure stay.
+    DataChart->setRowLabels(nullptr);
     if (exposure_) {
         if (gainView_) {
             DrawChartGainIndex();

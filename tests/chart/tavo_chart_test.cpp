@@ -277,6 +277,27 @@ TEST_F(ChartFixture, clearEmptiesTheChartAndKeepsTheOptions) {
     EXPECT_TRUE(chart.ShowLegend);
 }
 
+// The time labels belong to the exposure drawn: a cleared chart, or one showing an exposure
+// without waveforms (a light reading), shows no times of the exposure before.
+TEST_F(ChartFixture, noTimesOfAnEarlierExposureStayOnTheAxis) {
+    const auto labelled = [this] {
+        for (int32_t r = 1; r <= chart.DataChart->RowCount(); ++r)
+            if (!chart.DataChart->rowLabel(r).empty()) return r;
+        return 0;
+    };
+    show("record_v600_rf_curves.txt");
+    chart.ZoomChart(1);
+    ASSERT_GT(labelled(), 0);
+    chart.Clear();
+    EXPECT_EQ(labelled(), 0);
+
+    show("record_v600_rf_curves.txt");
+    ASSERT_GT(labelled(), 0);
+    show("record_v600_light.txt");
+    EXPECT_EQ(chart.DataChart->ColumnCount(), 0);
+    EXPECT_EQ(labelled(), 0);
+}
+
 TEST_F(ChartFixture, theHostsPointerShowsOnTheChart) {
     chart.setMousePointer(11);
     EXPECT_EQ(chart.DataChart->cursor().shape(), Qt::WaitCursor);
