@@ -712,8 +712,12 @@ void frmMain::Form_Unload() {
     session_->Form_Unload();
     for (auto& tip : tipChartInfo)
         tip.reset();
-    // The other windows go too, the last opened first.
+    // The program's other windows go too, the last opened first; an open calibration warning
+    // among them, or it would keep the program running with no main window.
     const QWidgetList tops = QApplication::topLevelWidgets();
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-        if (*it != this && (*it)->objectName().startsWith(QStringLiteral("frm"))) (*it)->close();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        const QString name = (*it)->objectName();
+        if (*it != this && (name.startsWith(QStringLiteral("frm")) || name.startsWith(QStringLiteral("dlg"))))
+            (*it)->close();
+    }
 }

@@ -272,6 +272,18 @@ TEST_F(CalibrationWarningOnSim, theWarningComesFromTheThreeHundredAndSixtySixthD
     }
 }
 
+TEST_F(CalibrationWarningOnSim, leavingTheProgramTakesAnOpenWarningAlong) {
+    startLink();
+    receive("record_v600_old_calibration.txt");
+    ASSERT_TRUE(warningShown());
+    prompt.script({platform::MsgResult::No}); // the save question
+    ASSERT_TRUE(w->close());
+    // A warning left on screen would keep the program running with no main window.
+    EXPECT_FALSE(warningShown());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible()) << top->objectName().toStdString();
+}
+
 TEST_F(CalibrationWarningOnSim, anUnreadableCalibrationDateShowsNoWarningAndWritesNothing) {
     startLink();
     receive("record_v600_unreadable_calibration.txt");
