@@ -4,6 +4,7 @@
 #include "platform/qt/trans_pic_box.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,7 @@ constexpr int kStem = 12;  // height of a balloon's stem
 constexpr int kRadius = 8; // corner radius of a balloon
 constexpr int kIconSize = 16;
 constexpr int kPointerGap = 20; // a standard tip sits below the pointer
+constexpr int kStemGap = 2;     // a balloon's stem ends just below the pointer
 
 QFont titleFont(QFont f) {
     f.setBold(true);
@@ -40,7 +42,11 @@ QIcon titleIcon(int32_t id) {
 
 } // namespace
 
-TipWindow::TipWindow() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+// The tip lets the pointer through to the tool below it: a tip that took the pointer would make
+// its tool see the pointer leave, hide the tip and show it again after the delay, over and over.
+TipWindow::TipWindow()
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowTransparentForInput) {
     setObjectName(QStringLiteral("TipWindow"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -64,6 +70,16 @@ void TipWindow::setContent(const Content& c) {
     }
     textRect_ = QRect(kMargin, top, width, text.height());
     resize(width + 2 * kMargin, textRect_.bottom() + 1 + kMargin);
+    // Without a compositing window manager the see-through corners would show black: the window
+    // takes the balloon's shape itself.
+    QBitmap outline(size());
+    outline.fill(Qt::color0);
+    QPainter p(&outline);
+    p.setPen(Qt::color1);
+    p.setBrush(Qt::color1);
+    p.drawPath(shape());
+    p.end();
+    setMask(outline);
     update();
 }
 
@@ -71,10 +87,27 @@ QRect TipWindow::bodyRect() const {
     return rect().adjusted(0, c_.balloon ? kStem : 0, -1, -1);
 }
 
+QPainterPath TipWindow::shape() const {
+    QPainterPath shape;
+    const QRectF body = QRectF(bodyRect()).adjusted(0.5, 0.5, 0, 0);
+    if (!c_.balloon) {
+        shape.addRect(body);
+        return shape;
+    }
+    shape.addRoundedRect(body, kRadius, kRadius);
+    QPainterPath stem;
+    const double x = kRadius + 4;
+    stem.moveTo(x, 0.5);
+    stem.lineTo(x, body.top() + 1);
+    stem.lineTo(x + kStem, body.top() + 1);
+    stem.closeSubpath();
+    return shape.united(stem);
+}
+
 void TipWindow::showAt(QPoint point, bool centre) {
     QPoint at = centre ? QPoint(point.x() - width() / 2, point.y())
                        : QPoint(point.x() - (c_.balloon ? kRadius + 4 : 0), point.y());
-    if (!c_.balloon && !centre) at.ry() += kPointerGap;
+    if (!centre) at.ry() += c_.balloon ? kStemGap : kPointerGap;
     // Keep the tip on the screen the pointer is on.
     if (const QScreen* s = QGuiApplication::screenAt(point)) {
         const QRect g = s->availableGeometry();
@@ -89,23 +122,9 @@ void TipWindow::showAt(QPoint point, bool centre) {
 void TipWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, c_.balloon);
-    QPainterPath shape;
-    const QRectF body = QRectF(bodyRect()).adjusted(0.5, 0.5, 0, 0);
-    if (c_.balloon) {
-        shape.addRoundedRect(body, kRadius, kRadius);
-        QPainterPath stem;
-        const double x = kRadius + 4;
-        stem.moveTo(x, 0.5);
-        stem.lineTo(x, body.top() + 1);
-        stem.lineTo(x + kStem, body.top() + 1);
-        stem.closeSubpath();
-        shape = shape.united(stem);
-    } else {
-        shape.addRect(body);
-    }
     p.setPen(QColor(118, 118, 118));
     p.setBrush(c_.background);
-    p.drawPath(shape);
+    p.drawPath(shape());
 
     p.setPen(c_.text_colour);
     if (!titleRect_.isNull()) {

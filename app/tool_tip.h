@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPainterPath>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -42,6 +43,8 @@ class TipWindow : public QWidget {
 
   private:
     QRect bodyRect() const;
+    // The outline: a rectangle, or a rounded balloon with its stem at the top left.
+    QPainterPath shape() const;
     Content c_;
     QRect textRect_, titleRect_;
 };

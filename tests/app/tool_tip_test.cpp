@@ -131,6 +131,28 @@ TEST(ToolTip, leavingOrMovingOffARectangleHidesTheTip) {
     EXPECT_FALSE(tip.window()->isVisible());
 }
 
+TEST(ToolTip, aShownTipLeavesThePointerToItsTool) {
+    // A tip that took the pointer would hide itself at once (the tool is left) and come back
+    // after its delay, over and over.
+    for (const int32_t style : {1, 2}) {
+        QWidget owner;
+        owner.setGeometry(100, 100, 200, 100);
+        owner.show();
+        clsToolTip tip;
+        tip.Style(style);
+        tip.DelayTime(0);
+        tip.SetToolTipObj(&owner, "text");
+        enter(&owner, {20, 20});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tip.window()->isVisible(); }, 2000)) << style;
+        EXPECT_FALSE(tip.window()->geometry().contains(owner.mapToGlobal(QPoint(20, 20)))) << style;
+        EXPECT_TRUE(tip.window()->windowFlags() & Qt::WindowTransparentForInput) << style;
+        // Only the balloon's rounded corners are cut away, so none shows black on a plain desktop.
+        const QRegion shape = tip.window()->mask();
+        EXPECT_EQ(shape.contains(QPoint(0, tip.window()->height() - 1)), style == 1) << style;
+        EXPECT_TRUE(shape.contains(tip.window()->rect().center())) << style;
+    }
+}
+
 using MainWindowTips = MainWindowFixture;
 
 TEST_F(MainWindowTips, theKvNoticesExplainThemselvesInBalloons) {
