@@ -43,7 +43,8 @@ QCheckBox* squareBox(QWidget* parent, const char* name, int32_t top) {
     return c;
 }
 
-// A key event as the character code the old key filter saw; 0 for keys without one.
+// A key event as the character code the key filter sees; 0 for keys without one. A character
+// beyond ASCII keeps its code, so the filter drops it like any other non-letter.
 int32_t keyAscii(const QKeyEvent* k) {
     switch (k->key()) {
     case Qt::Key_Backspace:
@@ -55,7 +56,7 @@ int32_t keyAscii(const QKeyEvent* k) {
         break;
     }
     const QString t = k->text();
-    if (t.size() != 1 || t[0].unicode() < 32 || t[0].unicode() > 126) return 0;
+    if (t.isEmpty() || t[0].unicode() < 32 || t[0].unicode() == 127) return 0;
     return t[0].unicode();
 }
 

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -132,7 +133,11 @@ TEST_F(SettingsDialog, aNinthCharacterNeedsASelectionAndBackspaceAlwaysWorks) {
     type(QStringLiteral("9"));
     EXPECT_EQ(d.StartCell->text(), QStringLiteral("AB9456"));
     type(QStringLiteral("-$ "));
-    EXPECT_EQ(d.StartCell->text(), QStringLiteral("AB9456")) << "only letters and digits";
+    for (const QChar c : {QChar(0xE9), QChar(0xDF)}) { // letters of a keyboard beyond A to Z
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(d.StartCell, &press);
+    }
+    EXPECT_EQ(d.StartCell->text(), QStringLiteral("AB9456")) << "only letters A to Z and digits";
 }
 
 TEST_F(SettingsDialog, leavingTheStartCellTakesItOverOrComplains) {
