@@ -13,20 +13,19 @@
 #include "model/exposure.h"
 #include "model/temp_file.h"
 #include "platform/prompt.h"
+#include "platform/qt/open_document.h"
 #include "platform/qt/qt_prompt.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
-#include <QUrl>
 
 #include <exception>
 #include <filesystem>
@@ -307,10 +306,16 @@ void frmMain::mnuTestExposure_Click() {
 
 void frmMain::mnuHelpFile_Click() {
     const std::string path = session_->programFolder + "/Mirelon_Manual.pdf";
-    if (isFile(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)))) return;
-    prompt_->messageBox(std::string(ManualProblem) + "\r\n" + pathText(path) +
-                            "\r\n\r\nMake sure that a PDF viewer is installed",
-                        platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Mirelon");
+    const auto problem = [this, path] {
+        prompt_->messageBox(std::string(ManualProblem) + "\r\n" + pathText(path) +
+                                "\r\n\r\nMake sure that a PDF viewer is installed",
+                            platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Mirelon");
+    };
+    // Without a PDF viewer the desktop's opener fails after this has returned: it says so then.
+    if (isFile(path))
+        openDocument(QString::fromStdString(path), this, problem);
+    else
+        problem();
 }
 
 void frmMain::LoadTestExposure() {

@@ -2,11 +2,11 @@
 #include "main_window_fixture.h"
 
 #include "platform/qt/qt_prompt.h"
+#include "support/fake_opener.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QProcess>
-#include <QUrl>
+#include <QTest>
 
 #include <filesystem>
 
@@ -18,17 +18,6 @@ namespace fs = std::filesystem;
 std::string builtManual() {
     return (QCoreApplication::applicationDirPath() + QStringLiteral("/Mirelon_Manual.pdf")).toStdString();
 }
-
-class FileUrlCatcher : public QObject {
-    Q_OBJECT
-  public:
-    FileUrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "take"); }
-    ~FileUrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-
-  public slots:
-    void take(const QUrl& url) { urls << url; }
-};
 
 TEST(Manual, theBuildWritesItsPdfWithTheManualsText) {
     const std::string pdf = builtManual();
@@ -49,12 +38,24 @@ class HelpManual : public MainWindowFixture {};
 
 TEST_F(HelpManual, opensThePdfOfTheProgramFolder) {
     TempDir::write(programDir.file("Mirelon_Manual.pdf"), "%PDF-1.4\n");
-    FileUrlCatcher viewer;
+    FakeOpener viewer(0);
     frmMain& f = start();
     f.mnuHelpFile->trigger();
-    ASSERT_EQ(viewer.urls.size(), 1);
-    EXPECT_EQ(viewer.urls[0].toLocalFile().toStdString(), programDir.file("Mirelon_Manual.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.opened().empty(); }, 5000));
+    EXPECT_EQ(viewer.opened(), programDir.file("Mirelon_Manual.pdf"));
     EXPECT_TRUE(prompt.calls.empty());
+}
+
+TEST_F(HelpManual, aDesktopWithoutAPdfViewerIsReported) {
+    TempDir::write(programDir.file("Mirelon_Manual.pdf"), "%PDF-1.4\n");
+    FakeOpener noViewer(3); // what xdg-open answers when nothing can open the file
+    frmMain& f = start();
+    f.mnuHelpFile->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.calls.empty(); }, 5000));
+    EXPECT_EQ(prompt.calls[0].text, "There were a problem opening the Mirelon Manual file:\r\n" +
+                                        programDir.file("Mirelon_Manual.pdf") +
+                                        "\r\n\r\nMake sure that a PDF viewer is installed");
+    EXPECT_EQ(noViewer.opened(), programDir.file("Mirelon_Manual.pdf"));
 }
 
 TEST_F(HelpManual, aMissingManualIsReportedWithItsPath) {
@@ -67,9 +68,9 @@ TEST_F(HelpManual, aMissingManualIsReportedWithItsPath) {
     s.programFolder = folder.string();
     s.devices = [this] { return devices; };
     w = std::make_unique<frmMain>(std::move(s));
-    FileUrlCatcher viewer;
+    FakeOpener viewer(0);
     w->mnuHelpFile->trigger();
-    EXPECT_TRUE(viewer.urls.isEmpty());
+    EXPECT_EQ(viewer.opened(), "");
     ASSERT_EQ(prompt.calls.size(), 1u);
     const std::string path =
         platform::fromQt(QString::fromStdString((folder / "Mirelon_Manual.pdf").string()));
@@ -83,5 +84,3 @@ TEST_F(HelpManual, aMissingManualIsReportedWithItsPath) {
 }
 
 } // namespace
-
-#include "manual_test.moc"
