@@ -108,7 +108,8 @@ class LinkEngine {
     bool lineFailed() const;
     // Stops the link as Stop does and tells the user, once no wait is in progress.
     void lineLost();
-    void collectRecord();
+    // False when the text was dropped as longer than any record (in bytes or in time).
+    bool collectRecord();
     void handleEvent(const FrameBytes& f);
     bool exchange(const FrameBytes& b, bool returnok);
     std::optional<int32_t> readSensor();

@@ -31,7 +31,7 @@ const std::chrono::milliseconds LinkEngine::LongestCollection(static_cast<int64_
                                                                   kLineBytesPerSecond +
                                                               kPatienceInRoot * kCycleMs);
 
-void LinkEngine::collectRecord() {
+bool LinkEngine::collectRecord() {
     recordText_ += '<';
     receiving_ = true;
     obs_.refreshStatus();
@@ -41,6 +41,7 @@ void LinkEngine::collectRecord() {
     int countdown = 0;
     bool firstCycle = true;
     bool rootSeen = false;
+    bool overlong = false;
     auto started = pump_.now();
     do {
         if (input_.count() > 0) {
@@ -66,14 +67,18 @@ void LinkEngine::collectRecord() {
                 countdown = answered ? 0 : kPatienceAfterNak;
                 started = pump_.now(); // the repeated record gets its own time
             } else if (recordText_.size() > LargestRecord) {
-                break; // longer than any record: noise, dropped below without an answer
+                overlong = true; // longer than any record: noise, dropped below without an answer
+                break;
             }
         } else {
             // The "<" may end one transfer and the rest follow in the next: one cycle's grace.
             countdown = firstCycle ? 1 : countdown - 1;
         }
         firstCycle = false;
-        if (pump_.now() - started > LongestCollection) break;
+        if (pump_.now() - started > LongestCollection) {
+            overlong = true;
+            break;
+        }
         pump_.sleepAndPump(kCycleMs);
     } while (countdown > 0 && !lineFailed());
 
@@ -83,4 +88,5 @@ void LinkEngine::collectRecord() {
     pump_.sleepAndPump(0);
     recordText_.clear(); // an incomplete record is dropped
     obs_.Update_Data();
+    return !overlong;
 }

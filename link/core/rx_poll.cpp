@@ -28,7 +28,7 @@ void LinkEngine::timeSp_Timer() {
     {
         ScopedFlag tick(inTick_);
         if (!busy_) {
-            bool more = false, recordFirst = false;
+            bool more = false, endsTick = false;
             do {
                 if (input_.count() > 0) {
                     switch (const uint8_t b = input_.byte()) {
@@ -42,8 +42,12 @@ void LinkEngine::timeSp_Timer() {
                         more = true;
                         break;
                     case kRecordStart:
-                        recordFirst = !more;
-                        collectRecord(); // a record that opened the tick ends it
+                        // A record that opened the tick ends it. So does text dropped as longer
+                        // than any record: a line that streams noise would otherwise keep the
+                        // tick going, and the user's actions, held meanwhile, would never run.
+                        endsTick = !more;
+                        if (!collectRecord()) endsTick = true;
+                        if (endsTick) more = false;
                         break;
                     default:
                         more = true; // not ours: skipped
@@ -51,11 +55,11 @@ void LinkEngine::timeSp_Timer() {
                     }
                 }
             } while (more && input_.count() > 0);
-            // A record that opened the tick ends it. Of what came behind it (within the
-            // collector's last cycle, or in the record's own read) only bytes that can start
-            // nothing are dropped: a record or a frame sent right after the answer waits for
-            // the next tick. Bytes that arrive after this look are never touched.
-            if (recordFirst) input_.dropUntil(canStartSomething);
+            // Of what came behind the record that ended the tick (within the collector's last
+            // cycle, or in the record's own read) only bytes that can start nothing are dropped:
+            // a record or a frame sent right after the answer waits for the next tick. Bytes
+            // that arrive after this look are never touched.
+            if (endsTick) input_.dropUntil(canStartSomething);
         }
     }
     if (lineFailed()) return lineLost();

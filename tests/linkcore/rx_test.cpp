@@ -321,6 +321,36 @@ TEST_F(RxOnFake, textLongerThanTheLargestRecordIsDroppedAsSoonAsItGetsThere) {
     EXPECT_EQ(sio.sent, kAck);
 }
 
+TEST_F(RxOnFake, overlongTextEndsTheTickEvenWhenItDidNotOpenIt) {
+    // A line that streams noise: the tick began with another byte, and behind the dropped text
+    // more noise with another "<" already waits. The tick must end here (the user's clicks wait
+    // for it), not collect the next stretch of noise.
+    engine.port().InBufferSize(24576);
+    loop.realSleep = false;
+    const std::string chunk(24576, 'A');
+    int cycles = 0;
+    bool tail = false;
+    loop.onPump = [&](int ms) {
+        if (ms == 50 && !tail) {
+            ++cycles;
+            sio.incoming += chunk;
+        } else if (ms == 0 && cycles > 0 && !tail) {
+            tail = true;
+            sio.incoming = "xx<yy"; // came while the dropped text was being let go
+        }
+    };
+    sio.incoming = "x<";
+    engine.timeSp_Timer();
+    loop.onPump = nullptr;
+
+    EXPECT_EQ(obs.updates, 1) << "one collection in the tick";
+    EXPECT_TRUE(obs.records.empty());
+    EXPECT_TRUE(sio.sent.empty());
+    // The next tick starts with the "<" that waited.
+    engine.timeSp_Timer();
+    EXPECT_EQ(obs.updates, 2);
+}
+
 TEST_F(RxOnFake, aCollectionLongerThanTheLargestRecordTakesOnTheLineIsDropped) {
     // One byte per cycle keeps the collector's patience from running out.
     loop.realSleep = false;
