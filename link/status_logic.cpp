@@ -54,7 +54,9 @@ std::optional<SensorEntries> BuildSensorEntries(const SensorIdList& dsfs, int32_
 int32_t PositionOfSensor(const std::vector<int32_t>& ids, int32_t sensorCount, int32_t entryCount, int32_t id,
                          int32_t current) {
     if (sensorCount <= 0) return current;
-    int32_t found = current;
+    // A sensor the list lacks selects nothing: the entry shown before is no longer the current
+    // sensor, and a waveform choice would send it again.
+    int32_t found = -1;
     for (size_t p = 0; p < ids.size(); ++p)
         if (ids[p] == id && static_cast<int32_t>(p) < entryCount) found = static_cast<int32_t>(p);
     return found;

@@ -70,7 +70,8 @@ struct SensorEntries {
 // Nothing when the instrument reported no sensor (an empty list, or -1 first).
 std::optional<SensorEntries> BuildSensorEntries(const SensorIdList& dsfs, int32_t EdVariant);
 
-// The entry to select for id: the last position below entryCount holding it, else current.
+// The entry to select for id: the last position below entryCount holding it, else none (-1);
+// current while there is no list.
 int32_t PositionOfSensor(const std::vector<int32_t>& ids, int32_t sensorCount, int32_t entryCount, int32_t id,
                          int32_t current);
 

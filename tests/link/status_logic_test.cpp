@@ -86,13 +86,13 @@ TEST(StatusSensors, entriesStartWithNoneAndSkipNegativeIds) {
     EXPECT_FALSE(BuildSensorEntries(SensorIdList{}, 0).has_value());
 }
 
-TEST(StatusSensors, theLastMatchingEntryIsSelectedAndNoMatchKeepsTheSelection) {
+TEST(StatusSensors, theLastMatchingEntryIsSelectedAndNoMatchSelectsNothing) {
     const std::vector<int32_t> ids = {0x00FFFF00, 0x0001FF00, 0x0002FF00, 0x0001FF00, 0};
     EXPECT_EQ(PositionOfSensor(ids, 4, 4, 0x0001FF00, 0), 3);
     EXPECT_EQ(PositionOfSensor(ids, 4, 4, 0x0002FF00, 0), 2);
-    EXPECT_EQ(PositionOfSensor(ids, 4, 4, 0x0103FF00, 2), 2);
+    EXPECT_EQ(PositionOfSensor(ids, 4, 4, 0x0103FF00, 2), -1);
     // Position 4 holds 0 (Mammography Mo/Mo) but has no entry.
-    EXPECT_EQ(PositionOfSensor(ids, 4, 4, 0, 1), 1);
+    EXPECT_EQ(PositionOfSensor(ids, 4, 4, 0, 1), -1);
     EXPECT_EQ(PositionOfSensor(ids, 0, 4, 0x0002FF00, 1), 1); // no list yet
 }
 

@@ -174,6 +174,15 @@ TEST_F(StatusWindowTest, aCurrentSensorNotInTheListSelectsNothingAndNoChoiceSend
         choose(w.cbxSelectSensor, 1);
         EXPECT_EQ(commands.sent, (std::vector<Command>{{Command::SelectSensor, 0x0001FF00}}));
     }
+
+    // The instrument reports that it now uses a sensor the list lacks: the earlier choice is no
+    // longer the current sensor, so it is no longer shown, and a waveform choice does not send it.
+    w.SelectSensorId(0x0103FF00);
+    EXPECT_EQ(w.cbxSelectSensor->currentIndex(), -1);
+    waitForChoiceReady();
+    commands.sent.clear();
+    choose(w.cbxWaveFormLenght, 1);
+    EXPECT_EQ(commands.sent, (std::vector<Command>{{Command::SelectTavoMode, 0x0B}}));
 }
 
 TEST_F(StatusWindowTest, withinAQuarterSecondOfTheProgramsSelectionOnlyTheModeIsSent) {
