@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <vector>
 
 using namespace TavoTRX;
@@ -251,6 +252,31 @@ TEST_F(Simulator, pairsEachAnswerWithWhatItAnswersALightRecordExpectingNone) {
     EXPECT_EQ(replies[0].label, "record 1");
     EXPECT_EQ(replies[0].byte, NAK);
     EXPECT_EQ(replies[1].what, "event 11 23");
+}
+
+TEST_F(Simulator, aRecordSentWhileTheProgramHasThePortClosedExpectsNoAnswer) {
+    // The program holds the port in exclusive mode while it is open, and answers.
+    const auto answeredEvent = [&](size_t n) {
+        instrument->sendDelayEnd();
+        EXPECT_EQ(sim::readBytes(fd, 6), answer(0x11, 0x23, {}));
+        EXPECT_TRUE(sim::writeBytes(fd, {ACK}));
+        EXPECT_TRUE(instrument->waitForReplies(n, std::chrono::seconds(5)));
+    };
+    ASSERT_EQ(ioctl(fd, TIOCEXCL), 0);
+    answeredEvent(1);
+    // Closed: a record sent now is thrown away when the program opens the port again.
+    ASSERT_EQ(ioctl(fd, TIOCNXCL), 0);
+    const std::string rec = "<Tavo Sensor=\"R/F high\"></Tavo>";
+    instrument->sendRecord(rec);
+    ASSERT_TRUE(instrument->waitUntilSent(std::chrono::seconds(5)));
+    ASSERT_EQ(sim::readBytes(fd, rec.size()).size(), rec.size());
+
+    // Opened again: the next answer belongs to what comes now, not to that record.
+    ASSERT_EQ(ioctl(fd, TIOCEXCL), 0);
+    answeredEvent(2);
+    ASSERT_EQ(instrument->replies().size(), 2u);
+    EXPECT_EQ(instrument->replies()[1].what, "event 11 23");
+    ASSERT_EQ(ioctl(fd, TIOCNXCL), 0);
 }
 
 TEST_F(Simulator, sendsARecordAGivenTimeAfterTheAnswerToWhatCameBefore) {

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace sim {
@@ -331,6 +332,16 @@ bool Instrument::frontDue(Clock::time_point& due) {
     return true;
 }
 
+bool Instrument::portClosedByProgram() {
+    // The program holds the port in exclusive mode while it is open. Once it has had it, a
+    // port without that mode is closed: what is sent now is thrown away when it opens the port
+    // again, and nobody answers it.
+    int exclusive = 0;
+    if (ioctl(pty_->slaveFd(), TIOCGEXCL, &exclusive) != 0) return false;
+    if (exclusive != 0) programHadPort_ = true;
+    return programHadPort_ && exclusive == 0;
+}
+
 // Writes everything that is due, as far as the line takes it.
 void Instrument::writeDue(Clock::time_point now) {
     while (!out_.empty()) {
@@ -346,7 +357,7 @@ void Instrument::writeDue(Clock::time_point now) {
             else
                 return; // full: the program has not read yet; go on when the line takes more
         }
-        if (o.reply) awaiting_.push_back(o.reply);
+        if (o.reply && !portClosedByProgram()) awaiting_.push_back(o.reply);
         lastWriteDone_ = Clock::now();
         out_.pop_front();
         frontActive_ = false;

@@ -176,6 +176,8 @@ class Instrument {
     // When the front item is due; false while it still waits for the program's answers.
     bool frontDue(Clock::time_point& due);
     void writeDue(Clock::time_point now);
+    // Whether the program had the port open and has closed it since.
+    bool portClosedByProgram();
     void wake();
 
     Options options_;
@@ -197,6 +199,7 @@ class Instrument {
     Clock::time_point lastWriteDone_{};
     Clock::time_point lastReply_{};
     bool frontActive_ = false;
+    bool programHadPort_ = false;
     int recordsSent_ = 0;
     std::string mappedBefore_; // the ports.ini entry start() replaced
 
