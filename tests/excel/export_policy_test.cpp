@@ -42,11 +42,28 @@ TEST_F(ExportPolicy, busySpreadsheet_isWaitedForThenWritten) {
 }
 
 TEST_F(ExportPolicy, busyWait_endsAfterThirtySecondsOrWhenCancelled) {
-    busyFor("writeRow", 1000000);
-    w.exporter->DataToExcel(1);
-    EXPECT_EQ(w.wait.pauses, 300); // 100 ms steps
-    EXPECT_THAT(w.prompt.texts(), ElementsAre(excel::kBusyMessage));
-    EXPECT_EQ(w.startRow, 1);
+    // 30 s in all, whether each try answers at once or only after a second.
+    struct Case {
+        int64_t tryMs;
+        int pauses;
+    };
+    for (const Case c : {Case{0, 300}, Case{1000, 27}}) {
+        SheetWorld busy(SheetKind::Memory);
+        busy.panel.book = busy.newBook();
+        busy.panel.sheet = "Sheet1";
+        addRecords(busy, {"record_v600_rf.txt"});
+        busy.memory()->beforeCall = [&](const std::string& call) {
+            if (call != "writeRow") return;
+            busy.clockMs += c.tryMs;
+            throw excel::Fault(excel::fault::Busy, "busy");
+        };
+        busy.exporter->DataToExcel(1);
+        EXPECT_EQ(busy.wait.pauses, c.pauses) << c.tryMs;
+        EXPECT_GE(busy.clockMs, excel::Automation::kBusyLimitMs) << c.tryMs;
+        EXPECT_LT(busy.clockMs, excel::Automation::kBusyLimitMs + 100 + c.tryMs) << c.tryMs;
+        EXPECT_THAT(busy.prompt.texts(), ElementsAre(excel::kBusyMessage));
+        EXPECT_EQ(busy.startRow, 1);
+    }
 
     SheetWorld fresh(SheetKind::Memory);
     fresh.panel.book = fresh.newBook();
