@@ -1,15 +1,22 @@
 // The main window's spreadsheet panel over the in-memory spreadsheet: the book and sheet lists and
-// automatic sending, the start-cell box and Get active cell.
+// automatic sending, the start-cell box, Get active cell, and the busy wait's Cancel box.
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
 #include "app/spreadsheet_panel.h"
 #include "excel/memory_sheets.h"
+#include "model/data.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -84,6 +91,37 @@ TEST_F(SpreadsheetPanelTest, startCellBox_typedKeysAndGetActiveCell) {
     book.selection = {9, 1};
     w->spreadsheet().boxSelectedExcel_Click();
     EXPECT_EQ(w->StartCell->text(), "AAA5");
+}
+
+TEST_F(SpreadsheetPanelTest, busyWait_theUserCanCancelIt) {
+    sheets.running = true;
+    sheets.addBook("QA.ods", {"Rows"});
+    open();
+    chooseBook("QA.ods");
+    w->session().gData->ParseData(record("record_v600_rf.txt"), true, false);
+    sheets.beforeCall = [](const std::string& call) {
+        if (call == "writeRow") throw excel::Fault(excel::fault::Busy, "busy");
+    };
+    // The user clicks Cancel in the wait's box once it shows.
+    bool clicked = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QProgressDialog*>(top);
+            auto* cancel = box && box->isVisible() ? box->findChild<QPushButton*>() : nullptr;
+            if (!cancel || clicked) continue;
+            clicked = true;
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
+                              cancel->mapTo(box, cancel->rect().center()));
+        }
+    });
+    user.start(50);
+    w->spreadsheet().exporter().DataToExcel(1);
+    EXPECT_TRUE(clicked);
+    EXPECT_THAT(prompt.texts(), ElementsAre(excel::kBusyMessage));
+    const auto tries = std::count(sheets.callLog.begin(), sheets.callLog.end(), "writeRow");
+    EXPECT_LT(tries, 100) << "the wait went on to its end";
+    EXPECT_EQ(w->session().startRow, 1);
 }
 
 } // namespace
