@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <thread>
@@ -49,11 +50,16 @@ void QtPump::sleepAndPump(int ms) {
     if (depth_ >= kMaxDepth) return;
     ++depth_;
     // The window system's own input stays queued until the event loop proper takes it; what
-    // reaches a window by other roads is held by the filter.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // reaches a window by other roads is held by the filter. With a window to let through, the
+    // input is read now: that window's gets there, the rest is held.
+    QCoreApplication::processEvents(through_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     --depth_;
     // Work that came due while we were waiting gets its turn in the event loop proper.
     if (depth_ == 0 && !posted_.empty()) schedule();
+}
+
+void QtPump::letThrough(QWindow* window) {
+    through_ = window;
 }
 
 void QtPump::post(std::function<void()> fn) {
@@ -85,6 +91,7 @@ bool QtPump::eventFilter(QObject* watched, QEvent* e) {
     // (the record's arrival may ask), or one that what was held opened when it was handed on.
     if (depth_ == 0 && (held_.empty() || releasing_ || QApplication::activeModalWidget())) return false;
     if (!isUserAction(watched, e)) return false;
+    if (through_ && watched == through_) return false;
     const bool first = held_.empty();
     held_.push_back({watched, std::unique_ptr<QEvent>(e->clone())});
     if (first && !releasing_) post([this] { releaseHeld(); });

@@ -31,6 +31,8 @@ class SpreadsheetPanel::Wait : public excel::BusyWait {
             dialog_->setWindowTitle(QStringLiteral("Mirelon"));
             dialog_->setMinimumDuration(0);
             dialog_->show();
+            // The user's other clicks wait for the export; this one must not.
+            w_.link().pump().letThrough(dialog_->windowHandle());
         }
         if (dialog_) {
             dialog_->setValue(static_cast<int>(elapsedMs / 100));
@@ -39,7 +41,10 @@ class SpreadsheetPanel::Wait : public excel::BusyWait {
         w_.link().pump().sleepAndPump(100);
         return !(dialog_ && dialog_->wasCanceled());
     }
-    void done() override { dialog_.reset(); }
+    void done() override {
+        w_.link().pump().letThrough(nullptr);
+        dialog_.reset();
+    }
 
   private:
     frmMain& w_;

@@ -31,7 +31,8 @@ std::unique_ptr<Application> attachQuietly(Backend& backend) {
 } // namespace
 
 void Automation::policy(const std::function<void()>& step, bool refusedIsSilent) {
-    int64_t waited = 0;
+    // A try at a busy spreadsheet can itself take a while: the limit is on the time, not the tries.
+    const int64_t start = now_();
     bool waiting = false;
     for (;;) {
         try {
@@ -41,12 +42,12 @@ void Automation::policy(const std::function<void()>& step, bool refusedIsSilent)
         } catch (const Fault& f) {
             if (f.code() == fault::Busy) {
                 // Never wait forever: 30 s at most, and the user may give up sooner.
+                const int64_t waited = now_() - start;
                 if (waited >= kBusyLimitMs || !wait_.pause(waited)) {
                     wait_.done();
                     prompt_.messageBox(kBusyMessage, MsgButtons::Ok, MsgIcon::Exclamation, "Mirelon");
                     throw Aborted{};
                 }
-                waited += 100;
                 waiting = true;
                 continue;
             }

@@ -11,6 +11,7 @@
 
 #include "excel/backend.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -56,6 +57,8 @@ class Automation {
         : backend_(backend), prompt_(prompt), wait_(wait) {}
 
     Backend& backend() { return backend_; }
+    // The clock (ms) the busy limit is measured with; tests give one of their own.
+    void setClock(std::function<int64_t()> now) { now_ = std::move(now); }
 
     // While an export runs, a book that is no longer there when a write attaches has gone away in
     // the middle of it: the export ends with the message, as when it goes during a write.
@@ -100,6 +103,11 @@ class Automation {
     platform::Prompt& prompt_;
     BusyWait& wait_;
     bool exportRunning_ = false;
+    std::function<int64_t()> now_ = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
 };
 
 } // namespace excel

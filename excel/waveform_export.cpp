@@ -98,19 +98,23 @@ void SpreadsheetExport::exportWaveforms(clsExposure& e, int32_t n, const std::st
     const int32_t T = nextBlockColumn(automation_, book, state_.ChartDataColumn);
     state_.ChartDataColumn = T;
 
-    const bool usable = kvUsable(e, ctx_);
     WaveMatrix m;
     if (e.IsV123())
         e.CalculateVectorsAbs(m, 0, 1, view_.highBandwidth() ? 1 : 0);
     else
         e.CalculateVectors(m, 0, 1);
+    // Only now: the calculation decides whether the kV waveform is in range (an exposure that
+    // just arrived has not been drawn yet).
+    const bool usable = kvUsable(e, ctx_);
     const std::string kvLabel = e.IsV123() ? "kV" : "Relative kV";
     const CurveChoice& chart = curves_ ? *curves_ : defaultCurves_;
     int32_t mask = (chart.DrawKvp() && usable ? kKv : 0) + (chart.DrawRadiation() ? kRad : 0) +
                    (chart.DrawmA() ? kMa : 0);
-    // Only curves the matrix holds (an older layout has no mA column).
-    for (int32_t bit : {kKv, kRad, kMa})
-        if ((mask & bit) && columnOf(bit) > m.cols()) mask -= bit;
+    // Only curves the matrix holds (an older layout has no mA column). All three shown write
+    // the time column alone, as no curve does.
+    if (mask != kKv + kRad + kMa)
+        for (int32_t bit : {kKv, kRad, kMa})
+            if ((mask & bit) && columnOf(bit) > m.cols()) mask -= bit;
 
     const auto curves = curvesOf(mask, kvLabel);
     for (size_t i = 0; i < curves.size(); ++i) {

@@ -46,8 +46,10 @@ class MainWindowFixture : public ::testing::Test {
     std::string dataFolder() const { return appData.file("Ostrana/Mirelon"); }
     std::string dataFile(const std::string& name) const { return dataFolder() + "/" + name; }
 
-    frmMain& start() {
+    // spreadsheet: null for the user's LibreOffice Calc.
+    frmMain& start(excel::Backend* spreadsheet = nullptr) {
         MainServices s;
+        s.spreadsheet = spreadsheet;
         s.prompt = &prompt;
         s.sound = &sound;
         s.programFolder = programDir.path().string();

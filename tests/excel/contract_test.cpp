@@ -60,6 +60,11 @@ TEST_P(SheetContract, booksSheetsAndTargetChecks) {
           Case{"No Book Found", "Sheet1", -2}, Case{"No Excel Found", "Sheet1", -1}})
         EXPECT_EQ(a().CheckTarget(c.book, c.sheet), c.code) << c.book << " / " << c.sheet;
     EXPECT_THAT(a().GetSheetNames("Nope.ods"), ElementsAre("No Sheet Found"));
+
+    // A chart's sheet name is free among all sheets, worksheets too, whatever their letter case.
+    a().EnsureSheet(book, "Exposure 2");
+    chart.title = "exposure 2";
+    EXPECT_EQ(a().AddChart(book, chart), "exposure 2_a");
 }
 
 TEST_P(SheetContract, cellsColumnsFormatsAndTexts) {

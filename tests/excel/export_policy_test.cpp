@@ -42,11 +42,28 @@ TEST_F(ExportPolicy, busySpreadsheet_isWaitedForThenWritten) {
 }
 
 TEST_F(ExportPolicy, busyWait_endsAfterThirtySecondsOrWhenCancelled) {
-    busyFor("writeRow", 1000000);
-    w.exporter->DataToExcel(1);
-    EXPECT_EQ(w.wait.pauses, 300); // 100 ms steps
-    EXPECT_THAT(w.prompt.texts(), ElementsAre(excel::kBusyMessage));
-    EXPECT_EQ(w.startRow, 1);
+    // 30 s in all, whether each try answers at once or only after a second.
+    struct Case {
+        int64_t tryMs;
+        int pauses;
+    };
+    for (const Case c : {Case{0, 300}, Case{1000, 27}}) {
+        SheetWorld busy(SheetKind::Memory);
+        busy.panel.book = busy.newBook();
+        busy.panel.sheet = "Sheet1";
+        addRecords(busy, {"record_v600_rf.txt"});
+        busy.memory()->beforeCall = [&](const std::string& call) {
+            if (call != "writeRow") return;
+            busy.clockMs += c.tryMs;
+            throw excel::Fault(excel::fault::Busy, "busy");
+        };
+        busy.exporter->DataToExcel(1);
+        EXPECT_EQ(busy.wait.pauses, c.pauses) << c.tryMs;
+        EXPECT_GE(busy.clockMs, excel::Automation::kBusyLimitMs) << c.tryMs;
+        EXPECT_LT(busy.clockMs, excel::Automation::kBusyLimitMs + 100 + c.tryMs) << c.tryMs;
+        EXPECT_THAT(busy.prompt.texts(), ElementsAre(excel::kBusyMessage));
+        EXPECT_EQ(busy.startRow, 1);
+    }
 
     SheetWorld fresh(SheetKind::Memory);
     fresh.panel.book = fresh.newBook();
@@ -170,7 +187,7 @@ TEST_F(ExportPolicy, targetNotReachable_saysSoOrThatTheSpreadsheetIsBusy) {
     EXPECT_EQ(w.chartDataColumn, 1);
 }
 
-TEST_F(ExportPolicy, waveformCurves_followTheChartAndTheMatrix) {
+TEST(WaveformExport, curvesFollowTheChartAndTheMatrix) {
     struct Curves : excel::CurveChoice {
         bool kv, rad, ma;
         Curves(bool k, bool r, bool m) : kv(k), rad(r), ma(m) {}
@@ -178,18 +195,47 @@ TEST_F(ExportPolicy, waveformCurves_followTheChartAndTheMatrix) {
         bool DrawRadiation() const override { return rad; }
         bool DrawmA() const override { return ma; }
     };
-    auto e = w.log->Exposure(1);
-    e->kvInRange = false; // a newer layout whose kV is not usable, no reference kV: radiation only
-    w.ctx.DisplayReferenceKv = false;
-    Curves shown(true, true, false);
-    w.exporter->setCurves(&shown);
-    w.exporter->ExportChartToSheet(1);
-    auto b = w.book(book);
-    EXPECT_EQ(b->cell("ChartData", 2, 3).text, "Radiation %");
-    EXPECT_TRUE(b->cell("ChartData", 2, 4).empty);
-    ASSERT_EQ(b->charts().size(), 1u);
-    EXPECT_THAT(b->charts()[0].seriesNames, ElementsAre("Radiation %"));
-    EXPECT_EQ(b->charts()[0].source.lastCol, 3);
+    struct Case {
+        const char* record;
+        Curves shown;
+        std::vector<std::string> headers; // row 2 from the time column on
+        std::vector<std::string> series;  // empty: the chart keeps the spreadsheet's own
+        int32_t width;
+    };
+    const std::vector<Case> cases{
+        // Just arrived, not drawn yet: its kV waveform turns out not usable (newer layout, no
+        // reference kV), so radiation only.
+        {"record_v600_rf.txt", {true, true, false}, {"Time ms", "Radiation %"}, {"Radiation %"}, 2},
+        // An older layout has no mA column: kV alone.
+        {"record_old_rf.txt", {true, false, true}, {"Time ms", "Relative kV"}, {"Relative kV"}, 2},
+        // All three curves shown: the time column alone, whatever the matrix holds.
+        {"record_old_rf.txt", {true, true, true}, {"Time ms"}, {}, 3},
+    };
+    for (const Case& c : cases) {
+        SheetWorld w(SheetKind::Memory);
+        const std::string book = w.newBook();
+        w.panel.book = book;
+        w.panel.sheet = "Sheet1";
+        w.ctx.DisplayReferenceKv = false;
+        addRecords(w, {c.record});
+        auto e = w.log->Exposure(1);
+        e->ExpSensor = sensor::RfHigh; // the older fixture names no sensor
+        ASSERT_TRUE(e->kvInRange) << "fresh from decoding: the waveforms were not calculated yet";
+        w.exporter->setCurves(&c.shown);
+        w.exporter->ExportChartToSheet(1);
+        auto b = w.book(book);
+        std::vector<std::string> headers;
+        for (int32_t col = 2; !b->cell("ChartData", 2, col).empty; ++col)
+            headers.push_back(b->cell("ChartData", 2, col).text);
+        EXPECT_EQ(headers, c.headers) << c.record;
+        ASSERT_EQ(b->charts().size(), 1u);
+        const auto chart = b->charts()[0];
+        EXPECT_EQ(chart.source.lastCol - chart.source.firstCol + 1, c.width) << c.record;
+        if (c.series.empty())
+            EXPECT_EQ(chart.title, "") << "undecorated";
+        else
+            EXPECT_EQ(chart.seriesNames, c.series) << c.record;
+    }
 }
 
 } // namespace

@@ -23,14 +23,17 @@ inline std::string kindName(const testing::TestParamInfo<SheetKind>& info) {
     return info.param == SheetKind::Memory ? "Memory" : "Calc";
 }
 
-// Busy waits that take no time and count their steps; cancels after cancelAfter steps.
+// Busy waits that count their steps and move a test clock (when given one) by their 100 ms;
+// cancels after cancelAfter steps.
 class CountingWait : public excel::BusyWait {
   public:
     int pauses = 0;
     int cancelAfter = -1;
+    int64_t* clockMs = nullptr;
     std::function<void()> duringPause;
     bool pause(int64_t) override {
         ++pauses;
+        if (clockMs) *clockMs += 100;
         if (duringPause) duringPause();
         return cancelAfter < 0 || pauses < cancelAfter;
     }
@@ -78,6 +81,8 @@ class SheetWorld {
     clsXlFormats formats;
     std::unique_ptr<clsData> log;
     int32_t startRow = 1, startCol = 1, chartDataColumn = 1;
+    // The export's clock: only the busy waits (and a test) move it.
+    int64_t clockMs = 0;
     bool connected = true;
     std::unique_ptr<excel::Automation> automation;
     std::unique_ptr<excel::SpreadsheetExport> exporter;

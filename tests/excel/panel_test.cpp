@@ -1,0 +1,127 @@
+// The main window's spreadsheet panel over the in-memory spreadsheet: the book and sheet lists and
+// automatic sending, the start-cell box, Get active cell, and the busy wait's Cancel box.
+#include "app/main_window.h"
+#include "app/main_window_fixture.h"
+#include "app/spreadsheet_panel.h"
+#include "excel/memory_sheets.h"
+#include "model/data.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+namespace {
+
+using testing::ElementsAre;
+
+class SpreadsheetPanelTest : public MainWindowFixture {
+  protected:
+    frmMain& open() { return start(&sheets); }
+    // The user picks the book in the list, as a click on its entry does.
+    void chooseBook(const QString& name) {
+        w->combBooks->setFocus();
+        w->spreadsheet().UpdateBooksAndSheets();
+        w->combBooks->setCurrentIndex(w->combBooks->findText(name));
+        w->spreadsheet().RefreshSheetList();
+    }
+    QStringList entries(const QComboBox* list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->itemText(i);
+        return out;
+    }
+
+    excel::MemorySpreadsheet sheets;
+};
+
+TEST_F(SpreadsheetPanelTest, listRefresh_findsTheChosenBookAgainOrFallsBackWithoutTouchingSending) {
+    sheets.running = true;
+    sheets.addBook("QA.ods", {"Rows", "Notes"});
+    sheets.addBook("Other.ods", {"Sheet1"});
+    open();
+    MainSession& s = w->session();
+    chooseBook("QA.ods");
+    EXPECT_EQ(w->combSheets->currentText(), "Rows");
+    EXPECT_FALSE(s.ExcelConnected);
+    w->spreadsheet().UpdateBooksAndSheets();
+    EXPECT_TRUE(s.ExcelConnected) << "a refresh found the chosen book again";
+
+    // The book goes: the list falls back to its first entry, sending stays as it was.
+    sheets.closeBook("QA.ods");
+    w->spreadsheet().UpdateBooksAndSheets();
+    EXPECT_EQ(entries(w->combBooks), QStringList({"No Book Selected", "Other.ods"}));
+    EXPECT_EQ(w->combBooks->currentText(), "No Book Selected");
+    EXPECT_TRUE(s.ExcelConnected);
+    s.ExcelConnected = false;
+    w->spreadsheet().UpdateBooksAndSheets();
+    EXPECT_FALSE(s.ExcelConnected);
+
+    // A spreadsheet that does not answer: the message, the lists stay as they are.
+    sheets.answering = false;
+    w->spreadsheet().UpdateBooksAndSheets();
+    EXPECT_THAT(prompt.texts(), ElementsAre(excel::kBusyMessage, excel::kBusyMessage));
+    EXPECT_EQ(entries(w->combBooks), QStringList({"No Book Selected", "Other.ods"}));
+}
+
+TEST_F(SpreadsheetPanelTest, startCellBox_typedKeysAndGetActiveCell) {
+    sheets.running = true;
+    auto& book = sheets.addBook("QA.ods", {"Rows"});
+    open();
+    w->StartCell->setFocus();
+    w->StartCell->selectAll();
+    QTest::keyClicks(w->StartCell, "ab$12");
+    QTest::keyClick(w->StartCell, Qt::Key_Return);
+    EXPECT_EQ(w->StartCell->text(), "AB12");
+    EXPECT_EQ(w->session().startCol, 28);
+    EXPECT_EQ(w->session().startRow, 12);
+
+    book.selection = {5, 703};
+    w->spreadsheet().boxSelectedExcel_Click();
+    EXPECT_EQ(w->StartCell->text(), "AAA5");
+    EXPECT_EQ(w->session().startCol, 703);
+    book.selectionIsRange = false; // no cell range selected: nothing changes
+    book.selection = {9, 1};
+    w->spreadsheet().boxSelectedExcel_Click();
+    EXPECT_EQ(w->StartCell->text(), "AAA5");
+}
+
+TEST_F(SpreadsheetPanelTest, busyWait_theUserCanCancelIt) {
+    sheets.running = true;
+    sheets.addBook("QA.ods", {"Rows"});
+    open();
+    chooseBook("QA.ods");
+    w->session().gData->ParseData(record("record_v600_rf.txt"), true, false);
+    sheets.beforeCall = [](const std::string& call) {
+        if (call == "writeRow") throw excel::Fault(excel::fault::Busy, "busy");
+    };
+    // The user clicks Cancel in the wait's box once it shows.
+    bool clicked = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QProgressDialog*>(top);
+            auto* cancel = box && box->isVisible() ? box->findChild<QPushButton*>() : nullptr;
+            if (!cancel || clicked) continue;
+            clicked = true;
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
+                              cancel->mapTo(box, cancel->rect().center()));
+        }
+    });
+    user.start(50);
+    w->spreadsheet().exporter().DataToExcel(1);
+    EXPECT_TRUE(clicked);
+    EXPECT_THAT(prompt.texts(), ElementsAre(excel::kBusyMessage));
+    const auto tries = std::count(sheets.callLog.begin(), sheets.callLog.end(), "writeRow");
+    EXPECT_LT(tries, 100) << "the wait went on to its end";
+    EXPECT_EQ(w->session().startRow, 1);
+}
+
+} // namespace
