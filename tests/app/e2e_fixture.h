@@ -6,6 +6,7 @@
 #include "app/link_glue.h"
 #include "app/main_window.h"
 #include "app/value_grid.h"
+#include "excel/memory_sheets.h"
 #include "model/data.h"
 #include "model/exposure.h"
 #include "platform/sound.h"
@@ -95,6 +96,7 @@ class ProgramOnSim : public ::testing::Test {
     void openWindow(platform::Prompt* ask = nullptr) {
         w.reset();
         MainServices s = services;
+        if (s.spreadsheet == nullptr) s.spreadsheet = &noOffice; // never the tester's own office
         s.prompt = ask ? ask : &prompt;
         s.sound = &sound;
         s.programFolder = programDir.path().string();
@@ -130,6 +132,7 @@ class ProgramOnSim : public ::testing::Test {
     }
 
     MainServices services; // a test's own services (the spreadsheet), set before SetUp
+    excel::MemorySpreadsheet noOffice;
     sim::TempDataFolder folder;
     TempDir programDir;
     ScriptedPrompt prompt;

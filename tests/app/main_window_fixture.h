@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/main_window.h"
+#include "excel/memory_sheets.h"
 #include "platform/sound.h"
 #include "support/record_builder.h"
 #include "support/scripted_prompt.h"
@@ -27,6 +28,7 @@ class MainWindowFixture : public ::testing::Test {
     RecordingSound sound;
     std::vector<ports::SerialDevice> devices{{"/dev/ttyS0", "platform-ttyS0", "Serial port", false, 1},
                                              {"/dev/ttyS2", "platform-ttyS2", "Serial port", false, 3}};
+    excel::MemorySpreadsheet noOffice;
     std::unique_ptr<frmMain> w;
     std::optional<std::string> oldAppData;
 
@@ -46,10 +48,10 @@ class MainWindowFixture : public ::testing::Test {
     std::string dataFolder() const { return appData.file("Ostrana/Mirelon"); }
     std::string dataFile(const std::string& name) const { return dataFolder() + "/" + name; }
 
-    // spreadsheet: null for the user's LibreOffice Calc.
+    // spreadsheet: null for one that is not running (never the tester's own office).
     frmMain& start(excel::Backend* spreadsheet = nullptr) {
         MainServices s;
-        s.spreadsheet = spreadsheet;
+        s.spreadsheet = spreadsheet ? spreadsheet : &noOffice;
         s.prompt = &prompt;
         s.sound = &sound;
         s.programFolder = programDir.path().string();

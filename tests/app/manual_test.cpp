@@ -66,6 +66,7 @@ TEST_F(HelpManual, aMissingManualIsReportedWithItsPath) {
     s.prompt = &prompt;
     s.sound = &sound;
     s.programFolder = folder.string();
+    s.spreadsheet = &noOffice;
     s.devices = [this] { return devices; };
     w = std::make_unique<frmMain>(std::move(s));
     FakeOpener viewer(0);

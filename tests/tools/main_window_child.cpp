@@ -6,6 +6,7 @@
 // instrument sends its next record only after that).
 #include "app/link_glue.h"
 #include "app/main_window.h"
+#include "excel/memory_sheets.h"
 #include "model/data.h"
 #include "platform/sound.h"
 #include "support/scripted_prompt.h"
@@ -48,7 +49,9 @@ int main(int argc, char* argv[]) {
     ScriptedPrompt prompt;
     prompt.script({platform::MsgResult::Yes});
     Silence silence;
+    excel::MemorySpreadsheet noOffice; // never the tester's own office
     MainServices services;
+    services.spreadsheet = &noOffice;
     services.prompt = &prompt;
     services.sound = &silence;
     services.devices = [] { return std::vector<ports::SerialDevice>{}; };
