@@ -313,7 +313,9 @@ TEST_F(CloseDuringRecordOnSim, closingTheWindowDuringARecordAnswersItInTheUsualT
     startLink();
 
     // The user closes the window while the record is being collected: its first part has come,
-    // the rest follows 300 ms later.
+    // the rest follows 150 ms later, well inside the collector's 250 ms wait for the part after
+    // the first (a longer gap ends the collection without the record whenever the poll takes the
+    // first part at once, and the close then finds nothing to ask about).
     QTimer during;
     bool closed = false;
     QObject::connect(&during, &QTimer::timeout, [&] {
@@ -327,15 +329,15 @@ TEST_F(CloseDuringRecordOnSim, closingTheWindowDuringARecordAnswersItInTheUsualT
     const std::string rec = fixture("record_v600_rf.txt");
     const auto sent = sim::Clock::now();
     instrument->sendRaw(Bytes(rec.begin(), rec.begin() + 300));
-    instrument->sendRaw(Bytes(rec.begin() + 300, rec.end()), milliseconds(300));
+    instrument->sendRaw(Bytes(rec.begin() + 300, rec.end()), milliseconds(150));
     ASSERT_TRUE(pumpUntil([&] { return !slow.calls.empty() && !w->isVisible(); }, std::chrono::seconds(8)));
     ASSERT_TRUE(closed);
 
-    // Answered as soon as it was complete (the poll's 100 ms, a 50 ms cycle), not after the
-    // question box; the question came after it, and found the record in the log.
+    // Answered as soon as it was complete (within a 50 ms cycle), not after the question box;
+    // the question came after it, and found the record in the log.
     ASSERT_EQ(line(), (Bytes{kAck}));
     const auto acked = instrument->received().front().at;
-    EXPECT_LT(acked - sent, milliseconds(300 + 400)) << "the answer waited for the question box";
+    EXPECT_LT(acked - sent, milliseconds(150 + 400)) << "the answer waited for the question box";
     EXPECT_GT(slow.askedAt, acked) << "the question came after the record's answer";
     EXPECT_EQ(slow.calls.front().text, "Do you want to save your exposures?");
     EXPECT_EQ(log().ExpCount(), 1);
