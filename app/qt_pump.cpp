@@ -1,5 +1,6 @@
 #include "app/qt_pump.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -65,6 +66,23 @@ void QtPump::letThrough(QWindow* window) {
 void QtPump::post(std::function<void()> fn) {
     posted_.push_back(std::move(fn));
     schedule();
+}
+
+void QtPump::postAfterHeldInput(std::function<void()> fn) {
+    post([this, fn = std::move(fn)] {
+        deliverHeldInput();
+        fn();
+    });
+}
+
+void QtPump::deliverHeldInput() {
+    // The window system keeps the input a wait left out in its own queue; the event loop's next
+    // pass would take it in no fixed order with posted work. Take it now: a wake-up makes the
+    // pass look at the window system as newly arrived input would.
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+    QCoreApplication::processEvents();
+    // What reached a window by other roads and waits here (behind a question box, it waits on).
+    if (!held_.empty()) releaseHeld();
 }
 
 void QtPump::schedule() {

@@ -5,7 +5,9 @@
 // The user's own actions (clicks, keys, shortcuts, closing a window) are held while a wait is in
 // progress and handed on, in order, once it is over: a menu command, a question box or a
 // window close started while a record is collected or a command awaits its answer runs after
-// that work instead of inside it, where it would hold up the instrument's answer.
+// that work instead of inside it, where it would hold up the instrument's answer. What the
+// waits brought in is shown only after those actions (postAfterHeldInput): they act on what
+// the user saw when taking them.
 #pragma once
 
 #include "link/core/pump.h"
@@ -33,6 +35,7 @@ class QtPump : public QObject, public Pump {
 
     void sleepAndPump(int ms) override;
     void post(std::function<void()> fn) override;
+    void postAfterHeldInput(std::function<void()> fn) override;
 
     // Waits in progress (0 in the event loop itself).
     int depth() const { return depth_; }
@@ -54,6 +57,7 @@ class QtPump : public QObject, public Pump {
     void schedule();
     void runPosted();
     void releaseHeld();
+    void deliverHeldInput();
 
     int depth_ = 0;
     bool scheduled_ = false;

@@ -13,5 +13,8 @@ class Pump {
     virtual void sleepAndPump(int ms) = 0;
     // Run fn from the event loop once the handler now running has returned (never inside it).
     virtual void post(std::function<void()> fn) = 0;
+    // As post, and only once what the user did during the waits (held meanwhile) has been
+    // handled: that acted on what was on screen then, so what fn shows must come after it.
+    virtual void postAfterHeldInput(std::function<void()> fn) { post(std::move(fn)); }
     virtual std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now(); }
 };

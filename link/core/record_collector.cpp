@@ -87,6 +87,11 @@ bool LinkEngine::collectRecord() {
     obs_.refreshStatus();
     pump_.sleepAndPump(0);
     recordText_.clear(); // an incomplete record is dropped
-    obs_.Update_Data();
+    // The newest exposure is shown after what the user did during the collection: a Remove or
+    // a comment typed then is meant for the exposure on screen, not for the one that arrived.
+    std::weak_ptr<bool> alive = alive_;
+    pump_.postAfterHeldInput([this, alive] {
+        if (!alive.expired()) obs_.Update_Data();
+    });
     return !overlong;
 }

@@ -21,7 +21,7 @@ TEST_F(CollectionOnSim, aLightRecordWithSeveralReadingsIsNotAnsweredAndBecomesOn
     startLink();
     CollectionProbe probe(engine());
     instrument->sendRecord(fixture("record_v600_light.txt"));
-    ASSERT_TRUE(pumpUntil([&] { return probe.ended >= 1 && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([&] { return probe.ended >= 1 && engine().idle() && newestShown(); }));
 
     EXPECT_TRUE(line().empty());
     ASSERT_EQ(log().ExpCount(), 3);
@@ -43,7 +43,7 @@ TEST_F(CollectionOnSim, aRecordInChunksWithGapsIsCollected) {
     instrument->sendRaw(part(0, 300));
     instrument->sendRaw(part(300, 600), milliseconds(30));
     instrument->sendRaw(part(600, rec.size()), milliseconds(150));
-    ASSERT_TRUE(pumpUntil([this] { return !line().empty(); }, std::chrono::seconds(8)));
+    ASSERT_TRUE(pumpUntil([this] { return !line().empty() && newestShown(); }, std::chrono::seconds(8)));
 
     EXPECT_EQ(line(), (Bytes{kAck}));
     ASSERT_EQ(log().ExpCount(), 1);
@@ -108,7 +108,8 @@ TEST_F(CollectionOnSim, recordsSentRightAfterTheAnswerToTheOneBeforeAreAnsweredA
     instrument->sendRecord(rec);
     for (int ms : {0, 20, 40}) // after the program's ACK, while the collector waits its last cycle
         instrument->sendRecordAfterAnswer(rec, milliseconds(ms));
-    ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 4; }, std::chrono::seconds(8)));
+    ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 4 && newestShown(); },
+                          std::chrono::seconds(8)));
 
     EXPECT_EQ(line(), (Bytes{kAck, kAck, kAck, kAck}));
     for (const sim::Instrument::Reply& r : instrument->replies())

@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QWindow>
+
+#include <functional>
 
 namespace e2e {
 namespace {
@@ -19,7 +22,7 @@ TEST_F(ExposureOnSim, aValidRecordIsAcknowledgedOnceLoggedShownAndSecured) {
     const std::string rec = fixture("record_v600_rf.txt");
     instrument->sendRecord(rec);
     ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1; }));
-    ASSERT_TRUE(pumpUntil([this] { return engine().idle() && !engine().receiving(); }));
+    ASSERT_TRUE(pumpUntil([this] { return engine().idle() && !engine().receiving() && newestShown(); }));
 
     EXPECT_EQ(line(), (Bytes{kAck}));
     ASSERT_EQ(log().ExpCount(), 1);
@@ -54,7 +57,7 @@ TEST_F(ExposureOnSim, aDamagedRecordGetsNakAndItsGoodCopyReplacesIt) {
     instrument->sendRecord(fixture("record_v600_changed_byte.txt"));
     instrument->sendRaw(Bytes(good.begin(), good.end()), milliseconds(300));
     ASSERT_TRUE(pumpUntil([this] { return line().size() >= 2; }));
-    ASSERT_TRUE(pumpUntil([this] { return engine().idle() && !engine().receiving(); }));
+    ASSERT_TRUE(pumpUntil([this] { return engine().idle() && !engine().receiving() && newestShown(); }));
 
     EXPECT_EQ(line(), (Bytes{kNak, kAck}));
     ASSERT_EQ(log().ExpCount(), 1);
@@ -84,6 +87,85 @@ TEST_F(ExposureOnSim, aReceivedExposureCanBeUndoneAndRedoneUntilTheLinkStops) {
     EXPECT_EQ(log().ExpCount(), 1);
 }
 
+// The user acts while a record is being collected: what the user does is held until the
+// collection is over, and then acts on the exposure shown when it was done, never on the one
+// that has just arrived; that one is shown afterwards.
+class HeldInputOnSim : public ProgramOnSim {
+  protected:
+    // The first exposure received and shown; the window is the active one.
+    void showFirstExposure() {
+        startLink();
+        instrument->sendRecord(fixture("record_v600_mas.txt"));
+        ASSERT_TRUE(pumpUntil(
+            [this] { return lineHas(1) && log().ExpCount() == 1 && engine().idle() && newestShown(); }));
+        first = log().Exposure(1)->crcExp;
+        instrument->clearReceived();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+    // Sends the next record in two parts 150 ms apart (well inside the collector's 250 ms wait
+    // for the part after the first); act runs once while it is collected.
+    void duringNextRecord(const std::function<void()>& act) {
+        acted = false;
+        QObject::connect(&during_, &QTimer::timeout, [this, act] {
+            if (!acted && engine().receiving() && !engine().recordText().empty()) {
+                acted = true;
+                act();
+            }
+        });
+        during_.start(2);
+        const std::string rec = fixture("record_v600_rf.txt");
+        sent = sim::Clock::now();
+        instrument->sendRaw(Bytes(rec.begin(), rec.begin() + 300));
+        instrument->sendRaw(Bytes(rec.begin() + 300, rec.end()), milliseconds(150));
+    }
+    // Answered as soon as it was complete (within a 50 ms cycle), whatever the user did.
+    void expectAnsweredInTheUsualTime() {
+        ASSERT_EQ(line(), (Bytes{kAck}));
+        EXPECT_LT(instrument->received().front().at - sent, milliseconds(150 + 400));
+    }
+    QWindow* window() { return w->windowHandle(); }
+
+    int32_t first = 0;
+    bool acted = false;
+    sim::Clock::time_point sent{};
+
+  private:
+    QTimer during_;
+};
+
+TEST_F(HeldInputOnSim, removeThisExposurePressedWhileARecordArrivesRemovesTheExposureShownThen) {
+    showFirstExposure();
+    duringNextRecord([this] { QTest::keyClick(window(), Qt::Key_R, Qt::ControlModifier); });
+    ASSERT_TRUE(pumpUntil(
+        [this] { return acted && lineHas(1) && log().ExpCount() == 1 && engine().idle() && newestShown(); },
+        std::chrono::seconds(8)));
+
+    expectAnsweredInTheUsualTime();
+    EXPECT_NE(log().Exposure(1)->crcExp, first) << "the exposure that had just arrived was removed";
+    EXPECT_EQ(w->txtExposure->text().toStdString(), "1 of 1");
+}
+
+TEST_F(HeldInputOnSim, textTypedWhileARecordArrivesGoesIntoTheCommentOfTheExposureShownThen) {
+    showFirstExposure();
+    w->txtComment->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(pumpUntil([this] { return w->txtComment->hasFocus(); }));
+    duringNextRecord([this] {
+        for (const char c : std::string("tube 2"))
+            QTest::keyClick(window(), c);
+    });
+    ASSERT_TRUE(pumpUntil(
+        [this] { return acted && lineHas(1) && log().ExpCount() == 2 && engine().idle() && newestShown(); },
+        std::chrono::seconds(8)));
+
+    expectAnsweredInTheUsualTime();
+    EXPECT_EQ(log().Exposure(1)->ExpComment, "tube 2");
+    EXPECT_EQ(log().Exposure(2)->ExpComment, "");
+    // Then the newest exposure is shown, with its own (empty) comment.
+    EXPECT_EQ(w->txtExposure->text().toStdString(), "2 of 2");
+    EXPECT_EQ(w->txtComment->text().toStdString(), "");
+}
+
 } // namespace
 } // namespace e2e
 
@@ -95,7 +177,8 @@ namespace {
 TEST_F(ExposureOnSim, screenshotOfTheWindowShowingAReceivedExposure) {
     startLink();
     instrument->sendRecord(fixture("record_v600_rf.txt"));
-    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1 && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil(
+        [this] { return lineHas(1) && log().ExpCount() == 1 && engine().idle() && newestShown(); }));
     ASSERT_EQ(w->DataGrid->rowCount(), 3);
 
     const QPixmap shot = w->grab();

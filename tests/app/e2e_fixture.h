@@ -119,6 +119,9 @@ class ProgramOnSim : public ::testing::Test {
     static bool pumpUntil(const std::function<bool()>& done, milliseconds timeout = std::chrono::seconds(5)) {
         return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
     }
+    // The display shows the newest exposure (it does so once the tick that took a record in is
+    // over, after what the user did meanwhile).
+    bool newestShown() { return log().ExpSelected() == log().ExpCount(); }
     // The program's bytes on the line since the last clear.
     Bytes line() const { return instrument->receivedBytes(); }
     bool lineHas(size_t n) const { return instrument->receivedBytes().size() >= n; }

@@ -63,7 +63,8 @@ TEST_F(LogFilesOnSim, aRecordArrivingWhileA500ExposureLogOpensGoesIntoTheOpenedL
     EXPECT_TRUE(sentWhileOpening);
     EXPECT_EQ(countAtTheEnd, 500) << "nothing taken in while the log was read";
     EXPECT_EQ(answersWhileOpening, 0u) << "and nothing answered";
-    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 501 && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil(
+        [this] { return lineHas(1) && log().ExpCount() == 501 && engine().idle() && newestShown(); }));
     EXPECT_EQ(line(), (Bytes{kAck}));
     EXPECT_EQ(log().FileName(), big);
     EXPECT_EQ(log().Exposure(501)->ExpSensor, sensor::Mammography);

@@ -50,6 +50,14 @@ class TestLoop : public Pump {
     void post(std::function<void()> fn) override { posted_.push_back(std::move(fn)); }
     Clock::time_point now() const override { return Clock::now() + skipped_; }
 
+    // What the window's event loop does once the handler that posted work has returned.
+    void runPosted() {
+        auto work = std::move(posted_);
+        posted_.clear();
+        for (auto& fn : work)
+            fn();
+    }
+
     // Pumps until done() holds; false when timeout passes first.
     bool runUntil(const std::function<bool()>& done, milliseconds timeout = std::chrono::seconds(5)) {
         const auto end = Clock::now() + timeout;
@@ -78,13 +86,6 @@ class TestLoop : public Pump {
         handler();
         run.firing = false;
         run.due = this->now() + milliseconds(t.Interval);
-    }
-
-    void runPosted() {
-        auto work = std::move(posted_);
-        posted_.clear();
-        for (auto& fn : work)
-            fn();
     }
 
     milliseconds skipped_{0};

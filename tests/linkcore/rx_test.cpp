@@ -171,6 +171,7 @@ TEST_F(RxOnFake, aRecordThatOpensTheTickEndsItAndOnlyWhatCanStartNothingIsDroppe
     EXPECT_EQ(sio.sent, kAck) << "only the record's answer in this tick";
     EXPECT_TRUE(obs.rates.empty());
     EXPECT_EQ(engine.acknowledgement(), 0);
+    loop.runPosted();
     EXPECT_EQ(obs.updates, 1);
 
     // The next tick takes the frame, the ACK and the second record.
@@ -218,10 +219,13 @@ TEST_F(RxOnFake, collectionShowsBusyAndEndsWithTheNewestExposure) {
     EXPECT_EQ(receiving.front(), true);
     EXPECT_FALSE(engine.receiving());
     EXPECT_EQ(obs.pointers, (std::vector<int>{11, 0}));
-    EXPECT_EQ(obs.updates, 1);
     EXPECT_TRUE(engine.recordText().empty());
     // Refreshed when the record starts, when it ends, and at the end of the tick.
     EXPECT_EQ(obs.refreshes, 3);
+    // The newest exposure is shown from the event loop, after the user's actions held meanwhile.
+    EXPECT_EQ(obs.updates, 0);
+    loop.runPosted();
+    EXPECT_EQ(obs.updates, 1);
 }
 
 TEST_F(RxOnFake, aLoneStartIsGivenOneMoreCycleForTheRest) {
@@ -233,6 +237,7 @@ TEST_F(RxOnFake, aLoneStartIsGivenOneMoreCycleForTheRest) {
     engine.timeSp_Timer();
     EXPECT_TRUE(obs.records.empty());
     EXPECT_EQ(cycles.size(), 2u);
+    loop.runPosted();
     EXPECT_EQ(obs.updates, 1) << "the display is refreshed even for nothing";
 
     // The "<" ended one transfer; the rest comes with the next.
@@ -286,6 +291,7 @@ TEST_F(RxOnFake, patienceDependsOnWhetherTheRootElementHasCome) {
     engine.timeSp_Timer();
     EXPECT_EQ(cycles, 1 + 20);
     EXPECT_TRUE(obs.records.empty());
+    loop.runPosted();
     EXPECT_EQ(obs.updates, 2);
     EXPECT_TRUE(sio.sent.empty()) << "a dropped record gets no answer";
 }
@@ -343,11 +349,13 @@ TEST_F(RxOnFake, overlongTextEndsTheTickEvenWhenItDidNotOpenIt) {
     engine.timeSp_Timer();
     loop.onPump = nullptr;
 
+    loop.runPosted();
     EXPECT_EQ(obs.updates, 1) << "one collection in the tick";
     EXPECT_TRUE(obs.records.empty());
     EXPECT_TRUE(sio.sent.empty());
     // The next tick starts with the "<" that waited.
     engine.timeSp_Timer();
+    loop.runPosted();
     EXPECT_EQ(obs.updates, 2);
 }
 
@@ -399,6 +407,7 @@ TEST_F(RxOnFake, afterNakTheRepeatedRecordIsCollectedInTheSameRun) {
     ASSERT_EQ(obs.records.size(), 2u);
     EXPECT_EQ(obs.records[1], kRecord);
     EXPECT_EQ(sio.sent, kNak + kAck);
+    loop.runPosted();
     EXPECT_EQ(obs.updates, 1);
 
     // Not sent again: the collection waits 10 empty cycles and no longer.
@@ -523,5 +532,6 @@ TEST_F(Records, aDamagedRecordIsNakedAndItsRepetitionCollected) {
     const auto replies = instrument->replies();
     EXPECT_EQ(replies[0].byte, NAK);
     EXPECT_EQ(replies[1].byte, ACK);
+    loop.runPosted();
     EXPECT_EQ(obs.updates, 1) << "one collection";
 }
