@@ -403,14 +403,17 @@ TEST_F(Menus, theShippedTestExposureHasAReliableKvWaveformAroundEightyKv) {
     e->CalculateVectorsAbs(m, 0, 90, 0);
     EXPECT_TRUE(e->kvInRange);
     double lo = 1e9, hi = 0, peak = 0;
+    int32_t kvRows = 0;
     for (int32_t r = 1; r <= m.rows(); ++r) {
         peak = std::max(peak, m.at(r, 1));
         if (m.at(r, 2) > 0) {
+            ++kvRows;
             lo = std::min(lo, m.at(r, 2));
             hi = std::max(hi, m.at(r, 2));
         }
     }
     EXPECT_GT(peak, 70);
+    EXPECT_GE(kvRows, 100) << "a kV curve, not a few rows of one";
     EXPECT_GT(lo, 76);
     EXPECT_LT(hi, 86);
 }
