@@ -137,11 +137,11 @@ class HeldInputOnSim : public ProgramOnSim {
 TEST_F(HeldInputOnSim, removeThisExposurePressedWhileARecordArrivesRemovesTheExposureShownThen) {
     showFirstExposure();
     duringNextRecord([this] { QTest::keyClick(window(), Qt::Key_R, Qt::ControlModifier); });
-    ASSERT_TRUE(pumpUntil(
-        [this] { return acted && lineHas(1) && log().ExpCount() == 1 && engine().idle() && newestShown(); },
-        std::chrono::seconds(8)));
+    ASSERT_TRUE(pumpUntil([this] { return acted && lineHas(1) && engine().idle() && newestShown(); },
+                          std::chrono::seconds(8)));
 
     expectAnsweredInTheUsualTime();
+    ASSERT_EQ(log().ExpCount(), 1) << "the held Ctrl+R removed an exposure";
     EXPECT_NE(log().Exposure(1)->crcExp, first) << "the exposure that had just arrived was removed";
     EXPECT_EQ(w->txtExposure->text().toStdString(), "1 of 1");
 }
