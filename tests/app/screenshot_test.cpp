@@ -69,6 +69,11 @@ TEST(Screenshot, receivedExposureOnGridAndTiles) {
 
     ASSERT_EQ(panes.DataGrid->rowCount(), 3);
     EXPECT_EQ(panes.DataGrid->cellText(2, 0), "Exposure time");
+    // The columns as the display sized them: they fill the grid, with no room to scroll.
+    const ValueGridView& grid = *panes.DataGrid;
+    const int used = grid.columnWidth(0) + grid.columnWidth(1) + grid.columnWidth(2);
+    EXPECT_LE(used, grid.width());
+    EXPECT_GE(used, grid.width() - 8);
     EXPECT_EQ(panes.PictureGrid->TileCount(), 3);
     const QPixmap shot = window.grab();
     ASSERT_FALSE(shot.isNull());
