@@ -48,13 +48,14 @@ class MainWindowFixture : public ::testing::Test {
     std::string dataFolder() const { return appData.file("Ostrana/Mirelon"); }
     std::string dataFile(const std::string& name) const { return dataFolder() + "/" + name; }
 
-    // spreadsheet: null for one that is not running (never the tester's own office).
-    frmMain& start(excel::Backend* spreadsheet = nullptr) {
+    // spreadsheet: null for one that is not running (never the tester's own office);
+    // programFolder: empty for programDir.
+    frmMain& start(excel::Backend* spreadsheet = nullptr, const std::string& programFolder = {}) {
         MainServices s;
         s.spreadsheet = spreadsheet ? spreadsheet : &noOffice;
         s.prompt = &prompt;
         s.sound = &sound;
-        s.programFolder = programDir.path().string();
+        s.programFolder = programFolder.empty() ? programDir.path().string() : programFolder;
         s.devices = [this] { return devices; };
         w = std::make_unique<frmMain>(std::move(s));
         return *w;

@@ -62,15 +62,9 @@ TEST_F(HelpManual, aMissingManualIsReportedWithItsPath) {
     // A folder name beyond ASCII reaches the message intact.
     const fs::path folder = programDir.path() / "Prüfplatz";
     fs::create_directories(folder);
-    MainServices s;
-    s.prompt = &prompt;
-    s.sound = &sound;
-    s.programFolder = folder.string();
-    s.spreadsheet = &noOffice;
-    s.devices = [this] { return devices; };
-    w = std::make_unique<frmMain>(std::move(s));
+    frmMain& f = start(nullptr, folder.string());
     FakeOpener viewer(0);
-    w->mnuHelpFile->trigger();
+    f.mnuHelpFile->trigger();
     EXPECT_EQ(viewer.opened(), "");
     ASSERT_EQ(prompt.calls.size(), 1u);
     const std::string path =
