@@ -9,11 +9,11 @@
 #include "excel/memory_sheets.h"
 #include "model/data.h"
 #include "model/exposure.h"
-#include "platform/sound.h"
 #include "sim/data_folder.h"
 #include "sim/instrument.h"
 #include "sim/on_com.h"
 #include "support/record_builder.h"
+#include "support/recording_sound.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 
@@ -40,12 +40,6 @@ using std::chrono::milliseconds;
 constexpr uint8_t kAck = 0x06;
 constexpr uint8_t kNak = 0x15;
 constexpr int kCom = 7;
-
-class QuietSound : public platform::SoundPlayer {
-  public:
-    void play(const std::string& resName) override { played.push_back(resName); }
-    std::vector<std::string> played;
-};
 
 // Watches the link from inside its waits (a record is collected inside one poll tick, so the
 // test's own loop never sees it running): counts the collections that began and ended.
@@ -139,7 +133,7 @@ class ProgramOnSim : public ::testing::Test {
     sim::TempDataFolder folder;
     TempDir programDir;
     ScriptedPrompt prompt;
-    QuietSound sound;
+    RecordingSound sound;
     std::unique_ptr<sim::Instrument> instrument;
     std::unique_ptr<frmMain> w;
 };

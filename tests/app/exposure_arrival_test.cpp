@@ -8,9 +8,9 @@
 #include "model/exposure.h"
 #include "model/temp_file.h"
 #include "platform/registry.h"
-#include "platform/sound.h"
 #include "support/fake_excel.h"
 #include "support/record_builder.h"
+#include "support/recording_sound.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +36,6 @@ struct RecordingAnswer : ExposureAnswer {
         bytes.push_back(value);
         storeAtAnswer.push_back(TempDir::read(storeFile));
     }
-};
-
-struct RecordingSound : platform::SoundPlayer {
-    std::vector<std::string> played;
-    void play(const std::string& resName) override { played.push_back(resName); }
 };
 
 struct RecordingHooks : ArrivalHooks {

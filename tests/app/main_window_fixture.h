@@ -4,8 +4,8 @@
 
 #include "app/main_window.h"
 #include "excel/memory_sheets.h"
-#include "platform/sound.h"
 #include "support/record_builder.h"
+#include "support/recording_sound.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 
@@ -13,12 +13,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
-
-class RecordingSound : public platform::SoundPlayer {
-  public:
-    void play(const std::string& resName) override { played.push_back(resName); }
-    std::vector<std::string> played;
-};
 
 class MainWindowFixture : public ::testing::Test {
   protected:

@@ -8,7 +8,7 @@
 #include "app/main_window.h"
 #include "excel/memory_sheets.h"
 #include "model/data.h"
-#include "platform/sound.h"
+#include "support/recording_sound.h"
 #include "support/scripted_prompt.h"
 
 #include <QAction>
@@ -20,11 +20,6 @@
 #include <cstdio>
 
 namespace {
-
-class Silence : public platform::SoundPlayer {
-  public:
-    void play(const std::string&) override {}
-};
 
 bool pumpUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
@@ -48,7 +43,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     ScriptedPrompt prompt;
     prompt.script({platform::MsgResult::Yes});
-    Silence silence;
+    RecordingSound silence;
     excel::MemorySpreadsheet noOffice; // never the tester's own office
     MainServices services;
     services.spreadsheet = &noOffice;
