@@ -5,6 +5,7 @@
 
 #include "app/main_session.h"
 #include "model/temp_file.h"
+#include "support/log_file.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -24,16 +25,8 @@ class LogFilesOnSim : public ProgramOnSim {
   protected:
     // A log file of n received exposures.
     std::string makeLog(const std::string& name, int n) {
-        ProgramContext ctx;
-        ScriptedPrompt quiet;
-        ctx.prompt = &quiet;
-        clsData l(ctx);
-        const std::string rec = fixture("record_v600_rf.txt");
-        for (int i = 0; i < n; ++i)
-            l.ParseData(rec);
         const std::string path = programDir.file(name);
-        l.FileName(path);
-        EXPECT_TRUE(l.SaveDataToFile());
+        writeLogFile(path, fixture("record_v600_rf.txt"), n);
         return path;
     }
 };

@@ -10,6 +10,7 @@
 #include "model/temp_file.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/registry.h"
+#include "support/log_file.h"
 
 #include <QAction>
 #include <QEvent>
@@ -40,17 +41,7 @@ class LogFiles : public MainWindowFixture {
     bool storeExists() const { return std::filesystem::exists(store()); }
 
     // A log file of n exposures, as Save writes it; its bytes.
-    std::string makeLog(const std::string& path, int n) {
-        ProgramContext ctx;
-        ScriptedPrompt quiet;
-        ctx.prompt = &quiet;
-        clsData l(ctx);
-        for (int i = 0; i < n; ++i)
-            l.ParseData(record(kRf));
-        l.FileName(path);
-        EXPECT_TRUE(l.SaveDataToFile());
-        return TempDir::read(path);
-    }
+    std::string makeLog(const std::string& path, int n) { return writeLogFile(path, record(kRf), n); }
     // A record arriving from the instrument: secured in the recovery file, logged and shown.
     void receive() {
         w->link().arrival().ProcessIncomingExposure(record(kRf));

@@ -9,6 +9,7 @@
 #include "platform/qt/box_button.h"
 #include "platform/registry.h"
 #include "support/env_var.h"
+#include "support/log_file.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -42,14 +43,8 @@ class StartUp : public MainWindowFixture {
     }
     // An XML log with one exposure, as Save writes it.
     std::string makeLog(const std::string& name) {
-        ProgramContext ctx;
-        ScriptedPrompt quiet;
-        ctx.prompt = &quiet;
-        clsData log(ctx);
-        log.ParseData(record("record_v450_rf.txt"));
         const std::string path = programDir.file(name);
-        log.FileName(path);
-        EXPECT_TRUE(log.SaveDataToFile());
+        writeLogFile(path, record("record_v450_rf.txt"), 1);
         return path;
     }
     std::string twoRecordsAndATail(const std::string& tail) {
