@@ -53,7 +53,7 @@ void valueAxis(ChartAxisSettings& a) {
 } // namespace
 
 void TavoChart::commonStart() {
-    DataChart->setBackdrop(QColor(243, 243, 243));
+    DataChart->setBackdrop(kBackdrop);
 }
 
 void TavoChart::commonEnd(int32_t divisions) {
