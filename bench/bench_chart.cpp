@@ -82,22 +82,9 @@ void redrawRecord(benchmark::State& state, bool zoomed, bool full) {
     state.counters["rows"] = c.chart.DataChart->RowCount();
 }
 
-void BM_RecordWhole(benchmark::State& s) {
-    redrawRecord(s, false, false);
-}
-void BM_RecordWholeAllPoints(benchmark::State& s) {
-    redrawRecord(s, false, true);
-}
-void BM_RecordZoomed(benchmark::State& s) {
-    redrawRecord(s, true, false);
-}
-void BM_RecordZoomedAllPoints(benchmark::State& s) {
-    redrawRecord(s, true, true);
-}
-
 // A 100,000-row matrix of two curves on the surface itself; zoomed, the rows of the window are
 // copied out first, as the views do.
-void redrawMatrix(benchmark::State& state, bool zoomed, bool full) {
+void redrawMatrix100k(benchmark::State& state, bool zoomed, bool full) {
     constexpr int32_t kRows = 100000;
     WaveMatrix m(kRows, 2);
     for (int32_t r = 1; r <= kRows; ++r) {
@@ -127,27 +114,15 @@ void redrawMatrix(benchmark::State& state, bool zoomed, bool full) {
     state.counters["rows"] = rows;
 }
 
-void BM_Matrix100kWhole(benchmark::State& s) {
-    redrawMatrix(s, false, false);
-}
-void BM_Matrix100kWholeAllPoints(benchmark::State& s) {
-    redrawMatrix(s, false, true);
-}
-void BM_Matrix100kZoomed(benchmark::State& s) {
-    redrawMatrix(s, true, false);
-}
-void BM_Matrix100kZoomedAllPoints(benchmark::State& s) {
-    redrawMatrix(s, true, true);
-}
-
-BENCHMARK(BM_RecordWhole)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecordWholeAllPoints)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecordZoomed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecordZoomedAllPoints)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Matrix100kWhole)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Matrix100kWholeAllPoints)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Matrix100kZoomed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Matrix100kZoomedAllPoints)->Unit(benchmark::kMillisecond);
+// As the chart draws, and with every row a point of one polyline for the ratio.
+BENCHMARK_CAPTURE(redrawRecord, whole, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redrawRecord, wholeAllPoints, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redrawRecord, zoomed, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redrawRecord, zoomedAllPoints, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redrawMatrix100k, whole, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redrawMatrix100k, wholeAllPoints, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redrawMatrix100k, zoomed, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(redrawMatrix100k, zoomedAllPoints, true, true)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

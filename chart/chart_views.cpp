@@ -44,16 +44,18 @@ WaveMatrix cutAll(const WaveMatrix& from, int32_t first, int32_t rows) {
     return m;
 }
 
+// A value axis: five divisions, no minor grid, its scale shown.
 void valueAxis(ChartAxisSettings& a) {
     a.MajorDivision = 5;
     a.MinorDivision = 5;
     a.MinorGrid = ChartPen::None;
+    a.ScaleShown = true;
 }
 
 } // namespace
 
 void TavoChart::commonStart() {
-    DataChart->setBackdrop(QColor(243, 243, 243));
+    DataChart->setBackdrop(kBackdrop);
 }
 
 void TavoChart::commonEnd(int32_t divisions) {
@@ -152,10 +154,8 @@ void TavoChart::DrawChartRadiation() {
         y2.Maximum = 100;
     }
     valueAxis(y2);
-    y2.ScaleShown = true;
 
     valueAxis(y);
-    y.ScaleShown = true;
     if (e.IsV123()) {
         y.Auto = true;
     } else {
@@ -242,12 +242,10 @@ void TavoChart::DrawChartGainIndex() {
     y2.TitleColor = kBlack;
     valueAxis(y2);
     y2.Auto = true;
-    y2.ScaleShown = true;
     ChartAxisSettings& y = DataChart->axis(ChartAxis::Y);
     y.Title = "S";
     y.TitleColor = kBlack;
     valueAxis(y);
     y.Auto = true;
-    y.ScaleShown = true;
     commonEnd(divisions);
 }

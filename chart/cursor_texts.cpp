@@ -1,5 +1,6 @@
 #include "chart/cursor_texts.h"
 
+#include "model/exposure.h"
 #include "platform/numbers.h"
 
 #include <cmath>
@@ -20,14 +21,14 @@ double cursorTime(int32_t row, bool zoomed, int32_t ZoomStart, int32_t LeadRows,
     return rows / 9 + (ExpTrigDelay + ExpkVpDelay);
 }
 
-std::optional<std::string> cursorReadout(char letter, int32_t sensor, const CurveChoice& curves, double S1,
-                                         double S2, double t) {
+std::optional<std::string> cursorReadout(char letter, int32_t sensorCode, const CurveChoice& curves,
+                                         double S1, double S2, double t) {
     const std::string head = std::string(1, letter) + ": ";
     const std::string time = Format(t, "0") + "ms";
-    switch (sensor) {
-    case 0:
-    case 1:
-    case 2:
+    switch (sensorCode) {
+    case sensor::RfHigh:
+    case sensor::RfLow:
+    case sensor::Mammography:
         if (curves.radiation && curves.kvp)
             return head + Format(S2, "0.0") + "kV  " + Format(S1, "0.0") + "%  " + time;
         if (curves.radiation && curves.mA)
@@ -36,9 +37,9 @@ std::optional<std::string> cursorReadout(char letter, int32_t sensor, const Curv
             return head + Format(S2, "0.0") + "kV  " + Format(S1, "0.0") + "mA  " + time;
         // No pair is shown: the curves are flat, only the time means something.
         return head + time;
-    case 3:
+    case sensor::mAs:
         return head + Format(S1, "0") + "mA  " + time;
-    case 11:
+    case sensor::None:
         return std::nullopt;
     default:
         // Only the diagnostic view shows these sensors: its two first signals, without units.
@@ -46,10 +47,11 @@ std::optional<std::string> cursorReadout(char letter, int32_t sensor, const Curv
     }
 }
 
-std::string meanLine(int32_t sensor, const WaveMatrix& VectorData, int32_t lo, int32_t hi, bool zoomed,
+std::string meanLine(int32_t sensorCode, const WaveMatrix& VectorData, int32_t lo, int32_t hi, bool zoomed,
                      int32_t ZoomStart, int32_t LeadRows) {
-    const bool radiationSensor = sensor == 0 || sensor == 1 || sensor == 2;
-    if (!radiationSensor && sensor != 3) return {};
+    const bool radiationSensor =
+        sensorCode == sensor::RfHigh || sensorCode == sensor::RfLow || sensorCode == sensor::Mammography;
+    if (!radiationSensor && sensorCode != sensor::mAs) return {};
     const int32_t columns = radiationSensor ? (VectorData.cols() >= 3 ? 3 : 2) : 1;
     // Single-precision sums, rounded after every addition, as the read-out has always shown them.
     float sum[3] = {0, 0, 0};
@@ -61,7 +63,7 @@ std::string meanLine(int32_t sensor, const WaveMatrix& VectorData, int32_t lo, i
             sum[c - 1] = sum[c - 1] + static_cast<float>(VectorData.cell(row, c));
     }
     const auto mean = [&](int c) { return static_cast<double>(sum[c - 1] / n); };
-    if (sensor == 3) return " " + Format(mean(1), "0.0") + "mA";
+    if (sensorCode == sensor::mAs) return " " + Format(mean(1), "0.0") + "mA";
     std::string m = " " + Format(mean(2), "0.0") + "kV  " + Format(mean(1), "0.0") + "%   ";
     if (columns == 3) m += Format(mean(3), "0.0") + "mA  ";
     return m;

@@ -21,13 +21,13 @@ double cursorTime(int32_t row, bool zoomed, int32_t ZoomStart, int32_t LeadRows,
                   double ExpkVpDelay);
 
 // "A: 80.5kV  45.2%  12ms" and the like; letter 'A' or 'B'; S1 and S2 the chart's series 1 and 2
-// at the cursor's row. Nothing (nullopt) for sensor code 11.
-std::optional<std::string> cursorReadout(char letter, int32_t sensor, const CurveChoice& curves, double S1,
-                                         double S2, double t);
+// at the cursor's row. Nothing (nullopt) for no known sensor (sensor::None).
+std::optional<std::string> cursorReadout(char letter, int32_t sensorCode, const CurveChoice& curves,
+                                         double S1, double S2, double t);
 
 // The means of the waveform rows from chart row lo to hi (both included) with their units, from the
 // matrix whatever pair the chart shows; empty for sensors without a mean line.
-std::string meanLine(int32_t sensor, const WaveMatrix& VectorData, int32_t lo, int32_t hi, bool zoomed,
+std::string meanLine(int32_t sensorCode, const WaveMatrix& VectorData, int32_t lo, int32_t hi, bool zoomed,
                      int32_t ZoomStart, int32_t LeadRows);
 
 // "dt 3ms".

@@ -49,6 +49,19 @@ std::vector<double> ticks(double lo, double hi, int32_t divisions) {
     return out;
 }
 
+// The widest tick label of a value scale.
+int labelsWidth(const QFontMetrics& fm, double lo, double hi, int32_t divisions) {
+    int w = 0;
+    for (double v : ticks(lo, hi, divisions))
+        w = std::max(w, fm.horizontalAdvance(number(v)));
+    return w;
+}
+
+// The pixel column at the middle of row r (from 1) of n along the data area.
+int rowX(const QRect& data, int32_t r, int32_t n) {
+    return static_cast<int>(std::lround(data.left() + (r - 0.5) * data.width() / n));
+}
+
 // The scale runs from the middle of the data area's bottom pixel row (lo) to the middle of its top
 // row (hi): a value on either end of the scale is drawn inside the area, on its edge.
 double yFor(double v, double lo, double hi, const QRect& data) {
@@ -196,20 +209,14 @@ ChartGeometry PlotSurface::geometryFor(QSize size) const {
     range(ChartAxis::Y, g.yMin, g.yMax);
     range(ChartAxis::Y2, g.y2Min, g.y2Max);
 
-    const auto labelsWidth = [&](ChartAxis a, double mn, double mx) {
-        int w = 0;
-        for (double v : ticks(mn, mx, axis(a).MajorDivision))
-            w = std::max(w, fm.horizontalAdvance(number(v)));
-        return w;
-    };
     const ChartAxisSettings& y = axis(ChartAxis::Y);
     const ChartAxisSettings& y2 = axis(ChartAxis::Y2);
     int left = kEdge;
     if (!y.Title.empty()) left += fm.height() + kGap;
-    if (y.ScaleShown) left += labelsWidth(ChartAxis::Y, g.yMin, g.yMax) + kGap + kTick;
+    if (y.ScaleShown) left += labelsWidth(fm, g.yMin, g.yMax, y.MajorDivision) + kGap + kTick;
     int right = kEdge;
     if (!y2.Title.empty()) right += fm.height() + kGap;
-    if (y2.ScaleShown) right += labelsWidth(ChartAxis::Y2, g.y2Min, g.y2Max) + kGap + kTick;
+    if (y2.ScaleShown) right += labelsWidth(fm, g.y2Min, g.y2Max, y2.MajorDivision) + kGap + kTick;
     if (showLegend_ && data_.cols() > 0) {
         int w = 0;
         for (int32_t c = 1; c <= data_.cols(); ++c)
@@ -258,7 +265,7 @@ void PlotSurface::drawGrid(QPainter& p, const ChartGeometry& g) const {
     if (x.MajorGrid == ChartPen::Solid && n > 0) {
         const int32_t step = std::max(1, x.DivisionsPerTick);
         for (int32_t r = 1; r <= n; r += step) {
-            const int xp = static_cast<int>(std::lround(d.left() + (r - 0.5) * d.width() / n));
+            const int xp = rowX(d, r, n);
             p.drawLine(xp, d.top(), xp, d.bottom());
         }
     }
@@ -356,12 +363,7 @@ void PlotSurface::drawAxes(QPainter& p, const ChartGeometry& g) const {
     verticalTitle(y, kEdge + fm.ascent());
     {
         int x = d.right() + kGap + fm.ascent();
-        if (y2.ScaleShown) {
-            int w = 0;
-            for (double v : ticks(g.y2Min, g.y2Max, y2.MajorDivision))
-                w = std::max(w, fm.horizontalAdvance(number(v)));
-            x += kTick + kGap + w;
-        }
+        if (y2.ScaleShown) x += kTick + kGap + labelsWidth(fm, g.y2Min, g.y2Max, y2.MajorDivision);
         verticalTitle(y2, x);
     }
 
@@ -372,7 +374,7 @@ void PlotSurface::drawAxes(QPainter& p, const ChartGeometry& g) const {
     if (x.ScaleShown && n > 0) {
         const int32_t tickStep = std::max(1, x.DivisionsPerTick);
         for (int32_t r = 1; r <= n; r += tickStep) {
-            const int xp = static_cast<int>(std::lround(d.left() + (r - 0.5) * d.width() / n));
+            const int xp = rowX(d, r, n);
             p.drawLine(xp, d.bottom(), xp, d.bottom() + kTick);
         }
         const int32_t labelStep = std::max(1, x.DivisionsPerLabel);
@@ -380,7 +382,7 @@ void PlotSurface::drawAxes(QPainter& p, const ChartGeometry& g) const {
         for (int32_t r = 1; r <= n; r += labelStep) {
             const QString t = qt(rowLabel(r));
             if (t.isEmpty()) continue;
-            const int xp = static_cast<int>(std::lround(d.left() + (r - 0.5) * d.width() / n));
+            const int xp = rowX(d, r, n);
             const int w = fm.horizontalAdvance(t);
             if (xp - w / 2 < freeFrom) continue;
             p.drawText(xp - w / 2, d.bottom() + kTick + 2 + fm.ascent(), t);

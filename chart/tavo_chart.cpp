@@ -11,7 +11,6 @@ namespace {
 
 // Twips per pixel of the chart window: mouse positions reach the handlers in twips.
 constexpr double kTwipsPerPixel = 15;
-const QColor kBackdrop(243, 243, 243);
 
 int32_t vbButton(Qt::MouseButton b) {
     switch (b) {

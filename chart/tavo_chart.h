@@ -12,6 +12,7 @@
 #include "chart/zoom_window.h"
 #include "model/waveform_matrix.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <cstdint>
@@ -122,6 +123,9 @@ class TavoChart : public QWidget, public ChartView {
     void resizeEvent(QResizeEvent* e) override;
 
   private:
+    // The backdrop of the chart, empty or showing a view.
+    static constexpr QColor kBackdrop{243, 243, 243};
+
     void createMenu();
     void RedrawChart();
     void ApplyGridAndLegend();

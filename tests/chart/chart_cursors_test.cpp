@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -41,12 +42,11 @@ struct CursorFixture : ChartFixture {
             if (!item.bar.isEmpty()) out.push_back(item.bar);
         return out;
     }
-    const PlotSurface::OverlayText* text(const QString& start) const {
-        static std::vector<PlotSurface::OverlayText> kept;
-        kept = texts();
-        for (const auto& t : kept)
-            if (t.text.startsWith(start)) return &t;
-        return nullptr;
+    // The first text drawn that starts so.
+    std::optional<PlotSurface::OverlayText> text(const QString& start) const {
+        for (const auto& t : texts())
+            if (t.text.startsWith(start)) return t;
+        return std::nullopt;
     }
 };
 
@@ -95,14 +95,14 @@ TEST_F(CursorFixture, oneCursorHasACentredLetterAndAReadoutAQuarterAlong) {
     const QRect plot = chart.DataChart->plotRect();
     ASSERT_EQ(bars().size(), 1u);
     EXPECT_EQ(bars()[0], QRect(a.x(), plot.top() + 5, 2, plot.top() + plot.height() - 45 - plot.top() - 5));
-    const auto* letter = text(QStringLiteral("A"));
-    ASSERT_NE(letter, nullptr);
+    const auto letter = text(QStringLiteral("A"));
+    ASSERT_TRUE(letter.has_value());
     EXPECT_EQ(letter->text, QStringLiteral("A"));
     EXPECT_EQ(letter->at, QPoint(a.x(), plot.top()));
     EXPECT_EQ(letter->align, Qt::AlignHCenter);
 
-    const auto* readout = text(QStringLiteral("A: "));
-    ASSERT_NE(readout, nullptr);
+    const auto readout = text(QStringLiteral("A: "));
+    ASSERT_TRUE(readout.has_value());
     // The row hit (about sample 410, 45.6 ms) read from the chart's series, kV first.
     const int32_t row = chart.cursors().ARow;
     ASSERT_NEAR(row, 500, 1);
@@ -112,7 +112,7 @@ TEST_F(CursorFixture, oneCursorHasACentredLetterAndAReadoutAQuarterAlong) {
     EXPECT_EQ(readout->text.toStdString(), expected);
     EXPECT_EQ(readout->at, QPoint(along(plot, 1), plot.top() + plot.height() - 10));
     // No difference and no mean with one cursor.
-    EXPECT_EQ(text(QStringLiteral("dt ")), nullptr);
+    EXPECT_FALSE(text(QStringLiteral("dt ")).has_value());
     EXPECT_EQ(texts().size(), 2u);
 
     // Without time labels the bar runs down to the plot's edge and the read-out sits below it.
@@ -132,22 +132,22 @@ TEST_F(CursorFixture, twoCursorsShowTheirDifferenceAndTheMeansBetweenThem) {
     EXPECT_EQ(bars()[0].left(), a.x());
     EXPECT_EQ(bars()[1].left(), b.x());
     // A left of B: "A" ends 2 pixels left of its bar, "B" begins 3 pixels right of its bar.
-    const auto* letterA = text(QStringLiteral("A"));
+    const auto letterA = text(QStringLiteral("A"));
     EXPECT_EQ(letterA->align, Qt::AlignRight);
     EXPECT_EQ(letterA->at.x(), a.x() - 2);
-    const auto* letterB = text(QStringLiteral("B"));
+    const auto letterB = text(QStringLiteral("B"));
     EXPECT_EQ(letterB->align, Qt::AlignLeft);
     EXPECT_EQ(letterB->at.x(), b.x() + 3);
     EXPECT_EQ(text(QStringLiteral("B: "))->at.x(), along(plot, 3));
 
     // Rows 190 and 1000 are 810 rows apart: 90 ms, centred between the bars.
-    const auto* dt = text(QStringLiteral("dt "));
-    ASSERT_NE(dt, nullptr);
+    const auto dt = text(QStringLiteral("dt "));
+    ASSERT_TRUE(dt.has_value());
     EXPECT_EQ(dt->text, QStringLiteral("dt 90ms"));
     EXPECT_EQ(dt->align, Qt::AlignHCenter);
     EXPECT_EQ(dt->at, QPoint(vb::CLng(vb::CLng(a.x() * 15 + (b.x() - a.x()) * 7.5) / 15.0), plot.top()));
-    const auto* mean = text(QStringLiteral(" "));
-    ASSERT_NE(mean, nullptr);
+    const auto mean = text(QStringLiteral(" "));
+    ASSERT_TRUE(mean.has_value());
     EXPECT_EQ(mean->text.toStdString(), meanLine(0, chart.VectorData(), 190, 1000, false, 0, 90));
     EXPECT_EQ(mean->at, QPoint(dt->at.x(), plot.top() + 13));
     EXPECT_EQ(mean->align, Qt::AlignHCenter);
@@ -162,8 +162,8 @@ TEST_F(CursorFixture, aDifferenceWiderThanTheGapStandsRightOfTheRightmostBar) {
     press(a, Qt::ShiftModifier);
     ASSERT_EQ(chart.cursors().ARow, 52);
     ASSERT_EQ(chart.cursors().BRow, 50);
-    const auto* dt = text(QStringLiteral("dt "));
-    ASSERT_NE(dt, nullptr);
+    const auto dt = text(QStringLiteral("dt "));
+    ASSERT_TRUE(dt.has_value());
     EXPECT_EQ(dt->align, Qt::AlignLeft);
     EXPECT_EQ(dt->at.x(), b.x() + 15);
     // B left of A now: "B" right-aligned before its bar, "A" after its own.
