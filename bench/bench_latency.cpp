@@ -7,10 +7,10 @@
 #include "app/link_glue.h"
 #include "app/main_window.h"
 #include "model/data.h"
-#include "platform/sound.h"
 #include "sim/data_folder.h"
 #include "sim/on_com.h"
 #include "support/record_builder.h"
+#include "support/recording_sound.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 
@@ -32,11 +32,6 @@ using std::chrono::milliseconds;
 
 constexpr int kCom = 7;
 constexpr int kPollMs = 100;
-
-class Silence : public platform::SoundPlayer {
-  public:
-    void play(const std::string&) override {}
-};
 
 // Runs the program's event loop, as the program itself does (it wakes exactly when a timer is
 // due), until done() holds or ms pass; done() is looked at every millisecond.
@@ -64,7 +59,7 @@ void BM_LastRecordByteToAck(benchmark::State& state) {
     sim::TempDataFolder folder;
     TempDir programDir;
     ScriptedPrompt prompt;
-    Silence sound;
+    RecordingSound sound;
     auto instrument = sim::startOnCom(kCom, folder.dataFolder());
     TempDir::write(folder.dataFolder() + "/mirelon.ini",
                    "[Settings]\r\nCOM=" + std::to_string(kCom) + "\r\n");
