@@ -223,6 +223,7 @@ void frmMain::connectMenuHandlers() {
 void frmMain::showSelectedExposure() {
     const clsData& log = *session_->gData;
     const int32_t n = log.ExpSelected();
+    // A selection a removal left behind shows nothing until the next Update_Data.
     if (log.ExpCount() == 0 || (n >= 1 && n <= log.ExpCount())) display_->ShowExposure(n);
 }
 
