@@ -4,6 +4,7 @@
 #include "app/window_icon.h"
 #include "platform/qt/box_button.h"
 #include "platform/qt/dialog_look.h"
+#include "platform/qt/program_fonts.h"
 #include "platform/qt/skin_label.h"
 #include "platform/qt/trans_pic_box.h"
 
@@ -38,9 +39,7 @@ WebsitePicture::WebsitePicture(QWidget* parent) : QWidget(parent) {
 }
 
 void WebsitePicture::drawLines(const QString& title, const QString& version, const QString& address) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(11);
-    font.setBold(true);
+    const QFont font = platform::sansFont(11, true);
     const QFontMetricsF fm(font);
     // Where Arial is missing the stand-in font runs wider: widen the picture about its centre
     // rather than clip the lines.

@@ -58,27 +58,34 @@ bool ExposureArrival::ProcessIncomingExposure(const std::string& record) {
         }
     }
 
-    if (ctx_.PlaySound) {
-        if (newest()->error())
-            PlaySoundError();
-        else
-            PlaySoundOk();
-    }
-    exportToSpreadsheet();
+    announceNewest();
     return result;
 }
 
-void ExposureArrival::secureInStore(const std::string& record) {
+bool ExposureArrival::secureInStore(const std::string& record) {
     store_.PutStr(record);
     try {
         store_.Save();
         storeFailing_ = false;
+        return true;
     } catch (const std::system_error& e) {
         // The store keeps the text and appends it with the next record; the log holds it
         // meanwhile, but a crash would lose it: the user must know now.
         if (!storeFailing_ && StoreFailed) StoreFailed(storeFailedText(store_.file(), e.code().message()));
         storeFailing_ = true;
+        return false;
     }
+}
+
+void ExposureArrival::announceNewest() {
+    clsData& data = log_();
+    if (ctx_.PlaySound) {
+        if (data.Exposure(data.ExpCount())->error())
+            PlaySoundError();
+        else
+            PlaySoundOk();
+    }
+    exportToSpreadsheet();
 }
 
 std::string ExposureArrival::storeFailedText(const std::string& file, const std::string& reason) {

@@ -63,6 +63,13 @@ class ExposureArrival {
     void PlaySoundOk();
     void PlaySoundError();
 
+    // The steps that a record taken in by other means (Help > Test Exposure) shares with a received
+    // one. secureInStore appends the record to the recovery store and writes the store; false when
+    // it could not be written (the user is told, see StoreFailed).
+    bool secureInStore(const std::string& record);
+    // The sound of the newest exposure (when sounds are on) and its automatic spreadsheet export.
+    void announceNewest();
+
     // Told, with a message for the user, when the recovery file cannot be written; once, until it
     // could be written again. Called inside the receive poll: it must not wait for the user.
     std::function<void(const std::string& message)> StoreFailed;
@@ -70,7 +77,6 @@ class ExposureArrival {
     static std::string storeFailedText(const std::string& file, const std::string& reason);
 
   private:
-    void secureInStore(const std::string& record);
     void writeIncomingFile(const std::string& record) const;
     void calibrationWarning();
     void exportToSpreadsheet();

@@ -107,11 +107,7 @@ void ExposureDisplay::ShowExposure(int32_t index) {
     ChartView* chart = panes_.VectorDataChart;
     ShowChartInfo(0);
     if (data.ExpCount() <= 0) {
-        if (chart) chart->Clear();
-        panes_.DataGrid->clearAll();
-        panes_.PictureGrid->setTiles({});
-        setText(panes_.txtComment, kCommentPlaceholder);
-        setText(panes_.txtTavoSettings, "");
+        clearPanes();
         return;
     }
     pointer(11);
@@ -136,6 +132,14 @@ void ExposureDisplay::ShowExposure(int32_t index) {
     panes_.PictureGrid->setTiles(content.tiles);
     if (DisplayCaption) DisplayCaption();
     pointer(0);
+}
+
+void ExposureDisplay::clearPanes() {
+    if (ChartView* chart = panes_.VectorDataChart) chart->Clear();
+    panes_.DataGrid->clearAll();
+    panes_.PictureGrid->setTiles({});
+    setText(panes_.txtComment, kCommentPlaceholder);
+    setText(panes_.txtTavoSettings, "");
 }
 
 void ExposureDisplay::ShowChartInfo(int32_t i, const std::string&) {

@@ -63,6 +63,9 @@ class ExposureDisplay : public QObject {
     void Update_Data();
     // Shows exposure index (1-based) and leaves the selection alone; an empty log shows nothing.
     void ShowExposure(int32_t index);
+    // Shows no exposure: empties chart, grid, tiles and settings line; the comment box shows its
+    // placeholder.
+    void clearPanes();
     // Makes notice i (1 or 2) the only visible one; 0 hides all. text is not used.
     void ShowChartInfo(int32_t i, const std::string& text = {});
     void MouseWheel(int32_t MouseKeys, int32_t Rotation, int32_t xPos, int32_t yPos);

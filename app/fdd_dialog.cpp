@@ -6,6 +6,7 @@
 #include "platform/prompt.h"
 #include "platform/qt/box_button.h"
 #include "platform/qt/dialog_look.h"
+#include "platform/qt/program_fonts.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/qt/skin_label.h"
 
@@ -44,8 +45,7 @@ void frmFDDCompensation::createControls() {
     chkEnable->adjustSize();
     connect(chkEnable, &QCheckBox::clicked, this, &frmFDDCompensation::chkEnable_Click);
 
-    QFont arial(QStringLiteral("Arial"));
-    arial.setPointSize(9);
+    const QFont arial = platform::sansFont(9);
     const auto label = [this](const char* name, const QString& text, int32_t top, int32_t height) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QString::fromLatin1(name));

@@ -1,6 +1,6 @@
 #include "app/main_session.h"
 
-#include "app/start_cell.h"
+#include "excel/columns.h"
 #include "model/data.h"
 #include "model/temp_file.h"
 #include "model/xl_formats.h"
@@ -91,7 +91,7 @@ void MainSession::readSettings() {
 }
 
 std::string MainSession::startCellText() const {
-    return ::startCellText(startCol, startRow);
+    return excel::startCellText(startCol, startRow);
 }
 
 void MainSession::createRecentFiles() {

@@ -184,8 +184,6 @@ class frmMain : public QMainWindow {
     void mnuChartToExcel_Click();
     void mnuThisToExcel_Click();
     void mnuAllToExcel_Click();
-    // The waveforms of exposure n to the spreadsheet (also after a test exposure and on arrival).
-    void ExportChartToSheet(int32_t n);
     void mnuFilePrint_Click();
     void mnuFileSettings_Click();
     void mnuTavoSettings_Click();

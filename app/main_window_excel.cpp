@@ -13,7 +13,3 @@ void frmMain::mnuThisToExcel_Click() {
 void frmMain::mnuAllToExcel_Click() {
     spreadsheet_->AllToExcel();
 }
-
-void frmMain::ExportChartToSheet(int32_t n) {
-    spreadsheet_->exporter().ExportChartToSheet(n);
-}

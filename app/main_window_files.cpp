@@ -3,14 +3,11 @@
 // progress bar of a long open.
 #include "app/main_window.h"
 
-#include "app/chart_view.h"
-#include "app/exposure_content.h"
 #include "app/exposure_display.h"
 #include "app/link_glue.h"
 #include "link/status_window.h"
 #include "platform/prompt.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -29,15 +26,11 @@ void frmMain::mnuFileRecent_Click(int32_t Index) {
 }
 
 void frmMain::ClearDisplay() {
-    if (ChartView* chart = display_->panes().VectorDataChart) chart->Clear();
-    DataGrid->clearAll();
-    PictureGrid->setTiles({});
+    // Nothing of the old log stays on screen: not its settings line, not a comment to type into.
+    display_->clearPanes();
     for (QLabel* p : sbPanels)
         p->clear();
     txtExposure->clear();
-    // Nothing of the old log stays on screen: not its settings line, not a comment to type into.
-    txtTavoSettings->clear();
-    txtComment->setText(QString::fromLatin1(kCommentPlaceholder));
     imgBack[0]->hide();
     imgForward[0]->hide();
     imgBack[1]->show();

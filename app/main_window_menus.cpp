@@ -10,7 +10,6 @@
 #include "app/navigator.h"
 #include "app/settings_dialog.h"
 #include "model/data.h"
-#include "model/exposure.h"
 #include "model/temp_file.h"
 #include "platform/prompt.h"
 #include "platform/qt/open_document.h"
@@ -27,7 +26,6 @@
 #include <QPrinter>
 #include <QScreen>
 
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -223,6 +221,7 @@ void frmMain::connectMenuHandlers() {
 void frmMain::showSelectedExposure() {
     const clsData& log = *session_->gData;
     const int32_t n = log.ExpSelected();
+    // A selection a removal left behind shows nothing until the next Update_Data.
     if (log.ExpCount() == 0 || (n >= 1 && n <= log.ExpCount())) display_->ShowExposure(n);
 }
 
@@ -325,25 +324,10 @@ void frmMain::LoadTestExposure() {
     const std::string record = readWholeFile(path);
 
     // Into the recovery file at once, as a received record goes (the exposure is in the log only).
-    s.tempFile->PutStr(record + "\r\n");
-    try {
-        s.tempFile->Save();
-        s.tempFile->SetLastFilePath(s.gData->FileName());
-    } catch (const std::exception&) {
-        // The store keeps the text and writes it with the next record.
-    }
-    clsData& log = *s.gData;
-    log.ParseData(record, chkDbgCrc->isChecked(), true);
+    ExposureArrival& arrival = link_->arrival();
+    if (arrival.secureInStore(record + "\r\n")) s.tempFile->SetLastFilePath(s.gData->FileName());
+    s.gData->ParseData(record, chkDbgCrc->isChecked(), true);
     Update_Data();
-    if (s.ctx.excel != nullptr && s.ctx.excel->ExcelConnected()) {
-        s.ctx.excel->DataToExcel(log.ExpCount(), false, false);
-        if (s.ctx.AutoChartToExcel) ExportChartToSheet(log.ExpSelected());
-    }
-    if (s.ctx.PlaySound) {
-        if (log.Exposure(log.ExpCount())->error())
-            link_->arrival().PlaySoundError();
-        else
-            link_->arrival().PlaySoundOk();
-    }
+    arrival.announceNewest();
     RefreshStatusAndUndoMenus(0);
 }

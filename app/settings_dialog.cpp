@@ -1,8 +1,8 @@
 #include "app/settings_dialog.h"
 
 #include "app/settings_file.h"
-#include "app/start_cell.h"
 #include "app/window_icon.h"
+#include "excel/columns.h"
 #include "model/context.h"
 #include "platform/prompt.h"
 #include "platform/qt/box_button.h"
@@ -147,7 +147,7 @@ void frmSettings::Form_Load() {
 
     startCol_ = ctx.StartCol;
     startRow_ = ctx.StartRow;
-    appliedText_ = QString::fromStdString(startCellText(startCol_, startRow_));
+    appliedText_ = QString::fromStdString(excel::startCellText(startCol_, startRow_));
     StartCell->setText(appliedText_);
 
     checkIncSerial->setChecked(ctx.IncludeSerial);
@@ -203,8 +203,14 @@ void frmSettings::StartCell_KeyPress(int32_t& KeyAscii) {
         ApplyStartCell();
         return;
     }
-    KeyAscii =
-        startCellKey(KeyAscii, static_cast<int32_t>(StartCell->text().size()), StartCell->hasSelectedText());
+    if (KeyAscii < 1 || KeyAscii > 127) {
+        KeyAscii = 0; // no letter or digit of a cell
+        return;
+    }
+    const auto key =
+        excel::startCellKey(static_cast<char>(KeyAscii), static_cast<int>(StartCell->text().size()),
+                            StartCell->hasSelectedText());
+    KeyAscii = key ? *key : 0;
 }
 
 void frmSettings::StartCell_LostFocus() {
@@ -213,15 +219,15 @@ void frmSettings::StartCell_LostFocus() {
 
 bool frmSettings::ApplyStartCell() {
     const std::string text = platform::fromQt(StartCell->text());
-    if (const auto cell = parseStartCell(text)) {
-        startCol_ = cell->column;
+    if (const auto cell = excel::parseStartCell(text)) {
+        startCol_ = cell->col;
         startRow_ = cell->row;
         appliedText_ = StartCell->text();
         return true;
     }
     // The message box takes the focus from the box: that is no leaving of the box.
     complaining_ = true;
-    s_.prompt->messageBox(kStartCellMessage, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+    s_.prompt->messageBox(excel::kInvalidStartCell, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
                           "Mirelon");
     complaining_ = false;
     StartCell->setFocus();

@@ -4,7 +4,7 @@
 
 #include "app/settings_dialog.h"
 #include "app/settings_file.h"
-#include "app/start_cell.h"
+#include "excel/columns.h"
 #include "model/context.h"
 #include "platform/qt/box_button.h"
 #include "platform/qt/skin_label.h"
@@ -21,32 +21,39 @@ namespace {
 TEST(StartCell, letterAndDigitRules) {
     struct Case {
         const char* text;
-        std::optional<StartCellPos> cell;
+        std::optional<excel::StartCell> cell;
     };
     const std::vector<Case> cases = {
-        {"A1", StartCellPos{1, 1}},     {"B12", StartCellPos{2, 12}},   {"IZ999", StartCellPos{260, 999}},
-        {"ZZ3", StartCellPos{702, 3}},  {"A$1", StartCellPos{1, 1}},    {"AB", std::nullopt},
-        {"1A", std::nullopt},           {"ABC1", StartCellPos{731, 1}}, // three letters: columns past ZZ
-        {"ABCD1", std::nullopt},        {"A1B", std::nullopt},          {"", std::nullopt},
+        {"A1", excel::StartCell{1, 1}},
+        {"B12", excel::StartCell{2, 12}},
+        {"IZ999", excel::StartCell{260, 999}},
+        {"ZZ3", excel::StartCell{702, 3}},
+        {"A$1", excel::StartCell{1, 1}},
+        {"AB", std::nullopt},
+        {"1A", std::nullopt},
+        {"ABC1", excel::StartCell{731, 1}}, // three letters: columns past ZZ
+        {"ABCD1", std::nullopt},
+        {"A1B", std::nullopt},
+        {"", std::nullopt},
         {"A99999999999", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(parseStartCell(c.text), c.cell) << c.text;
-    EXPECT_EQ(ColumnLetter(1), "A");
-    EXPECT_EQ(ColumnLetter(27), "AA");
-    EXPECT_EQ(ColumnLetter(702), "ZZ");
-    EXPECT_EQ(ColumnLetter(703), "AAA");
-    EXPECT_EQ(ColumnNumber("IZ"), 260);
+        EXPECT_EQ(excel::parseStartCell(c.text), c.cell) << c.text;
+    EXPECT_EQ(excel::ColumnLetter(1), "A");
+    EXPECT_EQ(excel::ColumnLetter(27), "AA");
+    EXPECT_EQ(excel::ColumnLetter(702), "ZZ");
+    EXPECT_EQ(excel::ColumnLetter(703), "AAA");
+    EXPECT_EQ(excel::ColumnNumber("IZ"), 260);
 }
 
 TEST(StartCell, keyFilter) {
-    EXPECT_EQ(startCellKey('b', 0, false), 'B');
-    EXPECT_EQ(startCellKey('7', 3, false), '7');
-    EXPECT_EQ(startCellKey('$', 2, false), 0);
-    EXPECT_EQ(startCellKey(' ', 2, false), 0);
-    EXPECT_EQ(startCellKey('A', 8, false), 0) << "a ninth character";
-    EXPECT_EQ(startCellKey('A', 8, true), 'A') << "replacing a selection";
-    EXPECT_EQ(startCellKey(8, 8, false), 8) << "Backspace always";
+    EXPECT_EQ(excel::startCellKey('b', 0, false), 'B');
+    EXPECT_EQ(excel::startCellKey('7', 3, false), '7');
+    EXPECT_EQ(excel::startCellKey('$', 2, false), std::nullopt);
+    EXPECT_EQ(excel::startCellKey(' ', 2, false), std::nullopt);
+    EXPECT_EQ(excel::startCellKey('A', 8, false), std::nullopt) << "a ninth character";
+    EXPECT_EQ(excel::startCellKey('A', 8, true), 'A') << "replacing a selection";
+    EXPECT_EQ(excel::startCellKey(8, 8, false), 8) << "Backspace always";
 }
 
 class SettingsDialog : public MainWindowFixture {
@@ -108,7 +115,7 @@ TEST_F(SettingsDialog, invalidStartCellsAreRefusedWithTheMessage) {
         frmSettings& d = open();
         d.StartCell->setText(QString::fromLatin1(text));
         EXPECT_FALSE(d.ApplyStartCell());
-        ASSERT_EQ(prompt.texts(), (std::vector<std::string>{kStartCellMessage}));
+        ASSERT_EQ(prompt.texts(), (std::vector<std::string>{excel::kInvalidStartCell}));
         EXPECT_EQ(prompt.calls[0].icon, platform::MsgIcon::Exclamation);
         EXPECT_EQ(d.startColumn(), 1);
         EXPECT_EQ(d.startRow(), 1);
@@ -152,7 +159,7 @@ TEST_F(SettingsDialog, leavingTheStartCellTakesItOverOrComplains) {
     d.StartCell->selectAll();
     type(QStringLiteral("5C"));
     d.checkPlaySound->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(prompt.texts(), (std::vector<std::string>{kStartCellMessage}));
+    EXPECT_EQ(prompt.texts(), (std::vector<std::string>{excel::kInvalidStartCell}));
     EXPECT_TRUE(d.StartCell->hasFocus()) << "the focus returns to the box";
     EXPECT_EQ(d.startColumn(), 3);
 }
@@ -196,7 +203,7 @@ TEST_F(SettingsDialog, okWithAnInvalidTypedStartCellComplainsAndStaysOpen) {
     d.StartCell->selectAll();
     type(QStringLiteral("7D"));
     clickOk();
-    EXPECT_EQ(prompt.texts(), (std::vector<std::string>{kStartCellMessage}));
+    EXPECT_EQ(prompt.texts(), (std::vector<std::string>{excel::kInvalidStartCell}));
     EXPECT_TRUE(d.isVisible());
     EXPECT_FALSE(std::filesystem::exists(dataFile("mirelon.ini")));
 }
