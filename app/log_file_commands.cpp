@@ -165,18 +165,9 @@ bool MainSession::saveLogAs() {
     d.filter = kSaveFilter;
     d.filterIndex = 2;
     dialogFileName_.clear();
-    std::string name;
-    for (;;) {
-        d.fileName = dialogFileName_;
-        const auto chosen = prompt_.saveFileName(d);
-        if (!chosen || chosen->empty()) return false;
-        dialogFileName_ = name = *chosen;
-        if (!fileExists(name)) break;
-        const std::string q =
-            "The file " + name + " already exists.\r\n\r\n Do you want to replace the existing file?";
-        if (prompt_.messageBox(q, MsgButtons::YesNo, MsgIcon::Exclamation, "Mirelon") == MsgResult::Yes)
-            break;
-    }
+    const auto chosen = platform::askSaveName(prompt_, d, dialogFileName_);
+    if (!chosen) return false;
+    const std::string name = *chosen;
     gData->FileName(name);
     pointer(11);
     bool saved = false;

@@ -5,8 +5,6 @@
 
 #include "platform/prompt.h"
 
-#include <filesystem>
-
 void TavoChart::rmnuChartCopy_Click() {
     CopyWindowToClipboard(DataChart, DataChart->width(), DataChart->height());
 }
@@ -19,21 +17,9 @@ void TavoChart::rmnuChartSave_Click() {
     d.title = "Save As";
     d.filter = "All Files (*.*)|*.*|Windows Bitmap (*.bmp)|*.bmp";
     d.filterIndex = 2;
-    std::string name;
-    for (;;) {
-        d.fileName = saveName_;
-        const auto chosen = prompt_->saveFileName(d);
-        if (!chosen || chosen->empty()) return;
-        name = *chosen;
-        saveName_ = name;
-        std::error_code ec;
-        if (!std::filesystem::exists(name, ec)) break;
-        const std::string q =
-            "The file " + name + " already exists.\r\n\r\n Do you want to replace the existing file?";
-        if (prompt_->messageBox(q, platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation, "Mirelon") ==
-            platform::MsgResult::Yes)
-            break;
-    }
+    const auto chosen = platform::askSaveName(*prompt_, d, saveName_);
+    if (!chosen) return;
+    const std::string& name = *chosen;
     const std::string why = saveBitmap(snapshot, name);
     if (!why.empty())
         prompt_->messageBox("Error saving file " + name + "\r\n" + why, platform::MsgButtons::Ok,

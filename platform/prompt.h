@@ -31,4 +31,9 @@ class Prompt {
     virtual std::optional<std::string> saveFileName(const FileDialog&) { return std::nullopt; }
 };
 
+// The save dialog, shown again until the chosen name is no existing file or the user agrees to
+// replace that file. remembered is the name the dialog starts with and keeps each choice. The
+// name, or nullopt when the user cancelled.
+std::optional<std::string> askSaveName(Prompt& prompt, Prompt::FileDialog d, std::string& remembered);
+
 } // namespace platform
