@@ -3,6 +3,7 @@
 #include "platform/qt/box_button.h"
 #include "platform/qt/dialog_look.h"
 #include "platform/qt/qt_prompt.h"
+#include "platform/qt/skin_label.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -10,13 +11,6 @@
 
 namespace {
 
-// Places are kept in twips, as the window was designed; 15 twips per pixel.
-constexpr int px(int twips) {
-    return (twips + 7) / 15;
-}
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
 // The window is 4425 x 2520 twips with its frame and title bar; this is the part inside them.
 constexpr int kClientWidth = 4425 - 120;
 constexpr int kClientHeight = 2520 - 480;
@@ -29,18 +23,17 @@ dlgCalibrationWarning::dlgCalibrationWarning(Silence silence, std::function<void
     setObjectName(QStringLiteral("dlgCalibrationWarning"));
     setWindowTitle(QStringLiteral("Instrument calibration"));
     applyDialogLook(this);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(8.25);
+    const QFont font = dialogFont();
     setFont(font);
 
     sc_labInfo = skinLabel(this, QStringLiteral("sc_labInfo"), QString(), Qt::AlignLeft | Qt::AlignTop, font);
-    place(sc_labInfo, 120, 120, kClientWidth - 240, 1080);
+    placeTwips(sc_labInfo, 120, 120, kClientWidth - 240, 1080);
     chkShowAgain = new QCheckBox(QStringLiteral("Do not show warning again for this detector."), this);
     chkShowAgain->setObjectName(QStringLiteral("chkShowAgain"));
-    place(chkShowAgain, 120, 1260, kClientWidth - 240, 255);
+    placeTwips(chkShowAgain, 120, 1260, kClientWidth - 240, 255);
     boxOK = new BoxButton(this);
     boxOK->setObjectName(QStringLiteral("boxOK"));
-    place(boxOK, (kClientWidth - 1215) / 2, 1590, 1215, 375);
+    placeTwips(boxOK, (kClientWidth - 1215) / 2, 1590, 1215, 375);
     connect(boxOK, &BoxButton::clicked, this, &dlgCalibrationWarning::boxOK_Click);
     Form_Load();
 }
@@ -50,7 +43,7 @@ dlgCalibrationWarning::~dlgCalibrationWarning() = default;
 void dlgCalibrationWarning::Form_Load() {
     EdSerial = 0;
     EdCalibrated = vb::Now();
-    setFixedSize(px(kClientWidth), px(kClientHeight));
+    setFixedSize(twipsToPx(kClientWidth), twipsToPx(kClientHeight));
     DrawBoxButton(boxOK, QStringLiteral("OK"), 9, true);
     if (setIcon_) setIcon_(this);
 }

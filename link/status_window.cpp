@@ -7,6 +7,7 @@
 #include "model/exposure.h"
 #include "platform/qt/program_fonts.h"
 #include "platform/qt/qt_prompt.h"
+#include "platform/qt/skin_label.h"
 #include "platform/qt/top_most.h"
 #include "platform/qt/trans_pic_box.h"
 
@@ -18,19 +19,6 @@
 #include <QStyleOptionComboBox>
 
 using namespace statuswindow;
-
-namespace {
-
-// Places are kept in twips, as the window was laid out; 15 twips per pixel.
-constexpr int px(int twips) {
-    return (twips + 7) / 15;
-}
-
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
-
-} // namespace
 
 frmStatus::frmStatus(StatusHost& host, StatusCommands& commands, QWidget* parent)
     : QWidget(parent, Qt::Window), host_(host), commands_(commands) {
@@ -58,14 +46,14 @@ void frmStatus::createControls() {
 
     imglistAnimation = stripPictures();
     timgAnimation = picture(imglistAnimation.front());
-    place(timgAnimation, 240, 285, 675, 165);
+    placeTwips(timgAnimation, 240, 285, 675, 165);
     for (int i = 0; i < 2; ++i) {
         imgStatus[i] = picture(dotPicture(i == 1));
-        place(imgStatus[i], 1200, 240, 240, 240);
+        placeTwips(imgStatus[i], 1200, 240, 240, 240);
         imgUndo[i] = picture(arrowPicture(false, i == 0));
-        place(imgUndo[i], 1800, 240, 240, 240);
+        placeTwips(imgUndo[i], 1800, 240, 240, 240);
         imgRedo[i] = picture(arrowPicture(true, i == 0));
-        place(imgRedo[i], 2160, 240, 240, 240);
+        placeTwips(imgRedo[i], 2160, 240, 240, 240);
         connect(imgUndo[i], &TransPicBox::PictureClick, this, [this, i] { imgUndo_PictureClick(i); });
         connect(imgRedo[i], &TransPicBox::PictureClick, this, [this, i] { imgRedo_PictureClick(i); });
         // Until the first refresh the arrows show that nothing can be undone or redone.
@@ -75,7 +63,7 @@ void frmStatus::createControls() {
 
     SCLabel1 = new QLabel(this);
     SCLabel1->setObjectName(QStringLiteral("SCLabel1"));
-    place(SCLabel1, 2520, 120, 1935, 375);
+    placeTwips(SCLabel1, 2520, 120, 1935, 375);
     SCLabel1->setFont(platform::sansFont(12, true));
     SCLabel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -91,8 +79,8 @@ void frmStatus::createControls() {
         cbxSelectSensor->setFont(small);
         cbxWaveFormLenght->setFont(small);
         const int comboHeight = cbxSelectSensor->sizeHint().height();
-        cbxSelectSensor->setGeometry(px(120), px(600), px(2415), comboHeight);
-        cbxWaveFormLenght->setGeometry(px(2640), px(600), px(1695), comboHeight);
+        cbxSelectSensor->setGeometry(twipsToPx(120), twipsToPx(600), twipsToPx(2415), comboHeight);
+        cbxWaveFormLenght->setGeometry(twipsToPx(2640), twipsToPx(600), twipsToPx(1695), comboHeight);
         QStyleOptionComboBox opt;
         opt.initFrom(cbxWaveFormLenght);
         const int room =
@@ -123,7 +111,7 @@ void frmStatus::createControls() {
     connect(&timeDelayUI, &QTimer::timeout, this, [this] { sensorChoiceReady_ = true; });
 
     // The window is 4515 x 1350 twips outside; inside it holds both rows and a small margin.
-    setFixedSize(px(4515), cbxSelectSensor->geometry().bottom() + px(120));
+    setFixedSize(twipsToPx(4515), cbxSelectSensor->geometry().bottom() + twipsToPx(120));
 }
 
 void frmStatus::Form_Load() {

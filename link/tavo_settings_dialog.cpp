@@ -3,6 +3,7 @@
 #include "link/tab_strip.h"
 #include "platform/qt/box_button.h"
 #include "platform/qt/dialog_look.h"
+#include "platform/qt/skin_label.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -18,10 +19,6 @@ using namespace tavoconfig;
 
 namespace {
 
-// Sizes are kept in twips, as the dialog was designed; 15 twips per pixel.
-constexpr int px(int twips) {
-    return (twips + 7) / 15;
-}
 // The window is 6150 x 6240 twips with its frame and title bar; this is the part inside them.
 constexpr int kClientWidth = 6150 - 120;
 constexpr int kClientHeight = 6240 - 480;
@@ -57,9 +54,7 @@ frmTavoSettings::~frmTavoSettings() = default;
 
 void frmTavoSettings::createControls() {
     applyDialogLook(this);
-    QFont arial(QStringLiteral("Arial"));
-    arial.setPointSizeF(8.25);
-    setFont(arial);
+    setFont(dialogFont());
 
     // The option group of record byte k: one option per value, ids = values, in frame.
     const auto options = [this](int k, QGroupBox* frame) {
@@ -91,7 +86,7 @@ void frmTavoSettings::createControls() {
 
     tabBox = new TabStrip({QStringLiteral("General"), QStringLiteral("Units")}, this);
     tabBox->setObjectName(QStringLiteral("tabBox"));
-    tabBox->setFixedHeight(px(375));
+    tabBox->setFixedHeight(twipsToPx(375));
     connect(tabBox, &TabStrip::tabPressed, this, &frmTavoSettings::tabBox_MouseDown);
 
     // Page General.
@@ -107,7 +102,7 @@ void frmTavoSettings::createControls() {
                                 Qt::AlignRight | Qt::AlignVCenter, font());
         auto* box = new QComboBox(fraDelays);
         box->setObjectName(qt(choices()[static_cast<size_t>(k)].control));
-        box->setMinimumWidth(px(1800));
+        box->setMinimumWidth(twipsToPx(1800));
         delays->addWidget(label, row, 0);
         delays->addWidget(box, row, 1, Qt::AlignLeft);
         lists_[static_cast<size_t>(k)] = box;
@@ -180,7 +175,7 @@ void frmTavoSettings::createControls() {
     CancelBox = new BoxButton(this);
     CancelBox->setObjectName(QStringLiteral("CancelBox"));
     for (BoxButton* b : {OKBox, CancelBox})
-        b->setFixedSize(px(kButtonWidth), px(kButtonHeight));
+        b->setFixedSize(twipsToPx(kButtonWidth), twipsToPx(kButtonHeight));
     connect(OKBox, &BoxButton::clicked, this, &frmTavoSettings::OKBox_Click);
     connect(CancelBox, &BoxButton::clicked, this, &frmTavoSettings::CancelBox_Click);
 
@@ -207,7 +202,7 @@ void frmTavoSettings::Form_Load() {
     fraGeneral->setVisible(true);
     fraUnits->setVisible(false);
     // The designed size, or more where this machine's fonts need it: nothing is cut off.
-    const QSize designed(px(kClientWidth), px(kClientHeight));
+    const QSize designed(twipsToPx(kClientWidth), twipsToPx(kClientHeight));
     setFixedSize(designed.expandedTo(minimumSizeHint()));
     currentTab_ = 0;
     tabCount_ = 2;

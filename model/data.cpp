@@ -141,19 +141,20 @@ void clsData::ParseData(const std::string& b, bool CheckCRC, bool CanUndo) {
     changed_ = true;
 }
 
-std::pair<int32_t, int32_t> clsData::lightGroup(int32_t index) const {
+bool clsData::sameLightRecord(int32_t a, int32_t b) const {
     // Readings of one record: the same kept text, reading numbers rising by one or more (a
     // removed reading leaves a gap).
-    const auto sameGroup = [this](int32_t a, int32_t b) {
-        const clsExposure& x = *data[static_cast<size_t>(a - 1)];
-        const clsExposure& y = *data[static_cast<size_t>(b - 1)];
-        return x.ValueIndexSelect >= 1 && x.ValueIndexSelect < y.ValueIndexSelect &&
-               x.ExposureData() == y.ExposureData();
-    };
+    const clsExposure& x = *data[static_cast<size_t>(a - 1)];
+    const clsExposure& y = *data[static_cast<size_t>(b - 1)];
+    return x.ValueIndexSelect >= 1 && x.ValueIndexSelect < y.ValueIndexSelect &&
+           x.ExposureData() == y.ExposureData();
+}
+
+std::pair<int32_t, int32_t> clsData::lightGroup(int32_t index) const {
     int32_t first = index, last = index;
-    while (first > 1 && sameGroup(first - 1, first))
+    while (first > 1 && sameLightRecord(first - 1, first))
         --first;
-    while (last < ExpCount() && sameGroup(last, last + 1))
+    while (last < ExpCount() && sameLightRecord(last, last + 1))
         ++last;
     return {first, last};
 }

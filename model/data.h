@@ -96,6 +96,8 @@ class clsData {
     // The light record that exposure index (1-based) came from: its first and last reading in the
     // log. An exposure of any other record is a group of its own.
     std::pair<int32_t, int32_t> lightGroup(int32_t index) const;
+    // Whether exposure b (1-based) is a later reading of the light record exposure a came from.
+    bool sameLightRecord(int32_t a, int32_t b) const;
     bool writtenInLog(int32_t index) const;
     void writeXml(class SafeFileWriter& out) const;
     void saveFailed(const std::exception& ex) const;

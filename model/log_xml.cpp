@@ -137,7 +137,7 @@ size_t elementEnd(const std::string& text, size_t start) {
 // A light record is written once, through the first of its exposures; when that one has been
 // removed, the first remaining one of the group writes it, so no reading is ever lost.
 bool clsData::writtenInLog(int32_t index) const {
-    return lightGroup(index).first == index;
+    return index == 1 || !sameLightRecord(index - 1, index);
 }
 
 void clsData::writeXml(SafeFileWriter& out) const {

@@ -29,15 +29,12 @@ void LinkInput::putBack(const std::string& bytes) {
     back_.insert(back_.begin(), bytes.begin(), bytes.end());
 }
 
-size_t LinkInput::dropUntil(bool (*keep)(uint8_t)) {
-    size_t dropped = 0;
-    for (int32_t waiting = count(); waiting > 0 && count() > 0; --waiting) {
+void LinkInput::dropUntil(bool (*keep)(uint8_t)) {
+    for (int32_t waiting = count(); waiting > 0; --waiting) {
         const uint8_t b = byte();
         if (keep(b)) {
             back_.push_front(b);
-            break;
+            return;
         }
-        ++dropped;
     }
-    return dropped;
 }

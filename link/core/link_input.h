@@ -17,9 +17,9 @@ class LinkInput {
     uint8_t byte();                         // 0 when nothing waits
     std::string takeAll();                  // everything that waits now (empty when nothing)
     void putBack(const std::string& bytes); // read again before the queue
-    // Drops waiting bytes up to the first one that keep() accepts, which stays; returns how
-    // many were dropped. Only what waits now is looked at.
-    size_t dropUntil(bool (*keep)(uint8_t));
+    // Drops waiting bytes up to the first one that keep() accepts, which stays. Only what
+    // waits now is looked at.
+    void dropUntil(bool (*keep)(uint8_t));
     void clear() { back_.clear(); }
 
   private:

@@ -2,12 +2,12 @@
 // framing, starting with "<" and ending with "</Tavo>", in chunks with gaps between them.
 #include "link/core/link_engine.h"
 
-#include <algorithm>
+#include <string_view>
 
 namespace {
 
-constexpr const char* kRootStart = "<Tavo ";
-constexpr const char* kRootEnd = "</Tavo>";
+constexpr std::string_view kRootStart = "<Tavo ";
+constexpr std::string_view kRootEnd = "</Tavo>";
 constexpr int kCycleMs = 50;
 constexpr int kPatienceBeforeRoot = 5; // empty cycles, while the root element has not come
 constexpr int kPatienceInRoot = 20;    // empty cycles, once it has
@@ -48,14 +48,14 @@ bool LinkEngine::collectRecord() {
             countdown = rootSeen ? kPatienceInRoot : kPatienceBeforeRoot;
             const size_t before = recordText_.size();
             recordText_ += input_.takeAll();
-            // Only the new text (and the few characters an end tag could straddle) is searched.
-            const size_t from = before >= 7 ? before - 7 : 0;
+            // Only the new text (and the few characters a tag could straddle) is searched.
+            const size_t from = before > kRootEnd.size() ? before - kRootEnd.size() : 0;
             rootSeen = rootSeen || recordText_.find(kRootStart, from) != std::string::npos;
             const size_t end = recordText_.find(kRootEnd, from);
             if (end != std::string::npos) {
                 // What came behind the record in the same read (but its own line end) is not
                 // part of it: it is read again as the bytes after a record.
-                size_t cut = end + std::char_traits<char>::length(kRootEnd);
+                size_t cut = end + kRootEnd.size();
                 while (cut < recordText_.size() && (recordText_[cut] == '\r' || recordText_[cut] == '\n'))
                     ++cut;
                 input_.putBack(recordText_.substr(cut));

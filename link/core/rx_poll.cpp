@@ -41,14 +41,15 @@ void LinkEngine::timeSp_Timer() {
                         ackState_ = b;
                         more = true;
                         break;
-                    case kRecordStart:
+                    case kRecordStart: {
                         // A record that opened the tick ends it. So does text dropped as longer
                         // than any record: a line that streams noise would otherwise keep the
                         // tick going, and the user's actions, held meanwhile, would never run.
-                        endsTick = !more;
-                        if (!collectRecord()) endsTick = true;
-                        if (endsTick) more = false;
+                        const bool opensTick = !more;
+                        endsTick = !collectRecord() || opensTick;
+                        more = !endsTick;
                         break;
+                    }
                     default:
                         more = true; // not ours: skipped
                         break;

@@ -5,16 +5,16 @@
 
 namespace {
 
-int px(int32_t twips) {
-    return (twips + 7) / 15;
-}
-
 // Frame and caption of a fixed dialog of the old look: 3 pixels of border on every side and a
 // caption bar of 22 pixels.
 constexpr int kFrameWidth = 6;
 constexpr int kFrameHeight = 28;
 
 } // namespace
+
+int twipsToPx(int32_t twips) {
+    return (twips + 7) / 15;
+}
 
 SkinLabel::SkinLabel(QWidget* parent) : QLabel(parent) {
     QPalette p = palette();
@@ -68,9 +68,9 @@ QFont dialogFont() {
 }
 
 void setDialogSizeTwips(QWidget* dialog, int32_t width, int32_t height) {
-    dialog->setFixedSize(px(width) - kFrameWidth, px(height) - kFrameHeight);
+    dialog->setFixedSize(twipsToPx(width) - kFrameWidth, twipsToPx(height) - kFrameHeight);
 }
 
 void placeTwips(QWidget* w, int32_t left, int32_t top, int32_t width, int32_t height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
+    w->setGeometry(twipsToPx(left), twipsToPx(top), twipsToPx(width), twipsToPx(height));
 }

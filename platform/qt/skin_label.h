@@ -28,5 +28,6 @@ QFont dialogFont();
 
 // Dialog geometry is given in twips (15 per pixel). The outer size includes the frame and the
 // caption bar, which the window system adds: the client area is that much smaller.
+int twipsToPx(int32_t twips);
 void setDialogSizeTwips(QWidget* dialog, int32_t width, int32_t height);
 void placeTwips(QWidget* w, int32_t left, int32_t top, int32_t width, int32_t height);

@@ -196,11 +196,7 @@ void Instrument::sendRaw(const std::vector<uint8_t>& bytes, milliseconds delay) 
 }
 
 void Instrument::sendRecord(const std::string& bytes, size_t chunkSize, milliseconds gap) {
-    {
-        std::lock_guard lk(mutex_);
-        enqueueRecord(bytes, chunkSize, gap, options_.recordRetries, recordLabel(bytes, {}));
-    }
-    wake();
+    queueRecord(bytes, {}, chunkSize, gap, false);
 }
 
 std::string Instrument::recordLabel(const std::string& bytes, const std::string& name) {
@@ -212,18 +208,18 @@ void Instrument::sendRecordFile(const std::string& path, size_t chunkSize, milli
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    {
-        std::lock_guard lk(mutex_);
-        enqueueRecord(bytes, chunkSize, gap, options_.recordRetries,
-                      recordLabel(bytes, path.substr(path.find_last_of('/') + 1)));
-    }
-    wake();
+    queueRecord(bytes, path.substr(path.find_last_of('/') + 1), chunkSize, gap, false);
 }
 
 void Instrument::sendRecordAfterAnswer(const std::string& bytes, milliseconds delay) {
+    queueRecord(bytes, {}, 0, delay, true);
+}
+
+void Instrument::queueRecord(const std::string& bytes, const std::string& name, size_t chunkSize,
+                             milliseconds gap, bool afterAnswer) {
     {
         std::lock_guard lk(mutex_);
-        enqueueRecord(bytes, 0, delay, options_.recordRetries, recordLabel(bytes, {}), true);
+        enqueueRecord(bytes, chunkSize, gap, options_.recordRetries, recordLabel(bytes, name), afterAnswer);
     }
     wake();
 }

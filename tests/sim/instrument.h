@@ -173,6 +173,9 @@ class Instrument {
                        const std::string& label, bool afterAnswer = false);
     // "record N (name)" for the next record; empty for a light record, which is not answered.
     std::string recordLabel(const std::string& bytes, const std::string& name);
+    // Labels the record (name: its file, or empty) and queues it for sending.
+    void queueRecord(const std::string& bytes, const std::string& name, size_t chunkSize, milliseconds gap,
+                     bool afterAnswer);
     // When the front item is due; false while it still waits for the program's answers.
     bool frontDue(Clock::time_point& due);
     void writeDue(Clock::time_point now);
