@@ -89,10 +89,9 @@ int32_t clsTempFile::Load() {
 
 void clsTempFile::SetLastFilePath(const std::string& path) {
     if (regPath_.empty()) return;
-    platform::RegSetString(registry_, HKEY_LOCAL_MACHINE, regPath_, kLastFile, path);
     // A name the registry could not keep (a line break in it) must not leave the one before
     // standing: recovery would offer to append to a file that is not the log's.
-    if (!path.empty() && GetLastFilePath() != path)
+    if (!platform::RegSetString(registry_, HKEY_LOCAL_MACHINE, regPath_, kLastFile, path) && !path.empty())
         platform::RegSetString(registry_, HKEY_LOCAL_MACHINE, regPath_, kLastFile, "");
 }
 

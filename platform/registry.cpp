@@ -59,11 +59,10 @@ std::string RegistryStore::RegGetString(uint32_t hKey, std::string_view subKey, 
     return v->substr(0, v->find('\0'));
 }
 
-void RegistryStore::RegSetString(uint32_t hKey, std::string_view subKey, std::string_view valueName,
+bool RegistryStore::RegSetString(uint32_t hKey, std::string_view subKey, std::string_view valueName,
                                  std::string_view data) {
     auto s = section(hKey, subKey);
-    if (!s) return;
-    iniWrite(file_, *s, keyName(valueName), protect(data)); // a failure is ignored
+    return s && iniWrite(file_, *s, keyName(valueName), protect(data));
 }
 
 std::string RegGetString(const RegistryStore* store, uint32_t hKey, std::string_view subKey,
@@ -71,9 +70,9 @@ std::string RegGetString(const RegistryStore* store, uint32_t hKey, std::string_
     return store != nullptr ? store->RegGetString(hKey, subKey, valueName, def) : std::string(def);
 }
 
-void RegSetString(RegistryStore* store, uint32_t hKey, std::string_view subKey, std::string_view valueName,
+bool RegSetString(RegistryStore* store, uint32_t hKey, std::string_view subKey, std::string_view valueName,
                   std::string_view data) {
-    if (store != nullptr) store->RegSetString(hKey, subKey, valueName, data);
+    return store != nullptr && store->RegSetString(hKey, subKey, valueName, data);
 }
 
 } // namespace platform

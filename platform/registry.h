@@ -30,10 +30,10 @@ class RegistryStore {
     // or value is missing.
     std::string RegGetString(uint32_t hKey, std::string_view subKey, std::string_view valueName,
                              std::string_view def = "") const;
-    // Creates the key when missing and stores the value; any failure (unknown root, unwritable
-    // file, a line break in a name or the value) is ignored. An empty value name is the key's
-    // default value.
-    void RegSetString(uint32_t hKey, std::string_view subKey, std::string_view valueName,
+    // Creates the key when missing and stores the value; false when it was not stored (unknown
+    // root, unwritable file, a line break in a name or the value), which most callers ignore. An
+    // empty value name is the key's default value.
+    bool RegSetString(uint32_t hKey, std::string_view subKey, std::string_view valueName,
                       std::string_view data);
 
   private:
@@ -43,7 +43,7 @@ class RegistryStore {
 // The same through a store that may be absent: no store reads the default and writes nothing.
 std::string RegGetString(const RegistryStore* store, uint32_t hKey, std::string_view subKey,
                          std::string_view valueName, std::string_view def = "");
-void RegSetString(RegistryStore* store, uint32_t hKey, std::string_view subKey, std::string_view valueName,
+bool RegSetString(RegistryStore* store, uint32_t hKey, std::string_view subKey, std::string_view valueName,
                   std::string_view data);
 
 } // namespace platform
