@@ -1,6 +1,7 @@
 #include "excel/calc/calc_book.h"
 
 #include "excel/cell_text.h"
+#include "excel/columns.h"
 
 #include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -96,14 +97,11 @@ std::optional<double> minimumOf(const Reference<css::uno::XInterface>& axis) {
 
 // A cell reference as the chart's data provider reads it: $Sheet.$C$2, quoted when needed.
 rtl::OUString cellReference(const std::string& sheet, int32_t row, int32_t col) {
-    std::string letters;
-    for (int32_t v = col; v > 0; v = (v - 1) / 26)
-        letters.insert(letters.begin(), static_cast<char>('A' + (v - 1) % 26));
     std::string quoted = "'";
     for (char c : sheet)
         quoted += c == '\'' ? std::string("''") : std::string(1, c);
     quoted += "'";
-    return fromUtf8("$" + quoted + ".$" + letters + "$" + std::to_string(row));
+    return fromUtf8("$" + quoted + ".$" + ColumnLetter(col) + "$" + std::to_string(row));
 }
 
 // The data series of a chart, in order.
