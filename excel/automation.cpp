@@ -84,22 +84,27 @@ std::unique_ptr<Book> Automation::locate(std::unique_ptr<Application>& app, cons
     return found;
 }
 
-int32_t Automation::ExcelIsBusy() {
+int32_t Automation::attachAnswering(std::unique_ptr<Application>& app) {
     try {
-        auto app = backend_.attach();
-        if (!app) return 0;
-        return app->answers() ? 0 : -4;
+        app = backend_.attach();
     } catch (const Fault& f) {
         return f.code() == fault::Busy ? -4 : 0;
     }
+    return app && !app->answers() ? -4 : 0;
+}
+
+int32_t Automation::ExcelIsBusy() {
+    std::unique_ptr<Application> app;
+    return attachAnswering(app);
 }
 
 int32_t Automation::CheckTarget(const std::string& book, const std::string& sheet) {
     if (book == kNoExcelFound) return -1;
     if (book == kNoBookFound || book == kNoBookSelected) return -2;
     if (sheet == kNoSheetFound || sheet == kNoSheetSelected) return -3;
-    if (ExcelIsBusy() != 0) return -4;
-    auto app = attachQuietly(backend_);
+    // The application that answered the probe is the one asked for the book: one attachment.
+    std::unique_ptr<Application> app;
+    if (attachAnswering(app) != 0) return -4;
     if (!app) return -1;
     try {
         auto b = app->book(book);

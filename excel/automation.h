@@ -90,6 +90,9 @@ class Automation {
     std::string AddChart(const std::string& book, ChartSpec chart);
 
   private:
+    // Attaches (app null when nothing runs); -4 when the application is busy or has no window to
+    // answer from, else 0.
+    int32_t attachAnswering(std::unique_ptr<Application>& app);
     // Runs one step under the error policy. refusedIsSilent: a refused write ends the step quietly.
     void policy(const std::function<void()>& step, bool refusedIsSilent = false);
     // Attaches and finds the book; null (nothing shown) when either is not there, unless a write
