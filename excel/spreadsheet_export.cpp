@@ -107,9 +107,10 @@ void SpreadsheetExport::showStartCell() {
 }
 
 bool SpreadsheetExport::targetReachable(const std::string& book, const std::string& sheet) {
-    if (automation_.CheckTarget(book, sheet) == 0) return true;
-    message(automation_.ExcelIsBusy() != 0 ? kBusyMessage : kNotReachable,
-            static_cast<int>(MsgIcon::Exclamation));
+    const int32_t code = automation_.CheckTarget(book, sheet);
+    if (code == 0) return true;
+    // -4: the check found the spreadsheet busy; no second probe is needed to tell.
+    message(code == -4 ? kBusyMessage : kNotReachable, static_cast<int>(MsgIcon::Exclamation));
     return false;
 }
 
