@@ -370,6 +370,18 @@ TEST_F(Menus, testExposureIsTakenInLikeAReceivedRecord) {
     EXPECT_TRUE(prompt.calls.empty());
 }
 
+// A recovery file that cannot be written is told for a test exposure as for a received record.
+TEST_F(Menus, testExposureWhoseRecoveryFileCannotBeWrittenIsTold) {
+    frmMain& f = start();
+    fs::create_directories(dataFile("exposures.tmp")); // a folder where the file goes
+    f.mnuTestExposure->trigger();
+
+    EXPECT_EQ(log().ExpCount(), 1) << "the exposure is taken in all the same";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.calls.empty(); }, 2000));
+    EXPECT_NE(prompt.calls[0].text.find(dataFile("exposures.tmp")), std::string::npos)
+        << prompt.calls[0].text;
+}
+
 TEST_F(Menus, testExposureWithoutItsFileDoesNothing) {
     fs::remove(programDir.file("TestExposure.txt"));
     frmMain& f = start();
