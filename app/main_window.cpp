@@ -624,11 +624,19 @@ void frmMain::HSplitter_MouseUp() {
 
 bool frmMain::eventFilter(QObject* watched, QEvent* e) {
     // Ctrl+C, X, Z and Y inside a text box copy, cut, undo and redo its text; the menu commands on
-    // these keys act only when no text box has the focus.
-    if (e->type() == QEvent::ShortcutOverride && isEditingKey(static_cast<QKeyEvent*>(e)) &&
-        qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr) {
-        e->accept();
-        return false;
+    // these keys act when no text box has the focus. A read-only box has nothing to cut, undo or
+    // redo, so there the menu commands act; its Ctrl+C stays its own copy unless Edit > Copy
+    // serves that box (the settings text).
+    if (e->type() == QEvent::ShortcutOverride && isEditingKey(static_cast<QKeyEvent*>(e))) {
+        if (const auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+            const bool copy = static_cast<QKeyEvent*>(e)->key() == Qt::Key_C;
+            if (box->isReadOnly() && (!copy || box == txtTavoSettings)) {
+                e->ignore(); // not the box's: the menu's shortcut goes ahead
+                return true;
+            }
+            e->accept();
+            return false;
+        }
     }
     if (watched == HSplitter) {
         switch (e->type()) {
