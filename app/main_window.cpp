@@ -15,6 +15,7 @@
 #include "link/status_window.h"
 #include "model/data.h"
 #include "platform/qt/box_button.h"
+#include "platform/qt/fit_text.h"
 #include "platform/qt/program_fonts.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/qt/sound_player.h"
@@ -161,6 +162,7 @@ void frmMain::createControls() {
     place(combSheets, {3360, 360, 2175, 330});
     StartCell = new QLineEdit(QStringLiteral("A1"), client);
     place(StartCell, {5640, 360, 735, 315});
+    keepTextWhole(StartCell); // a long cell such as AAB1500 in a box sized for A1
     boxSelectedExcel = new BoxButton(client);
     place(boxSelectedExcel, {6480, 360, 1215, 315});
     boxSendExcel = new BoxButton(client);
@@ -178,6 +180,7 @@ void frmMain::createControls() {
     txtExposure = new QLineEdit(client);
     txtExposure->setAlignment(Qt::AlignCenter);
     place(txtExposure, {10680, 360, 975, 285});
+    keepTextWhole(txtExposure); // up to "32767 of 32767" between the arrows
 
     // The panes below the band; the layout places them.
     DataGrid = new ValueGridView(client);
