@@ -73,7 +73,7 @@ class DialogKeys : public MainWindowFixture {
         return file.ReadIniValue("Settings", key, "<none>");
     }
 
-    // Made inside the test so the lambdas can reach the fixture's members through t.
+    // Every dialog with drawn buttons. A member, so the lambdas reach the fixture through t.
     std::vector<DialogCase> cases() {
         return {
             {"About", [](DialogKeys& t) { t.show(std::make_unique<frmAbout>()); },
