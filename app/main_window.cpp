@@ -161,8 +161,10 @@ void frmMain::createControls() {
     combSheets = new QComboBox(client);
     place(combSheets, {3360, 360, 2175, 330});
     StartCell = new QLineEdit(QStringLiteral("A1"), client);
-    place(StartCell, {5640, 360, 735, 315});
-    keepTextWhole(StartCell); // a long cell such as AAB1500 in a box sized for A1
+    // Grown into the gaps beside it (3 pixels are left on each side), for cells such as AAB1500;
+    // longer ones shrink the font.
+    place(StartCell, {5580, 360, 855, 315});
+    keepTextWhole(StartCell);
     boxSelectedExcel = new BoxButton(client);
     place(boxSelectedExcel, {6480, 360, 1215, 315});
     boxSendExcel = new BoxButton(client);

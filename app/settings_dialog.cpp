@@ -94,7 +94,7 @@ void frmSettings::createControls() {
     StartCell = new QLineEdit(QStringLiteral("A1"), this);
     StartCell->setObjectName(QStringLiteral("StartCell"));
     StartCell->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(240,240,240); color: black; }"));
-    placeTwips(StartCell, 2760, 1320, 735, 285);
+    placeTwips(StartCell, 2760, 1320, 855, 285); // room for cells such as AAB1500
     keepTextWhole(StartCell);
     StartCell->installEventFilter(this);
 

@@ -1,6 +1,7 @@
 #include "app/layout.h"
 #include "app/link_glue.h"
 #include "app/port_list_box.h"
+#include "app/settings_dialog.h"
 #include "link/core/sensors.h"
 #include "link/status_logic.h"
 #include "link/status_window.h"
@@ -272,6 +273,13 @@ TEST_F(CaptionsFit, inTheMainWindowAndTheStatusWindow) {
         EXPECT_TRUE(shownWhole(f.StartCell, QString::fromLatin1(text)));
     EXPECT_TRUE(shownWhole(f.txtExposure, QStringLiteral("3 of 12")));
     EXPECT_EQ(f.txtExposure->font().pointSizeF(), full);
+    // The settings dialog shows the default start cell in a box of its own.
+    MainSession& s = f.session();
+    frmSettings settings({&s.ctx, &s.settings, &prompt, s.deviceSource, s.dataFolder}, &f);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    for (const char* text : {"AAB1500", "WWW99999", "XFD1048576"})
+        EXPECT_TRUE(shownWhole(settings.StartCell, QString::fromLatin1(text)));
 
     // Port names: whole when they fit; else shortened in the middle, the COM number kept in view
     // and the whole name in the tool tip.
