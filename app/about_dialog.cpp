@@ -3,6 +3,7 @@
 #include "app/settings_file.h"
 #include "app/window_icon.h"
 #include "platform/qt/box_button.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/dialog_look.h"
 #include "platform/qt/program_fonts.h"
 #include "platform/qt/skin_label.h"
@@ -117,6 +118,7 @@ frmAbout::frmAbout(const std::string& webSite, QWidget* parent)
     connect(OKBox, &BoxButton::clicked, this, &frmAbout::OKBox_Click);
     connect(PicWebsite, &WebsitePicture::moved, this, &frmAbout::PicWebsite_MouseMove);
     connect(PicWebsite, &WebsitePicture::clicked, this, &frmAbout::PicWebsite_Click);
+    bindDialogKeys(this, OKBox, [this] { reject(); });
     Form_Load();
 }
 

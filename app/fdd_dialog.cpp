@@ -5,6 +5,7 @@
 #include "platform/numbers.h"
 #include "platform/prompt.h"
 #include "platform/qt/box_button.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/dialog_look.h"
 #include "platform/qt/program_fonts.h"
 #include "platform/qt/qt_prompt.h"
@@ -67,6 +68,8 @@ void frmFDDCompensation::createControls() {
     boxOK->setObjectName(QStringLiteral("boxOK"));
     placeTwips(boxOK, 1875, 1680, 1215, 375);
     connect(boxOK, &BoxButton::clicked, this, &frmFDDCompensation::boxOK_Click);
+    // No Cancel: Escape closes as the title bar does, storing nothing.
+    bindDialogKeys(this, boxOK, [this] { reject(); });
 }
 
 void frmFDDCompensation::Form_Load() {

@@ -15,6 +15,7 @@
 #include "link/status_window.h"
 #include "model/data.h"
 #include "platform/qt/box_button.h"
+#include "platform/qt/fit_text.h"
 #include "platform/qt/program_fonts.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/qt/sound_player.h"
@@ -160,7 +161,10 @@ void frmMain::createControls() {
     combSheets = new QComboBox(client);
     place(combSheets, {3360, 360, 2175, 330});
     StartCell = new QLineEdit(QStringLiteral("A1"), client);
-    place(StartCell, {5640, 360, 735, 315});
+    // Grown into the gaps beside it (3 pixels are left on each side), for cells such as AAB1500;
+    // longer ones shrink the font.
+    place(StartCell, {5580, 360, 855, 315});
+    keepTextWhole(StartCell);
     boxSelectedExcel = new BoxButton(client);
     place(boxSelectedExcel, {6480, 360, 1215, 315});
     boxSendExcel = new BoxButton(client);
@@ -178,6 +182,7 @@ void frmMain::createControls() {
     txtExposure = new QLineEdit(client);
     txtExposure->setAlignment(Qt::AlignCenter);
     place(txtExposure, {10680, 360, 975, 285});
+    keepTextWhole(txtExposure); // up to "32767 of 32767" between the arrows
 
     // The panes below the band; the layout places them.
     DataGrid = new ValueGridView(client);
@@ -624,11 +629,19 @@ void frmMain::HSplitter_MouseUp() {
 
 bool frmMain::eventFilter(QObject* watched, QEvent* e) {
     // Ctrl+C, X, Z and Y inside a text box copy, cut, undo and redo its text; the menu commands on
-    // these keys act only when no text box has the focus.
-    if (e->type() == QEvent::ShortcutOverride && isEditingKey(static_cast<QKeyEvent*>(e)) &&
-        qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr) {
-        e->accept();
-        return false;
+    // these keys act when no text box has the focus. A read-only box has nothing to cut, undo or
+    // redo, so there the menu commands act; its Ctrl+C stays its own copy unless Edit > Copy
+    // serves that box (the settings text).
+    if (e->type() == QEvent::ShortcutOverride && isEditingKey(static_cast<QKeyEvent*>(e))) {
+        if (const auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+            const bool copy = static_cast<QKeyEvent*>(e)->key() == Qt::Key_C;
+            if (box->isReadOnly() && (!copy || box == txtTavoSettings)) {
+                e->ignore(); // not the box's: the menu's shortcut goes ahead
+                return true;
+            }
+            e->accept();
+            return false;
+        }
     }
     if (watched == HSplitter) {
         switch (e->type()) {

@@ -6,7 +6,9 @@
 #include "model/context.h"
 #include "platform/prompt.h"
 #include "platform/qt/box_button.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/dialog_look.h"
+#include "platform/qt/fit_text.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/qt/skin_label.h"
 
@@ -92,7 +94,8 @@ void frmSettings::createControls() {
     StartCell = new QLineEdit(QStringLiteral("A1"), this);
     StartCell->setObjectName(QStringLiteral("StartCell"));
     StartCell->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(240,240,240); color: black; }"));
-    placeTwips(StartCell, 2760, 1320, 735, 285);
+    placeTwips(StartCell, 2760, 1320, 855, 285); // room for cells such as AAB1500
+    keepTextWhole(StartCell);
     StartCell->installEventFilter(this);
 
     const auto row = [this](const char* label, const QString& text, const char* box, int32_t top, QLabel*& l,
@@ -120,6 +123,7 @@ void frmSettings::createControls() {
     placeTwips(boxCancel, 2040, 5160, 1215, 375);
     connect(boxOK, &BoxButton::clicked, this, &frmSettings::boxOK_Click);
     connect(boxCancel, &BoxButton::clicked, this, &frmSettings::boxCancel_Click);
+    bindDialogKeys(this, boxOK, [this] { boxCancel_Click(); });
 }
 
 void frmSettings::Form_Load() {
@@ -244,7 +248,9 @@ bool frmSettings::eventFilter(QObject* watched, QEvent* e) {
         if (key == 0) return false; // arrows, Delete, Home...: no character
         const int32_t typed = key;
         StartCell_KeyPress(key);
-        if (typed == 13 || key == 8) return false;
+        // Return checks the box's text and is used up there: it does not also press OK.
+        if (typed == 13) return true;
+        if (key == 8) return false;
         if (key != 0) StartCell->insert(QString(QChar(key)));
         return true;
     }

@@ -1,6 +1,7 @@
 #include "link/calibration_warning.h"
 
 #include "platform/qt/box_button.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/dialog_look.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/qt/skin_label.h"
@@ -35,6 +36,8 @@ dlgCalibrationWarning::dlgCalibrationWarning(Silence silence, std::function<void
     boxOK->setObjectName(QStringLiteral("boxOK"));
     placeTwips(boxOK, (kClientWidth - 1215) / 2, 1590, 1215, 375);
     connect(boxOK, &BoxButton::clicked, this, &dlgCalibrationWarning::boxOK_Click);
+    // Escape goes as the title bar's close does: hidden, nothing silenced.
+    bindDialogKeys(this, boxOK, [this] { hide(); });
     Form_Load();
 }
 

@@ -2,6 +2,7 @@
 
 #include "link/tab_strip.h"
 #include "platform/qt/box_button.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/dialog_look.h"
 #include "platform/qt/skin_label.h"
 
@@ -178,6 +179,7 @@ void frmTavoSettings::createControls() {
         b->setFixedSize(twipsToPx(kButtonWidth), twipsToPx(kButtonHeight));
     connect(OKBox, &BoxButton::clicked, this, &frmTavoSettings::OKBox_Click);
     connect(CancelBox, &BoxButton::clicked, this, &frmTavoSettings::CancelBox_Click);
+    bindDialogKeys(this, OKBox, [this] { CancelBox_Click(); });
 
     // Both pages share one place, sized for the larger of them whichever is shown.
     for (QWidget* page : {fraGeneral, fraUnits}) {

@@ -11,7 +11,9 @@
 namespace {
 constexpr size_t kChunk = 1 << 16;
 
-[[noreturn]] void fail(const std::string& what) {
+// The reason names no path: the temporary file is hidden from the user and a link's target is
+// not the name he chose. The caller names his file.
+[[noreturn]] void fail(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
@@ -35,7 +37,7 @@ SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
     const bool exists = ::stat(path_.c_str(), &target) == 0;
     if (exists && ((target.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0)) {
         errno = EACCES;
-        fail(path_ + " is write-protected");
+        fail("the file is write-protected");
     }
     // Same folder as the target, so the rename cannot cross file systems; a short name, so a
     // target whose name is as long as the folder allows still gets one.
@@ -43,7 +45,7 @@ SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     fd_ = ::mkstemp(name.data());
-    if (fd_ < 0) fail("cannot create " + pattern);
+    if (fd_ < 0) fail("no file can be made in its folder");
     tmpPath_ = name.data();
     // mkstemp makes the file private; give it the mode a plainly created file would have.
     mode_t mask = ::umask(0);
@@ -84,7 +86,7 @@ void SafeFileWriter::flush() {
         ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail("cannot write " + tmpPath_);
+            fail("the file could not be written");
         }
         p += n;
         left -= static_cast<size_t>(n);
@@ -94,18 +96,20 @@ void SafeFileWriter::flush() {
 
 void SafeFileWriter::commit() {
     flush();
-    if (::fsync(fd_) != 0) fail("cannot write " + tmpPath_);
+    if (::fsync(fd_) != 0) fail("the file could not be written");
     if (::close(fd_) != 0) {
+        const int err = errno;
         fd_ = -1;
         ::unlink(tmpPath_.c_str());
-        fail("cannot write " + tmpPath_);
+        errno = err;
+        fail("the file could not be written");
     }
     fd_ = -1;
     if (::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
         int err = errno;
         ::unlink(tmpPath_.c_str());
         errno = err;
-        fail("cannot replace " + path_);
+        fail("the written file could not be put in its place");
     }
     // Make the rename itself durable.
     int dir = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY);

@@ -1,6 +1,7 @@
 // Saving a file without ever losing the old one: the new bytes go to a temporary file in the same
 // folder, which is flushed to disk and only then renamed over the target. A crash, a full disk or
-// an error while writing leaves the old file as it was.
+// an error while writing leaves the old file as it was. Errors are std::system_error whose text
+// gives the step and the system's reason but no path: the caller names the file the user chose.
 #pragma once
 
 #include <string>

@@ -22,6 +22,8 @@ class BoxButton : public QWidget {
     // The kept drawing; sized to the box when drawn.
     const QImage& picture() const { return picture_; }
     QImage& picture() { return picture_; }
+    // Presses the button as a click on it does.
+    void click() { emit clicked(); }
 
   signals:
     void clicked();

@@ -1,6 +1,7 @@
 #include "app/layout.h"
 #include "app/link_glue.h"
 #include "app/port_list_box.h"
+#include "app/settings_dialog.h"
 #include "link/core/sensors.h"
 #include "link/status_logic.h"
 #include "link/status_window.h"
@@ -209,6 +210,23 @@ class CaptionsFit : public MainWindowFixture {
     static int textWidth(const QWidget* w, const QString& text) {
         return w->fontMetrics().horizontalAdvance(text);
     }
+    // Shows text in box and tells whether all of it is in view: with the cursor at either end the
+    // other end has not scrolled away, and both ends lie inside the box.
+    static ::testing::AssertionResult shownWhole(QLineEdit* box, const QString& text) {
+        box->setText(text);
+        const auto cursorAt = [box](int position) {
+            box->setCursorPosition(position);
+            box->grab(); // the box scrolls to its cursor when it paints
+            return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        };
+        const int start = cursorAt(0), end = cursorAt(static_cast<int>(text.size()));
+        const int advance = textWidth(box, text);
+        if (start >= 0 && end < box->width() && end - start >= advance - 1)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << text.toStdString() << ": ends at " << start << " and " << end << ", needs " << advance
+               << " in a box " << box->width() << " wide, font " << box->font().pointSizeF() << " pt";
+    }
 };
 
 TEST_F(CaptionsFit, inTheMainWindowAndTheStatusWindow) {
@@ -244,6 +262,24 @@ TEST_F(CaptionsFit, inTheMainWindowAndTheStatusWindow) {
                   f.txtChartInfo[i]->contentsRect().width() - 4)
             << f.txtChartInfo[i]->text().toStdString();
     EXPECT_LE(textWidth(f.sbPanels[0], QStringLiteral("Started waiting for data")), f.sbPanels[0]->width());
+
+    // Texts set at run time, up to the longest each box can get: the log holds at most 32767
+    // exposures; a start cell is typed with at most eight characters or taken from the
+    // spreadsheet, whose last cell is XFD1048576. A short text gets the full size back.
+    const double full = f.txtExposure->font().pointSizeF();
+    for (const char* text : {"1 of 1", "6360 of 6360", "32767 of 32767"})
+        EXPECT_TRUE(shownWhole(f.txtExposure, QString::fromLatin1(text)));
+    for (const char* text : {"A1", "AAB1500", "WWW99999", "XFD1048576"})
+        EXPECT_TRUE(shownWhole(f.StartCell, QString::fromLatin1(text)));
+    EXPECT_TRUE(shownWhole(f.txtExposure, QStringLiteral("3 of 12")));
+    EXPECT_EQ(f.txtExposure->font().pointSizeF(), full);
+    // The settings dialog shows the default start cell in a box of its own.
+    MainSession& s = f.session();
+    frmSettings settings({&s.ctx, &s.settings, &prompt, s.deviceSource, s.dataFolder}, &f);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    for (const char* text : {"AAB1500", "WWW99999", "XFD1048576"})
+        EXPECT_TRUE(shownWhole(settings.StartCell, QString::fromLatin1(text)));
 
     // Port names: whole when they fit; else shortened in the middle, the COM number kept in view
     // and the whole name in the tool tip.

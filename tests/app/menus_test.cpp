@@ -448,12 +448,6 @@ TEST_F(Menus, shortcutsOfEditingKeysStayWithAFocusedTextBox) {
     EXPECT_EQ(f.txtComment->text(), QStringLiteral("tube 2")) << "the box's own undo";
     QTest::keyClick(f.txtComment, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(log().ExpCount(), 1) << "no test exposure, undo or redo of an exposure";
-    // A read-only box keeps them too.
-    f.txtChartInfo[1]->show();
-    focus(f.txtChartInfo[1]);
-    QTest::keyClick(f.txtChartInfo[1], Qt::Key_X, Qt::ControlModifier);
-    QTest::keyClick(f.txtChartInfo[1], Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(log().ExpCount(), 1);
 
     // Away from the text boxes the same keys are the menu commands.
     focus(f.comboboxPorts);
@@ -463,6 +457,43 @@ TEST_F(Menus, shortcutsOfEditingKeysStayWithAFocusedTextBox) {
     EXPECT_EQ(log().ExpCount(), 3) << "Ctrl+X: test exposure";
     QTest::keyClick(f.comboboxPorts, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(log().ExpCount(), 2) << "Ctrl+Z: undo";
+}
+
+// A read-only box edits nothing: the keys that would edit text are the menu commands there, and
+// Ctrl+C in the settings text is Edit > Copy of that box.
+TEST_F(Menus, readOnlyBoxesLeaveTheCommandKeysToTheMenu) {
+    frmMain& f = startWith({"record_v600_rf.txt", "record_v600_mammography.txt"});
+    for (QLineEdit* box : {f.txtTavoSettings, f.txtChartInfo[1]}) {
+        SCOPED_TRACE(box == f.txtTavoSettings ? "settings text" : "chart notice");
+        ASSERT_TRUE(box->isReadOnly());
+        box->show(); // the notice shows only for some exposures
+        const int32_t count = log().ExpCount();
+        focus(box);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(log().ExpCount(), count - 1) << "Ctrl+Z: undo";
+        QTest::keyClick(box, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(log().ExpCount(), count) << "Ctrl+Y: redo";
+        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(log().ExpCount(), count + 1) << "Ctrl+X: test exposure";
+    }
+
+    // Ctrl+C in the settings text: its selection, even an empty one, replaces the clipboard.
+    focus(f.txtTavoSettings);
+    f.txtTavoSettings->setSelection(4, 15);
+    setClipboard(QStringLiteral("before"));
+    QTest::keyClick(f.txtTavoSettings, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), f.txtTavoSettings->selectedText());
+    EXPECT_FALSE(clipboard().isEmpty());
+    f.txtTavoSettings->deselect();
+    QTest::keyClick(f.txtTavoSettings, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), QString()) << "the empty selection, as Edit > Copy puts it";
+    // A read-only box that Edit > Copy does not serve copies its own selection.
+    f.txtChartInfo[1]->show();
+    focus(f.txtChartInfo[1]);
+    f.txtChartInfo[1]->setText(QStringLiteral("notice"));
+    f.txtChartInfo[1]->selectAll();
+    QTest::keyClick(f.txtChartInfo[1], Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), QStringLiteral("notice"));
 }
 
 } // namespace

@@ -100,6 +100,7 @@ TEST_F(PictureFixture, aSaveThatCannotBeWrittenSaysWhyAndKeepsTheEarlierFile) {
     EXPECT_EQ(prompt.calls[0].text.rfind("Error saving file " + impossible + "\r\n", 0), 0u)
         << prompt.calls[0].text;
     EXPECT_NE(prompt.calls[0].text.find("Not a directory"), std::string::npos) << prompt.calls[0].text;
+    EXPECT_EQ(prompt.calls[0].text.find(".saving-"), std::string::npos) << "no hidden temporary name";
     EXPECT_EQ(prompt.calls[0].icon, platform::MsgIcon::Stop);
 
     // A write that fails half way (the file-size limit stands in for a full disk): the earlier file
@@ -119,6 +120,8 @@ TEST_F(PictureFixture, aSaveThatCannotBeWrittenSaysWhyAndKeepsTheEarlierFile) {
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_EQ(prompt.calls.size(), 2u);
     EXPECT_EQ(prompt.calls[1].text.rfind("Error saving file " + old + "\r\n", 0), 0u) << prompt.calls[1].text;
+    EXPECT_NE(prompt.calls[1].text.find("File too large"), std::string::npos) << prompt.calls[1].text;
+    EXPECT_EQ(prompt.calls[1].text.find(".saving-"), std::string::npos) << prompt.calls[1].text;
     EXPECT_EQ(TempDir::read(old), "earlier file");
     EXPECT_EQ(dir.names().size(), 2u) << "plain and old.bmp only";
 }

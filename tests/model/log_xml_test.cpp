@@ -529,6 +529,9 @@ TEST_F(XmlLogFixture, failedSaveKeepsTheOldFileAndTheChangedMark) {
         ASSERT_EQ(prompt.calls.size(), 1u);
         EXPECT_EQ(prompt.calls[0].text.rfind("Error saving file " + path + "\r\n", 0), 0u);
         EXPECT_NE(prompt.calls[0].text.find(c.why), std::string::npos) << prompt.calls[0].text;
+        // The user's file is the only one named: not the hidden temporary file beside it.
+        EXPECT_EQ(prompt.calls[0].text.find(".saving-"), std::string::npos) << prompt.calls[0].text;
+        EXPECT_EQ(prompt.calls[0].text.find(path, 18 + path.size()), std::string::npos) << "named once";
         // Only a file that was there is spoken of.
         EXPECT_EQ(prompt.calls[0].text.find("previous file was left unchanged") != std::string::npos,
                   !old.empty());

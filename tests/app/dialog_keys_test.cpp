@@ -1,0 +1,249 @@
+// The keyboard in every dialog whose buttons are drawn: Return and Enter press the default button,
+// Escape cancels, and a focused control that uses Return for itself keeps it. Keys and clicks are
+// real events on the focused widget, as a user's would be.
+#include "main_window_fixture.h"
+
+#include "app/about_dialog.h"
+#include "app/fdd_dialog.h"
+#include "app/settings_dialog.h"
+#include "app/settings_file.h"
+#include "excel/columns.h"
+#include "link/calibration_warning.h"
+#include "link/tavo_settings_dialog.h"
+#include "model/context.h"
+#include "platform/qt/box_button.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class DialogKeys;
+
+// One dialog: opened with a change made by the user that OK keeps and Cancel drops.
+struct DialogCase {
+    const char* name;
+    std::function<void(DialogKeys&)> openAndChange;
+    std::function<void(DialogKeys&)> expectOk;
+    std::function<void(DialogKeys&)> expectCancel;
+};
+
+class DialogKeys : public MainWindowFixture {
+  protected:
+    ProgramContext ctx;
+    SettingsFile file;
+    clsTavoConfiguration config; // 13 zero bytes
+    std::vector<std::pair<int32_t, std::string>> silenced;
+    std::unique_ptr<QWidget> dialog;
+
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        file.setPath(dataFile("mirelon.ini"));
+    }
+
+    // Shows the dialog as its command does (modal ones without their own event loop) and waits
+    // until it has the keyboard.
+    template <class D> D& show(std::unique_ptr<D> d) {
+        D& ref = *d;
+        dialog = std::move(d);
+        dialog->show();
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        return ref;
+    }
+    template <class D> D& as() { return *static_cast<D*>(dialog.get()); }
+
+    // The key goes where the user's would: to the focused control, else to the window.
+    void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        if (target == nullptr || target->window() != dialog.get()) target = dialog.get();
+        QTest::keyClick(target, key, mods);
+    }
+    void selectAllAndType(QLineEdit* box, const QString& text) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+    }
+    std::string storedSettingsValue(const char* key) const {
+        return file.ReadIniValue("Settings", key, "<none>");
+    }
+
+    // Every dialog with drawn buttons. A member, so the lambdas reach the fixture through t.
+    std::vector<DialogCase> cases() {
+        return {
+            {"About", [](DialogKeys& t) { t.show(std::make_unique<frmAbout>()); },
+             [](DialogKeys& t) { EXPECT_EQ(t.as<frmAbout>().result(), QDialog::Accepted); },
+             [](DialogKeys& t) { EXPECT_EQ(t.as<frmAbout>().result(), QDialog::Rejected); }},
+            {"FDD compensation",
+             [](DialogKeys& t) {
+                 t.ctx.gFDDCompensation = false;
+                 t.ctx.gFDDMeasuredDistance = t.ctx.gFDDCalculatedDistance = 1000;
+                 auto& d = t.show(std::make_unique<frmFDDCompensation>(t.ctx, t.prompt));
+                 QTest::mouseClick(d.chkEnable, Qt::LeftButton, {}, QPoint(6, d.chkEnable->height() / 2));
+                 t.selectAllAndType(d.txtMeasured, QStringLiteral("800")); // the focus stays there
+             },
+             [](DialogKeys& t) {
+                 EXPECT_TRUE(t.ctx.gFDDCompensation);
+                 EXPECT_EQ(t.ctx.gFDDMeasuredDistance, 800);
+                 EXPECT_EQ(t.as<frmFDDCompensation>().result(), QDialog::Accepted);
+             },
+             [](DialogKeys& t) {
+                 EXPECT_FALSE(t.ctx.gFDDCompensation);
+                 EXPECT_EQ(t.ctx.gFDDMeasuredDistance, 1000);
+             }},
+            {"Settings",
+             [](DialogKeys& t) {
+                 t.ctx.PlaySound = false;
+                 t.ctx.StartCol = 1;
+                 t.file.SaveSettings(t.ctx);
+                 t.ctx.StartCol = 5; // changed in the main window, not saved
+                 SettingsDialogServices s{&t.ctx, &t.file, &t.prompt, [&t] { return t.devices; },
+                                          t.dataFolder()};
+                 auto& d = t.show(std::make_unique<frmSettings>(std::move(s)));
+                 QTest::mouseClick(d.checkPlaySound, Qt::LeftButton); // ticks it and takes the focus
+                 ASSERT_TRUE(d.checkPlaySound->isChecked());
+             },
+             [](DialogKeys& t) {
+                 EXPECT_TRUE(t.ctx.PlaySound);
+                 EXPECT_EQ(t.ctx.StartCol, 5);
+                 EXPECT_EQ(t.storedSettingsValue("PlaySound"), "True");
+             },
+             [](DialogKeys& t) {
+                 EXPECT_FALSE(t.ctx.PlaySound);
+                 EXPECT_EQ(t.ctx.StartCol, 1) << "Cancel reads the settings file back";
+                 EXPECT_EQ(t.storedSettingsValue("PlaySound"), "False");
+             }},
+            {"Instrument Settings",
+             [](DialogKeys& t) {
+                 auto& d = t.show(std::make_unique<frmTavoSettings>());
+                 d.SetConfig(&t.config);
+                 QTest::mouseClick(d.enmBackLight->button(2), Qt::LeftButton, {}, QPoint(6, 6));
+             },
+             [](DialogKeys& t) {
+                 auto& d = t.as<frmTavoSettings>();
+                 EXPECT_TRUE(d.Ok);
+                 d.GetConfig(&t.config);
+                 EXPECT_EQ(t.config.BackLightMenuIndex, 2);
+             },
+             [](DialogKeys& t) { EXPECT_FALSE(t.as<frmTavoSettings>().Ok); }},
+            {"Calibration warning",
+             [](DialogKeys& t) {
+                 auto& d = t.show(
+                     std::make_unique<dlgCalibrationWarning>([&t](int32_t serial, const std::string& date) {
+                         t.silenced.emplace_back(serial, date);
+                     }));
+                 d.EdSerial = 77;
+                 d.EdCalibrated = vb::DateSerial(2020, 5, 1);
+                 d.RefreshInfo();
+                 QTest::mouseClick(d.chkShowAgain, Qt::LeftButton, {},
+                                   QPoint(6, d.chkShowAgain->height() / 2));
+                 ASSERT_TRUE(d.chkShowAgain->isChecked());
+             },
+             [](DialogKeys& t) {
+                 EXPECT_EQ(t.silenced, (std::vector<std::pair<int32_t, std::string>>{{77, "2020-05-01"}}));
+             },
+             [](DialogKeys& t) {
+                 EXPECT_TRUE(t.silenced.empty()) << "hidden without writing";
+                 EXPECT_TRUE(t.as<dlgCalibrationWarning>().chkShowAgain->isChecked());
+             }},
+        };
+    }
+};
+
+TEST_F(DialogKeys, returnAndEnterPressTheDefaultButtonEscapeCancels) {
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool ok;
+    };
+    const Key keys[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, true},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, false},
+    };
+    for (const DialogCase& c : cases())
+        for (const Key& k : keys) {
+            SCOPED_TRACE(std::string(c.name) + ", " + k.name);
+            silenced.clear();
+            c.openAndChange(*this);
+            ASSERT_TRUE(dialog->isVisible());
+            press(k.key, k.mods);
+            EXPECT_FALSE(dialog->isVisible());
+            (k.ok ? c.expectOk : c.expectCancel)(*this);
+            EXPECT_TRUE(prompt.calls.empty()) << prompt.calls.front().text;
+            dialog.reset();
+        }
+}
+
+TEST_F(DialogKeys, keysWithCtrlOrAltAreNotTheDialogs) {
+    for (const DialogCase& c : cases())
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(c.name);
+            c.openAndChange(*this);
+            press(key, Qt::ControlModifier);
+            EXPECT_TRUE(dialog->isVisible());
+            dialog.reset();
+        }
+}
+
+// The start cell box checks its text on Return; that Return does not also press OK.
+TEST_F(DialogKeys, theStartCellBoxKeepsItsReturn) {
+    ctx.StartCol = ctx.StartRow = 1;
+    file.SaveSettings(ctx);
+    SettingsDialogServices s{&ctx, &file, &prompt, [this] { return devices; }, dataFolder()};
+    auto& d = show(std::make_unique<frmSettings>(std::move(s)));
+
+    selectAllAndType(d.StartCell, QStringLiteral("b7"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.startColumn(), 2);
+    EXPECT_EQ(d.startRow(), 7);
+    EXPECT_EQ(ctx.StartRow, 1) << "nothing stored before OK";
+    EXPECT_TRUE(prompt.calls.empty());
+
+    // An invalid cell: the complaint, the box keeps the focus and the dialog stays.
+    selectAllAndType(d.StartCell, QStringLiteral("ab"));
+    prompt.script({platform::MsgResult::Ok});
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(prompt.texts(), (std::vector<std::string>{excel::kInvalidStartCell}));
+    EXPECT_EQ(d.startRow(), 7);
+
+    // From the box, Escape still cancels.
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(ctx.StartRow, 1);
+}
+
+// An open list takes Return (choose the entry) and Escape (close the list) for itself.
+TEST_F(DialogKeys, anOpenListKeepsReturnAndEscape) {
+    auto& d = show(std::make_unique<frmTavoSettings>());
+    d.SetConfig(&config);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Escape");
+        QTest::mouseClick(d.cbxTrigDelay, Qt::LeftButton);
+        QAbstractItemView* list = d.cbxTrigDelay->view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+        const int before = d.cbxTrigDelay->currentIndex();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 2000));
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+        EXPECT_EQ(d.cbxTrigDelay->currentIndex(), key == Qt::Key_Return ? before + 1 : before);
+    }
+    // The closed list has no use for Return: it presses OK.
+    ASSERT_EQ(QApplication::focusWidget(), d.cbxTrigDelay);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(d.Ok);
+    d.GetConfig(&config);
+    EXPECT_EQ(config.TriggDelayMenuIndex, 1);
+}
+
+} // namespace
