@@ -95,6 +95,7 @@ void SafeFileWriter::flush() {
 void SafeFileWriter::commit() {
     flush();
     if (::fsync(fd_) != 0) fail("cannot write " + tmpPath_);
+    const std::optional<FileIdentity> written = fileIdentityOf(fd_);
     if (::close(fd_) != 0) {
         fd_ = -1;
         ::unlink(tmpPath_.c_str());
@@ -107,6 +108,7 @@ void SafeFileWriter::commit() {
         errno = err;
         fail("cannot replace " + path_);
     }
+    written_ = written;
     // Make the rename itself durable.
     int dir = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
@@ -115,8 +117,9 @@ void SafeFileWriter::commit() {
     }
 }
 
-void writeFileSafely(const std::string& path, std::string_view bytes) {
+std::optional<FileIdentity> writeFileSafely(const std::string& path, std::string_view bytes) {
     SafeFileWriter w(path);
     w.write(bytes);
     w.commit();
+    return w.written();
 }
