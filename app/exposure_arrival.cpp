@@ -4,6 +4,7 @@
 #include "model/context.h"
 #include "model/data.h"
 #include "model/exposure.h"
+#include "model/stored_records.h"
 #include "model/temp_file.h"
 #include "platform/sound.h"
 
@@ -35,12 +36,14 @@ bool ExposureArrival::ProcessIncomingExposure(const std::string& record) {
     clsData& data = log_();
 
     // The record goes to the recovery file before anything else, so that a crash after the
-    // instrument got its ACK (and dropped the record) cannot lose it.
-    secureInStore(record);
+    // instrument got its ACK (and dropped the record) cannot lose it; with the time its exposures
+    // get, which recovery gives back.
+    const vb::Date received = storedTime(vb::Now());
+    secureInStore(record, received);
     store_.SetLastFilePath(data.FileName());
     writeIncomingFile(record);
 
-    data.ParseData(record, true, true);
+    data.ParseData(record, true, true, received);
     auto newest = [&data] { return data.Exposure(data.ExpCount()); };
 
     calibrationWarning();
@@ -62,8 +65,8 @@ bool ExposureArrival::ProcessIncomingExposure(const std::string& record) {
     return result;
 }
 
-bool ExposureArrival::secureInStore(const std::string& record) {
-    store_.PutStr(record);
+bool ExposureArrival::secureInStore(const std::string& record, vb::Date received) {
+    store_.PutStr(storedRecordEntry(record, received));
     try {
         store_.Save();
         storeFailing_ = false;

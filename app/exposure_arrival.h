@@ -64,9 +64,10 @@ class ExposureArrival {
     void PlaySoundError();
 
     // The steps that a record taken in by other means (Help > Test Exposure) shares with a received
-    // one. secureInStore appends the record to the recovery store and writes the store; false when
-    // it could not be written (the user is told, see StoreFailed).
-    bool secureInStore(const std::string& record);
+    // one. secureInStore appends the record, with the time it was received (see storedTime), to
+    // the recovery store and writes the store; false when it could not be written (the user is
+    // told, see StoreFailed).
+    bool secureInStore(const std::string& record, vb::Date received);
     // The sound of the newest exposure (when sounds are on) and its automatic spreadsheet export.
     void announceNewest();
 

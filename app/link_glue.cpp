@@ -171,6 +171,14 @@ clsData& LinkGlue::gData() {
     return *w_.session().gData;
 }
 
+void LinkGlue::UndoExp() {
+    w_.session().UndoExp();
+}
+
+void LinkGlue::RedoExp() {
+    w_.session().RedoExp();
+}
+
 void LinkGlue::statusWindowClosed() {
     w_.mnuViewStatus->setChecked(false);
 }

@@ -77,6 +77,8 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
 
     // --- StatusHost ---
     clsData& gData() override;
+    void UndoExp() override;
+    void RedoExp() override;
     void statusWindowClosed() override;
     void SetIcon(QWidget* window) override;
 

@@ -140,8 +140,26 @@ bool MainSession::mnuFileSaveAs_Click() {
     return command.ok() && saveLogAs();
 }
 
+std::string MainSession::changedOnDiskText(const std::string& file) {
+    return "The file " + file +
+           " was changed by another program after Mirelon opened or saved it.\r\n\r\nReplace it with "
+           "this log? What the other program wrote to it would be lost.\r\n\r\nYes: replace the "
+           "file.\r\nNo: save this log under another name.\r\nCancel: do not save.";
+}
+
 bool MainSession::saveLog() {
     if (gData->FileName().empty()) return saveLogAs();
+    if (gData->FileChangedOnDisk()) {
+        switch (prompt_.messageBox(changedOnDiskText(gData->FileName()), MsgButtons::YesNoCancel,
+                                   MsgIcon::Exclamation, "Mirelon")) {
+        case MsgResult::Yes:
+            break;
+        case MsgResult::No:
+            return saveLogAs();
+        default:
+            return false;
+        }
+    }
     pointer(11);
     bool saved = false;
     {

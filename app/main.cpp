@@ -16,6 +16,7 @@ int main(int argc, char* argv[]) {
     }
 
     frmMain w;
+    if (w.dataFolderInUse()) return 1; // another Mirelon works on this data folder
     w.show();
     return app.exec();
 }

@@ -2,8 +2,10 @@
 
 #include "excel/columns.h"
 #include "model/data.h"
+#include "model/stored_records.h"
 #include "model/temp_file.h"
 #include "model/xl_formats.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/prompt.h"
 #include "platform/registry.h"
@@ -36,6 +38,21 @@ MainSession::MainSession(platform::Prompt& prompt, std::string folder)
 
 MainSession::~MainSession() = default;
 
+std::string MainSession::alreadyRunningText(const std::string& folder) {
+    return "Mirelon is already running with the data folder " + folder +
+           ".\r\n\r\nOnly one Mirelon at a time can use this folder, which holds the settings and the "
+           "exposures not yet saved. Please use the Mirelon that is running.";
+}
+
+bool MainSession::claimDataFolder() {
+    dataFolder = platform::dataFolder();
+    folderLock_ = std::make_unique<platform::FolderLock>(dataFolder);
+    if (folderLock_->status() != platform::FolderLock::Status::InUse) return true;
+    folderLock_.reset();
+    prompt_.messageBox(alreadyRunningText(dataFolder), MsgButtons::Ok, MsgIcon::Exclamation, "Mirelon");
+    return false;
+}
+
 void MainSession::createLog() {
     gData = std::make_unique<clsData>(ctx);
     gData->DataChanged(false);
@@ -66,7 +83,7 @@ void MainSession::moveOldSettingsFile() const {
 }
 
 void MainSession::resolveDataFolder() {
-    dataFolder = platform::dataFolder();
+    if (dataFolder.empty()) dataFolder = platform::dataFolder();
     moveOldSettingsFile();
     settingsFilePath = dataFolder + "/mirelon.ini";
     incomingExposureFile = dataFolder + "/incomingexposure.tmp";
@@ -136,6 +153,7 @@ void MainSession::clearRecoveryStore() {
     if (!tempFile || recoveryPending_) return;
     try {
         tempFile->Clear();
+        undoneSinceStoreClear_.clear();
     } catch (const std::system_error&) {
         // A store file that cannot be deleted is offered again at the next start; nothing is lost.
     }
@@ -147,9 +165,16 @@ bool MainSession::timeTempLoad_Timer() {
         MsgResult::Yes) {
         RecoverUnsavedExposures();
     } else {
+        // Only the records found at start-up go: one received while the question was open is
+        // the log's and stays in the store.
+        const size_t older = recovered_.size();
         recovered_.clear();
         recoveryPending_ = false;
-        clearRecoveryStore();
+        try {
+            tempFile->DropFirst(older);
+        } catch (const std::system_error&) {
+            // Left as it is: offered again at the next start, nothing lost.
+        }
     }
     return true;
 }
@@ -167,23 +192,31 @@ void MainSession::RecoverUnsavedExposures() {
             OpenFile(last);
     }
     pointer(11);
-    static const std::string endTag = "</Tavo>";
     const std::string text = std::move(recovered_);
     recovered_.clear();
-    size_t start = 0;
-    for (;;) {
+    // Each with the time it was received (records of an older store get the time of now).
+    for (const StoredRecord& r : storedRecords(text)) {
         pointer(11);
-        const size_t end = text.find(endTag, start);
-        const std::string record =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        // The text after the last record's end tag is no record unless it holds a root element.
-        if (record.find("<Tavo ") != std::string::npos) gData->ParseData(record + endTag, true, false);
-        if (end == std::string::npos) break;
-        start = end + endTag.size();
+        gData->ParseData(r.text, true, false, r.received);
     }
     recoveryPending_ = false;
     pointer(0);
     if (Update_Data) Update_Data();
+}
+
+void MainSession::UndoExp() {
+    const size_t before = gData->Redo().size();
+    gData->UndoExp();
+    if (gData->UndoRedoMirelon && gData->Redo().size() > before)
+        undoneSinceStoreClear_.insert(gData->Redo().back().get());
+}
+
+void MainSession::RedoExp() {
+    if (!gData->CanRedo()) return;
+    const clsData::ExpRef e = gData->Redo().back();
+    gData->RedoExp();
+    if (!gData->UndoRedoMirelon) return; // it never left the log
+    if (undoneSinceStoreClear_.erase(e.get()) == 0 && SecureExposure) SecureExposure(*e);
 }
 
 bool MainSession::Form_QueryUnload() {
@@ -197,4 +230,6 @@ void MainSession::Form_Unload() {
     ctx.ShowLargeValues = viewLargeValues;
     ctx.ShowChart = viewChart;
     settings.SaveSettings(ctx);
+    // Done with the folder: another program may take it from here.
+    folderLock_.reset();
 }

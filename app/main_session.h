@@ -13,12 +13,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 class clsData;
+class clsExposure;
 class clsTempFile;
 class clsXlFormats;
 namespace platform {
+class FolderLock;
 class Prompt;
 class RegistryStore;
 } // namespace platform
@@ -83,7 +86,11 @@ class MainSession {
     // Told when the busy flag changes, so the receive poll stays out while the log is replaced or saved.
     std::function<void(bool)> BusyChanged;
 
-    // Start-up, in the order the window calls them.
+    // Start-up, in the order the window calls them. First of all the data folder is claimed for
+    // this program alone: false when another program holds it (the user has been told; start-up
+    // must stop without touching anything in the folder). A folder that cannot be locked at all is
+    // used as before.
+    bool claimDataFolder();
     void createLog();         // a new empty log with both undo switches on
     void createFormats();     // the output formats
     void resolveDataFolder(); // data folder, old settings file moved in, file paths, registry store
@@ -123,6 +130,14 @@ class MainSession {
     bool SavePrompt();
     bool fileCommandRunning() const { return commandRunning_; }
 
+    // Undo and Redo of the log (the Exposure menu and the status window). An exposure brought
+    // back that was taken back before the log was last saved is in no file and no longer in the
+    // recovery store: it goes into the store again (SecureExposure).
+    void UndoExp();
+    void RedoExp();
+    // Puts an exposure's record into the recovery store with its receive time.
+    std::function<void(const clsExposure&)> SecureExposure;
+
     // Closing: true keeps the window open.
     bool Form_QueryUnload();
     // Shutdown: clears the recovery store, stores recent files and settings (the link's port
@@ -131,6 +146,11 @@ class MainSession {
 
     static const char* const RecoverText;
     static const char* const SaveQuestion;
+    // Asked before a save over a file that another program changed: Yes writes over it, No saves
+    // under another name, Cancel saves nothing.
+    static std::string changedOnDiskText(const std::string& file);
+    // Told to a second program started on a data folder in use.
+    static std::string alreadyRunningText(const std::string& folder);
 
   private:
     void setBusy(bool value) {
@@ -179,11 +199,15 @@ class MainSession {
     void moveOldSettingsFile() const;
 
     platform::Prompt& prompt_;
+    std::unique_ptr<platform::FolderLock> folderLock_;
     NoExcel noExcel_;
     bool commandRunning_ = false;
     // The records the store held at start-up, until the offer is answered.
     std::string recovered_;
     bool recoveryPending_ = false;
+    // Exposures taken back (in the log itself) since the recovery store was last cleared: the store
+    // still holds them, or the file saved before the clear does.
+    std::set<const clsExposure*> undoneSinceStoreClear_;
     // The Open and Save As dialogs start at the name last chosen in either.
     std::string dialogFileName_;
 };

@@ -118,6 +118,10 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent) {
     sound_ = services.sound;
     session_ = std::make_unique<MainSession>(*prompt_, services.programFolder);
     session_->deviceSource = std::move(services.devices);
+    if (!session_->claimDataFolder()) {
+        dataFolderInUse_ = true;
+        return;
+    }
     session_->SetMousePointer = [this](int32_t p) { SetMousePointer(p); };
     session_->DisplayCaption = [this] { DisplayCaption(); };
     session_->DoEvents = [] { QCoreApplication::processEvents(); };
@@ -444,13 +448,13 @@ void frmMain::Update_Data() {
 }
 
 void frmMain::mnuExposureUndo_Click() {
-    session_->gData->UndoExp();
+    session_->UndoExp();
     RefreshStatusAndUndoMenus(0);
     Update_Data();
 }
 
 void frmMain::mnuExposureRedo_Click() {
-    session_->gData->RedoExp();
+    session_->RedoExp();
     RefreshStatusAndUndoMenus(0);
     Update_Data();
     if (frmStatus* f = link_->status().loaded()) f->LastExpCount += 1;
@@ -691,6 +695,10 @@ void frmMain::resizeEvent(QResizeEvent* e) {
 }
 
 void frmMain::closeEvent(QCloseEvent* e) {
+    if (dataFolderInUse_) { // never started: nothing of the folder is this window's to write
+        e->accept();
+        return;
+    }
     // A long open lets events in; a save asked for now would write the part read so far over the
     // file being read. The window closes, with its question, once the command is over.
     if (!unloaded_ && session_->fileCommandRunning()) {

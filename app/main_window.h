@@ -57,6 +57,9 @@ class frmMain : public QMainWindow {
     ~frmMain() override;
 
     MainSession& session() { return *session_; }
+    // Another program holds the data folder: this window did not start (the user was told) and
+    // must not be shown; the program ends.
+    bool dataFolderInUse() const { return dataFolderInUse_; }
     // The link to the instrument (engine, timers, status window) and the exposure display.
     LinkGlue& link() { return *link_; }
     ExposureDisplay& display() { return *display_; }
@@ -215,6 +218,7 @@ class frmMain : public QMainWindow {
     bool splitterDrag_ = false;
     bool highBandwidth_ = false; // Measure > High Bandwidth: the chart's waveforms unfiltered
     bool unloaded_ = false;
+    bool dataFolderInUse_ = false;
     bool closeWaiting_ = false;
     qint64 lastWheel_ = -1;
 };

@@ -3,9 +3,13 @@
 // progress bar of a long open.
 #include "app/main_window.h"
 
+#include "app/exposure_arrival.h"
 #include "app/exposure_display.h"
 #include "app/link_glue.h"
 #include "link/status_window.h"
+#include "model/exposure.h"
+#include "model/stored_records.h"
+#include "model/temp_file.h"
 #include "platform/prompt.h"
 
 #include <QLabel>
@@ -63,4 +67,11 @@ void frmMain::bindFileCommands() {
     };
     s.HideChartInfo = [this] { display_->ShowChartInfo(0); };
     s.Form_Resize = [this] { ArrangeControls(); };
+    s.SecureExposure = [this](const clsExposure& e) {
+        const auto* day = std::get_if<vb::Date>(&e.ExpDate);
+        const auto* time = std::get_if<vb::Date>(&e.ExpTime);
+        const vb::Date received = storedTime(day && time ? *day + *time : vb::Now());
+        if (link_->arrival().secureInStore(e.ExposureData(), received))
+            session_->tempFile->SetLastFilePath(session_->gData->FileName());
+    };
 }

@@ -10,6 +10,7 @@
 #include "app/navigator.h"
 #include "app/settings_dialog.h"
 #include "model/data.h"
+#include "model/stored_records.h"
 #include "model/temp_file.h"
 #include "platform/prompt.h"
 #include "platform/qt/open_document.h"
@@ -325,8 +326,9 @@ void frmMain::LoadTestExposure() {
 
     // Into the recovery file at once, as a received record goes (the exposure is in the log only).
     ExposureArrival& arrival = link_->arrival();
-    if (arrival.secureInStore(record + "\r\n")) s.tempFile->SetLastFilePath(s.gData->FileName());
-    s.gData->ParseData(record, chkDbgCrc->isChecked(), true);
+    const vb::Date received = storedTime(vb::Now());
+    if (arrival.secureInStore(record, received)) s.tempFile->SetLastFilePath(s.gData->FileName());
+    s.gData->ParseData(record, chkDbgCrc->isChecked(), true, received);
     Update_Data();
     arrival.announceNewest();
     RefreshStatusAndUndoMenus(0);

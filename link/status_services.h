@@ -2,9 +2,10 @@
 // to the instrument, and the main window's log and refresh. Tests give recording fakes.
 #pragma once
 
+#include "model/data.h"
+
 #include <cstdint>
 
-class clsData;
 class QWidget;
 
 // The main window's command functions that the selectors use. Their outcome is not tested: a
@@ -22,6 +23,10 @@ class StatusHost {
     virtual ~StatusHost() = default;
     // The exposure log in use (the main window replaces it on New and Open).
     virtual clsData& gData() = 0;
+    // Takes back the newest exposure, or brings back the one last taken back, as the Exposure menu
+    // does; a spreadsheet that refuses throws.
+    virtual void UndoExp() { gData().UndoExp(); }
+    virtual void RedoExp() { gData().RedoExp(); }
     // Shows the newest exposure after an undo or redo.
     virtual void Update_Data() = 0;
     // The user closed the status window: uncheck View > status.

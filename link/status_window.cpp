@@ -324,7 +324,7 @@ void frmStatus::cbxWaveFormLenght_Click(int index) {
 void frmStatus::imgUndo_PictureClick(int index) {
     if (index != 0) return;
     try {
-        host_.gData().UndoExp();
+        host_.UndoExp();
     } catch (...) {
         // The spreadsheet refused the undo; the log is as it was, and the window shows it so.
     }
@@ -337,7 +337,7 @@ void frmStatus::imgRedo_PictureClick(int index) {
     clsData& log = host_.gData();
     const int32_t before = log.ExpCount();
     try {
-        log.RedoExp();
+        host_.RedoExp();
     } catch (...) {
         // The spreadsheet refused the redo; the log is as it was.
     }

@@ -19,6 +19,12 @@ clsData::ExpRef clsData::Exposure(int32_t n) const {
     return data[static_cast<size_t>(n - 1)];
 }
 
+bool clsData::FileChangedOnDisk() const {
+    if (!fileIdentity_) return false;
+    const std::optional<FileIdentity> now = fileIdentityOf(fileName_);
+    return now && *now != *fileIdentity_;
+}
+
 void clsData::RemoveExposure(int32_t exp) {
     if (exp < 1 || exp > ExpCount()) return;
     data.erase(data.begin() + (exp - 1));
@@ -114,7 +120,7 @@ bool clsData::decodeInto(clsExposure& e, const std::string& b, bool FromFile, bo
     }
 }
 
-void clsData::ParseData(const std::string& b, bool CheckCRC, bool CanUndo) {
+void clsData::ParseData(const std::string& b, bool CheckCRC, bool CanUndo, std::optional<vb::Date> received) {
     using NumberType = decltype(clsExposure::Number);
     int32_t vi = 0;
     for (;;) {
@@ -124,7 +130,7 @@ void clsData::ParseData(const std::string& b, bool CheckCRC, bool CanUndo) {
         e->Number = static_cast<NumberType>(ExpCount() + 1);
         const bool decoded = decodeInto(*e, b, false, CheckCRC, vi);
         vi = e->ValueIndexSelect + 1;
-        const vb::Date now = vb::Now();
+        const vb::Date now = received ? *received : vb::Now();
         const double day = std::floor(now);
         e->ExpDate = vb::Date(day);
         e->ExpTime = vb::Date(now - day);

@@ -4,12 +4,15 @@
 // log_xml.cpp and log_csv.cpp.
 #pragma once
 
+#include "model/file_identity.h"
+#include "platform/numbers.h"
 #include "platform/prompt.h"
 
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,7 +44,15 @@ class clsData {
     bool DataChanged() const { return !data.empty() && changed_; }
     void DataChanged(bool changed) { changed_ = changed; }
     const std::string& FileName() const { return fileName_; }
-    void FileName(const std::string& Name) { fileName_ = Name; }
+    // Another name forgets what the log knew of its file (see FileChangedOnDisk).
+    void FileName(const std::string& Name) {
+        if (Name != fileName_) fileIdentity_.reset();
+        fileName_ = Name;
+    }
+    // True when the file FileName is no longer the one this log last read or wrote: another
+    // program changed or replaced it since. False for a file that is gone (writing it loses
+    // nothing) and for a log that has neither read nor written its file.
+    bool FileChangedOnDisk() const;
     // n outside 1..ExpCount: std::out_of_range.
     ExpRef Exposure(int32_t n) const;
     // Moves whenever an exposure joins or leaves the log, so a caller can tell that the log
@@ -63,8 +74,10 @@ class clsData {
     void UndoExp();
     void RedoExp();
     // Decodes one received record into one exposure (or one per reading of a light record) and
-    // appends it. A decoding failure never escapes: the exposure is kept in error state 6.
-    void ParseData(const std::string& b, bool CheckCRC = true, bool CanUndo = false);
+    // appends it. A decoding failure never escapes: the exposure is kept in error state 6. The
+    // exposures are stamped with the time the record was received, now when it is not given.
+    void ParseData(const std::string& b, bool CheckCRC = true, bool CanUndo = false,
+                   std::optional<vb::Date> received = std::nullopt);
 
     // Files. The savers write a temporary file beside the target and rename it over the target,
     // so the old file survives any failure; they return true on success, clear the changed mark
@@ -107,6 +120,8 @@ class clsData {
     ProgramContext& ctx_;
     bool changed_ = false;
     std::string fileName_;
+    // The file as this log last read or wrote it.
+    std::optional<FileIdentity> fileIdentity_;
     std::string FileText;
     int32_t ElementStart = 0;
     int32_t ElementEnd = 0;

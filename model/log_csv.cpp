@@ -62,7 +62,7 @@ std::string clsData::AsCSV() const {
 
 bool clsData::SaveDataToFileCSV() {
     try {
-        writeFileSafely(fileName_, AsCSV());
+        fileIdentity_ = writeFileSafely(fileName_, AsCSV());
     } catch (const std::exception& ex) {
         saveFailed(ex);
         return false;

@@ -198,6 +198,7 @@ bool clsData::SaveDataToFileXML() {
         SafeFileWriter out(fileName_);
         writeXml(out);
         out.commit();
+        fileIdentity_ = out.written();
     } catch (const std::exception& ex) {
         saveFailed(ex);
         return false;
@@ -249,11 +250,14 @@ int32_t clsData::LoadDataFromFile() {
     }
     changed_ = false;
     std::string text;
+    // Taken before reading: a change while the file is read shows at the next save.
+    const std::optional<FileIdentity> seen = fileIdentityOf(fileName_);
     if (!readWholeFile(fileName_, text) || text.empty()) {
         message("Error open file, the file " + fileName_ + " could not be read",
                 platform::MsgIcon::Exclamation);
         return -1;
     }
+    fileIdentity_ = seen;
     // Positions are 32-bit, as the file format has always had them.
     if (text.size() >= static_cast<size_t>(INT32_MAX) - 64) {
         message("Error open file, the file " + fileName_ + " is too large", platform::MsgIcon::Exclamation);

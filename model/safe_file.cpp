@@ -97,6 +97,7 @@ void SafeFileWriter::flush() {
 void SafeFileWriter::commit() {
     flush();
     if (::fsync(fd_) != 0) fail("the file could not be written");
+    const std::optional<FileIdentity> written = fileIdentityOf(fd_);
     if (::close(fd_) != 0) {
         const int err = errno;
         fd_ = -1;
@@ -111,6 +112,7 @@ void SafeFileWriter::commit() {
         errno = err;
         fail("the written file could not be put in its place");
     }
+    written_ = written;
     // Make the rename itself durable.
     int dir = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
@@ -119,8 +121,9 @@ void SafeFileWriter::commit() {
     }
 }
 
-void writeFileSafely(const std::string& path, std::string_view bytes) {
+std::optional<FileIdentity> writeFileSafely(const std::string& path, std::string_view bytes) {
     SafeFileWriter w(path);
     w.write(bytes);
     w.commit();
+    return w.written();
 }

@@ -4,6 +4,9 @@
 // gives the step and the system's reason but no path: the caller names the file the user chose.
 #pragma once
 
+#include "model/file_identity.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +23,9 @@ class SafeFileWriter {
     void write(std::string_view bytes);
     // Flushes, syncs and renames over the target; throws std::system_error on failure.
     void commit();
+    // After commit: the identity of the file written (taken before the rename, so a change
+    // by another program right after it cannot slip in unnoticed).
+    const std::optional<FileIdentity>& written() const { return written_; }
 
     const std::string& temporaryPath() const { return tmpPath_; }
 
@@ -31,7 +37,8 @@ class SafeFileWriter {
     std::string tmpPath_;
     std::string buffer_;
     int fd_ = -1;
+    std::optional<FileIdentity> written_;
 };
 
-// Writes a whole text at once through a SafeFileWriter.
-void writeFileSafely(const std::string& path, std::string_view bytes);
+// Writes a whole text at once through a SafeFileWriter; the identity of the file written.
+std::optional<FileIdentity> writeFileSafely(const std::string& path, std::string_view bytes);

@@ -1,5 +1,6 @@
 #include "model/temp_file.h"
 
+#include "model/safe_file.h"
 #include "platform/registry.h"
 
 #include <cerrno>
@@ -62,15 +63,13 @@ int32_t clsTempFile::Save() {
     return 0;
 }
 
-int32_t clsTempFile::Load() {
-    if (file_.empty()) return -1;
-    Fd f{::open(file_.c_str(), O_RDONLY | O_CLOEXEC)};
+namespace {
+// The file's bytes; a missing file reads as empty.
+std::string readBytes(const std::string& path) {
+    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (f.fd < 0) {
-        if (errno == ENOENT) {
-            buffer_.clear();
-            return 0;
-        }
-        fail("cannot open " + file_);
+        if (errno == ENOENT) return {};
+        fail("cannot open " + path);
     }
     std::string bytes;
     char chunk[1 << 16];
@@ -78,12 +77,31 @@ int32_t clsTempFile::Load() {
         ssize_t n = ::read(f.fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail("cannot read " + file_);
+            fail("cannot read " + path);
         }
         if (n == 0) break;
         bytes.append(chunk, static_cast<size_t>(n));
     }
-    buffer_ = std::move(bytes);
+    return bytes;
+}
+} // namespace
+
+int32_t clsTempFile::Load() {
+    if (file_.empty()) return -1;
+    buffer_ = readBytes(file_);
+    return 0;
+}
+
+int32_t clsTempFile::DropFirst(size_t n) {
+    if (file_.empty()) return -1;
+    const std::string bytes = readBytes(file_);
+    if (bytes.size() > n) {
+        writeFileSafely(file_, std::string_view(bytes).substr(n));
+    } else if (buffer_.empty()) {
+        Clear();
+    } else if (::unlink(file_.c_str()) != 0 && errno != ENOENT) {
+        fail("cannot delete " + file_);
+    }
     return 0;
 }
 

@@ -33,6 +33,11 @@ class clsTempFile {
     // Replaces the buffer with the file's bytes (a missing file reads as empty): 0, or -1 without
     // a file path. A read error throws std::system_error and keeps the buffer.
     int32_t Load();
+    // Removes the file's first n bytes (records the user chose not to recover) and keeps what was
+    // appended after them; with nothing left, and nothing in the buffer, it is Clear. The file is
+    // replaced whole, so a crash meanwhile leaves it as it was before or after. 0, or -1 without a
+    // file path; a file error throws std::system_error and leaves the file as it was.
+    int32_t DropFirst(size_t n);
     void SetLastFilePath(const std::string& path);
     std::string GetLastFilePath() const;
     static std::string ErrorText(int32_t val);

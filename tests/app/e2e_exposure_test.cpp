@@ -1,6 +1,7 @@
 // Exposure records from the simulated instrument through the whole program: the link collects
 // them, the arrival answers and logs them, the display shows them.
 #include "e2e_fixture.h"
+#include "support/stored_texts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -45,7 +46,7 @@ TEST_F(ExposureOnSim, aValidRecordIsAcknowledgedOnceLoggedShownAndSecured) {
     EXPECT_EQ(w->txtExposure->text().toStdString(), "1 of 1");
 
     // Secured before the answer: the recovery file holds the record, the raw file too.
-    EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), rec);
+    EXPECT_EQ(storedTexts(TempDir::read(dataFile("exposures.tmp"))), std::vector<std::string>{rec});
     EXPECT_EQ(TempDir::read(dataFile("incomingexposure.tmp")), rec);
     EXPECT_EQ(sound.played, (std::vector<std::string>{"SOUND_OK"}));
 }

@@ -2,9 +2,12 @@
 // record arriving while a long log opens, or while the save question is open, and the program
 // killed and started again, three times over.
 #include "e2e_fixture.h"
+#include "support/stored_texts.h"
 
 #include "app/main_session.h"
+#include "model/stored_records.h"
 #include "model/temp_file.h"
+#include "platform/qt/box_button.h"
 #include "support/log_file.h"
 
 #include <QElapsedTimer>
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <sys/ioctl.h>
 #include <termios.h>
 
@@ -29,6 +33,18 @@ class LogFilesOnSim : public ProgramOnSim {
         writeLogFile(path, fixture("record_v600_rf.txt"), n);
         return path;
     }
+    // One record from the instrument, answered and in the log.
+    void receive(const std::string& name) {
+        const int32_t before = log().ExpCount();
+        instrument->sendRecord(fixture(name));
+        ASSERT_TRUE(
+            pumpUntil([&] { return lineHas(1) && log().ExpCount() == before + 1 && engine().idle(); }));
+        instrument->clearReceived();
+        // Back in the main window (the calibration warning took the focus).
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+    void pressCtrl(Qt::Key key) { QTest::keyClick(w->windowHandle(), key, Qt::ControlModifier); }
 };
 
 // The busy flag holds the poll off while the log is replaced: the record waits on the line and
@@ -63,7 +79,8 @@ TEST_F(LogFilesOnSim, aRecordArrivingWhileA500ExposureLogOpensGoesIntoTheOpenedL
     EXPECT_EQ(log().Exposure(501)->ExpSensor, sensor::Mammography);
     EXPECT_EQ(log().ExpSelected(), 501);
     EXPECT_TRUE(log().DataChanged());
-    EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), rec) << "secured, in the store of the new log";
+    EXPECT_EQ(storedTexts(TempDir::read(dataFile("exposures.tmp"))), std::vector<std::string>{rec})
+        << "secured, in the store of the new log";
 }
 
 // A modal question runs the event loop, so the receive poll goes on: an exposure that arrives
@@ -87,6 +104,101 @@ TEST_F(LogFilesOnSim, noToTheSaveQuestionNeverDropsAnExposureThatArrivedWhileItW
     EXPECT_TRUE(std::filesystem::exists(dataFile("exposures.tmp")));
 }
 
+// Another program writes the log's file between two saves: Ctrl+S asks before it writes over
+// that, and each answer does what it says.
+TEST_F(LogFilesOnSim, savingOverAFileAnotherProgramChangedAsksFirst) {
+    startLink();
+    receive("record_v600_rf.txt");
+    const std::string mine = programDir.file("log.xml");
+    prompt.scriptFiles({mine});
+    pressCtrl(Qt::Key_S);
+    ASSERT_EQ(log().FileName(), mine);
+    const std::string theirs = writeLogFile(mine, fixture("record_v600_mas.txt"), 3);
+    receive("record_v600_mammography.txt");
+
+    prompt.script({MsgResult::Cancel});
+    pressCtrl(Qt::Key_S);
+    ASSERT_EQ(prompt.calls.size(), 1u);
+    EXPECT_EQ(prompt.calls[0].text, MainSession::changedOnDiskText(mine));
+    EXPECT_EQ(prompt.calls[0].buttons, platform::MsgButtons::YesNoCancel);
+    EXPECT_EQ(TempDir::read(mine), theirs) << "Cancel writes nothing";
+    EXPECT_TRUE(log().DataChanged());
+    EXPECT_TRUE(std::filesystem::exists(dataFile("exposures.tmp")));
+
+    const std::string other = programDir.file("other.xml");
+    prompt.script({MsgResult::No});
+    prompt.scriptFiles({other});
+    pressCtrl(Qt::Key_S);
+    EXPECT_EQ(prompt.fileDialogs.back().title, "Save As");
+    EXPECT_EQ(TempDir::read(mine), theirs) << "No saves under another name";
+    EXPECT_EQ(log().FileName(), other);
+    EXPECT_FALSE(log().DataChanged());
+
+    TempDir::write(other, TempDir::read(other) + "\r\n");
+    receive("record_v600_rf.txt");
+    prompt.calls.clear();
+    prompt.script({MsgResult::Yes});
+    pressCtrl(Qt::Key_S);
+    ASSERT_EQ(prompt.calls.size(), 1u);
+    EXPECT_EQ(prompt.calls[0].text, MainSession::changedOnDiskText(other));
+    EXPECT_FALSE(log().DataChanged()) << "Yes writes over it";
+    ProgramContext ctx;
+    ScriptedPrompt quiet;
+    ctx.prompt = &quiet;
+    clsData reread(ctx);
+    reread.FileName(other);
+    EXPECT_EQ(reread.LoadDataFromFile(), 3);
+
+    // The file is the log's own again: the next save asks nothing.
+    receive("record_v600_mas.txt");
+    pressCtrl(Qt::Key_S);
+    EXPECT_EQ(prompt.calls.size(), 1u);
+    EXPECT_FALSE(log().DataChanged());
+}
+
+// Start pressed before the recovery question is answered: a record received while the question
+// is open belongs to the new log, whatever the answer, and stays in the store.
+TEST_F(LogFilesOnSim, aRecordReceivedBeforeTheRecoveryAnswerIsKeptWhateverTheAnswer) {
+    const std::string rf = fixture("record_v600_rf.txt"), mas = fixture("record_v600_mas.txt");
+    const std::string arriving = fixture("record_v600_mammography.txt");
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        SCOPED_TRACE(answer == MsgResult::Yes ? "Yes" : "No");
+        TempDir::write(dataFile("exposures.tmp"), rf + mas); // as an older version left it
+        prompt.calls.clear();
+        openWindow();
+        QTest::mouseClick(w->boxStartStop, Qt::LeftButton);
+        bool receivedMeanwhile = false;
+        prompt.onMessage = [&](const PromptCall& c) {
+            if (c.text != MainSession::RecoverText) return;
+            receivedMeanwhile =
+                pumpUntil([this] { return w->mnuTavoSettings->isEnabled() && engine().idle(); });
+            instrument->clearReceived();
+            instrument->sendRecord(arriving);
+            receivedMeanwhile = receivedMeanwhile && pumpUntil([this] {
+                                    return lineHas(1) && log().ExpCount() == 1 && engine().idle();
+                                });
+        };
+        prompt.script({answer});
+        ASSERT_TRUE(pumpUntil([this] { return !prompt.calls.empty() && !w->session().recoveryPending(); }));
+        prompt.onMessage = nullptr;
+        EXPECT_TRUE(receivedMeanwhile);
+        EXPECT_EQ(line(), (Bytes{kAck}));
+
+        std::vector<std::string> inStore;
+        for (const StoredRecord& r : storedRecords(TempDir::read(dataFile("exposures.tmp"))))
+            inStore.push_back(r.text);
+        if (answer == MsgResult::No) {
+            EXPECT_EQ(log().ExpCount(), 1);
+            EXPECT_EQ(inStore, (std::vector<std::string>{arriving})) << "only the older records went";
+        } else {
+            EXPECT_EQ(log().ExpCount(), 3);
+            ASSERT_EQ(inStore.size(), 3u);
+            EXPECT_EQ(inStore.back(), arriving);
+        }
+        w->boxStartStop_Click();
+    }
+}
+
 // The program killed (SIGKILL) after records were answered, started again, its recovery accepted,
 // more records received, killed again: every start finds exactly the exposures received so far.
 class CrashRecovery : public ::testing::Test {
@@ -99,8 +211,10 @@ class CrashRecovery : public ::testing::Test {
             o.currentSensor = 0x0001FF00;
             o.recordRetries = 0;
         });
+        // The fixtures' detector is calibrated long ago: its warning would take the focus.
         TempDir::write(folder.dataFolder() + "/mirelon.ini",
-                       "[Settings]\r\nCOM=" + std::to_string(kCom) + "\r\n");
+                       "[Settings]\r\nCOM=" + std::to_string(kCom) +
+                           "\r\n[SkipCalibrationWarning]\r\nED_67890=2024-03-05\r\n");
     }
     void TearDown() override {
         if (child.state() != QProcess::NotRunning) {
@@ -111,12 +225,17 @@ class CrashRecovery : public ::testing::Test {
     }
 
     // The number after "<word> " in the child's next line that starts so; -1 on timeout or exit.
+    // The stamp lines passed on the way are noted in stamps.
     int next(const std::string& word) {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 20000) {
             while (child.canReadLine()) {
                 const std::string line = child.readLine().trimmed().toStdString();
+                if (line.rfind("stamp ", 0) == 0) {
+                    const size_t at = line.find(' ', 6);
+                    stamps[std::stoi(line.substr(6))] = line.substr(at + 1);
+                }
                 if (line.rfind(word + " ", 0) == 0) return std::stoi(line.substr(word.size() + 1));
             }
             if (child.state() == QProcess::NotRunning) return -1;
@@ -137,6 +256,34 @@ class CrashRecovery : public ::testing::Test {
             n += r.what == "record" && r.byte == kAck;
         return n;
     }
+    void startChild() {
+        stamps.clear();
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(MIRELON_BIN_DIR "/mirelon-test-child"), {});
+        ASSERT_TRUE(child.waitForStarted());
+    }
+    // One record from the instrument, sent after the answer to the one before (as the instrument
+    // does), acknowledged and in the log.
+    void receive(const std::string& name) {
+        instrument->sendRecord(fixture(name));
+        ++received;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recordAnswers() == received; }, 10000)) << replyList();
+        EXPECT_EQ(next("count"), static_cast<int>(log.size()) + 1);
+        log.push_back(stamps[static_cast<int>(log.size()) + 1]);
+    }
+    // The user acts in the child's window; the exposures its log holds then.
+    int tell(const std::string& what) {
+        child.write((what + "\n").c_str());
+        return next("done");
+    }
+    void killChild() {
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished());
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        // The simulator keeps its end of the line open, so the dead program's exclusive claim on the
+        // terminal would outlive it; a real port is released when its last user goes.
+        ::ioctl(instrument->slaveFd(), TIOCNXCL);
+    }
     size_t storedRecords() const {
         const std::string s = TempDir::read(folder.dataFolder() + "/exposures.tmp");
         size_t n = 0;
@@ -148,36 +295,76 @@ class CrashRecovery : public ::testing::Test {
     sim::TempDataFolder folder;
     std::unique_ptr<sim::Instrument> instrument;
     QProcess child;
+    // The child's stamp lines by exposure; the records acknowledged so far, and the stamps of the
+    // exposures the child's log holds (as it reported them when each arrived).
+    std::map<int, std::string> stamps;
+    int received = 0;
+    std::vector<std::string> log;
 };
 
 TEST_F(CrashRecovery, everyStartAfterAKillRecoversExactlyTheExposuresReceived) {
-    const std::string records[] = {fixture("record_v600_rf.txt"), fixture("record_v600_mammography.txt")};
-    int received = 0;
     for (int start = 0; start < 4; ++start) { // the first start, then three crash-recover-receive cycles
         SCOPED_TRACE("start " + std::to_string(start));
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QStringLiteral(MIRELON_BIN_DIR "/mirelon-test-child"), {});
-        ASSERT_TRUE(child.waitForStarted());
+        startChild();
         ASSERT_EQ(next("ready"), received) << "recovered exactly what was received";
         EXPECT_EQ(storedRecords(), static_cast<size_t>(received)) << "the store holds each record once";
+        for (int i = 1; i <= received; ++i)
+            EXPECT_EQ(stamps[i], log[static_cast<size_t>(i - 1)]) << "exposure " << i << " keeps its time";
 
-        // One record at a time, each after the answer to the one before, as the instrument sends.
-        for (const std::string& r : records) {
-            instrument->sendRecord(r);
-            ++received;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return recordAnswers() == received; }, 10000)) << replyList();
-            EXPECT_EQ(next("count"), received);
-        }
+        receive("record_v600_rf.txt");
+        receive("record_v600_mammography.txt");
 
         // Each record reached the store before its ACK: nothing is lost by dying now.
-        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-        ASSERT_TRUE(child.waitForFinished());
-        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        killChild();
         EXPECT_EQ(storedRecords(), static_cast<size_t>(received));
-        // The simulator keeps its end of the line open, so the dead program's exclusive claim on the
-        // terminal would outlive it; a real port is released when its last user goes.
-        ::ioctl(instrument->slaveFd(), TIOCNXCL);
     }
+}
+
+// An exposure taken back, the log saved, the exposure brought back, the program killed: the
+// exposure is in no file, so the store must hold it.
+TEST_F(CrashRecovery, anExposureBroughtBackAfterASaveIsRecoveredAfterAKill) {
+    startChild();
+    ASSERT_EQ(next("ready"), 0);
+    receive("record_v600_rf.txt");
+    receive("record_v600_mammography.txt");
+    EXPECT_EQ(tell("undo"), 1);
+    const std::string saved = folder.dataFolder() + "/../log.xml";
+    EXPECT_EQ(tell("save " + saved), 1);
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(storedRecords(), 0u) << "the save cleared the store";
+    EXPECT_EQ(tell("redo"), 2);
+    EXPECT_EQ(storedRecords(), 1u);
+    killChild();
+
+    startChild();
+    ASSERT_EQ(next("ready"), 2) << "the saved exposure from the file, the redone one from the store";
+    EXPECT_EQ(stamps[2], log[1]) << "with the time it was received";
+}
+
+// A second program started on the data folder while the first receives: it says so and ends
+// without touching the store, and after the first one is killed every record it acknowledged
+// (before and after the second start) is recovered.
+TEST_F(CrashRecovery, aSecondProgramOnTheFolderEndsAndTheFirstOnesRecordsSurviveItsKill) {
+    startChild();
+    ASSERT_EQ(next("ready"), 0);
+    receive("record_v600_rf.txt");
+    receive("record_v600_mammography.txt");
+    const std::string stored = TempDir::read(folder.dataFolder() + "/exposures.tmp");
+    const std::string registry = TempDir::read(folder.dataFolder() + "/registry.ini");
+
+    QProcess second;
+    second.start(QStringLiteral(MIRELON_BIN_DIR "/mirelon-test-child"), {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 4);
+    EXPECT_TRUE(second.readAllStandardOutput().startsWith("in use: Mirelon is already running"));
+    EXPECT_EQ(TempDir::read(folder.dataFolder() + "/exposures.tmp"), stored);
+    EXPECT_EQ(TempDir::read(folder.dataFolder() + "/registry.ini"), registry);
+
+    receive("record_v600_mas.txt");
+    killChild();
+    startChild();
+    EXPECT_EQ(next("ready"), 3) << "every acknowledged record recovered";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "model/context.h"
 #include "model/data.h"
 #include "model/exposure.h"
+#include "model/stored_records.h"
 #include "model/temp_file.h"
 #include "platform/registry.h"
 #include "support/fake_excel.h"
@@ -74,6 +75,8 @@ struct ArrivalFixture : ::testing::Test {
         arrival.setSettings(&settings);
     }
     ~ArrivalFixture() override { vb::setClock(nullptr); }
+    // A record as the store holds it: received at the fixed time of the clock.
+    static std::string stored(const std::string& record) { return storedRecordEntry(record, gToday); }
 };
 
 TEST_F(ArrivalFixture, validRecord_isSecuredInTheRecoveryFileBeforeItIsAcked) {
@@ -85,7 +88,7 @@ TEST_F(ArrivalFixture, validRecord_isSecuredInTheRecoveryFileBeforeItIsAcked) {
 
     EXPECT_EQ(answer.bytes, std::vector<uint8_t>{kAnswerAck});
     ASSERT_EQ(answer.storeAtAnswer.size(), 1u);
-    EXPECT_EQ(answer.storeAtAnswer[0], rec);
+    EXPECT_EQ(answer.storeAtAnswer[0], stored(rec));
     ASSERT_EQ(log.ExpCount(), 1);
     EXPECT_EQ(log.Exposure(1)->ErrorType(), 0);
     EXPECT_EQ(TempDir::read(dir.file("incomingexposure.tmp")), rec);
@@ -99,7 +102,7 @@ TEST_F(ArrivalFixture, eachRecordReachesTheRecoveryFileBeforeItsAnswer) {
     arrival.ProcessIncomingExposure(a);
     arrival.ProcessIncomingExposure(b);
     ASSERT_EQ(answer.storeAtAnswer.size(), 2u);
-    EXPECT_EQ(answer.storeAtAnswer[1], a + b);
+    EXPECT_EQ(answer.storeAtAnswer[1], stored(a) + stored(b));
     EXPECT_EQ(TempDir::read(dir.file("incomingexposure.tmp")), b); // the latest record only
 }
 
@@ -109,7 +112,7 @@ TEST_F(ArrivalFixture, damagedRecord_isAnsweredWithNakAndStillLogged) {
     EXPECT_EQ(answer.bytes, std::vector<uint8_t>{kAnswerNak});
     ASSERT_EQ(log.ExpCount(), 1);
     EXPECT_EQ(log.Exposure(1)->ErrorType(), errortype::DamagedRecord);
-    EXPECT_EQ(TempDir::read(store.file()), rec);
+    EXPECT_EQ(TempDir::read(store.file()), stored(rec));
     EXPECT_EQ(sound.played, std::vector<std::string>{"SOUND_ERROR"});
 }
 
@@ -137,7 +140,7 @@ TEST_F(ArrivalFixture, lightRecordWithSeveralReadings_getsNoAnswerAndOneExposure
     ASSERT_EQ(log.ExpCount(), 3);
     for (int32_t i = 1; i <= 3; ++i)
         EXPECT_EQ(log.Exposure(i)->ValueIndexSelect, i);
-    EXPECT_EQ(TempDir::read(store.file()), readFixture("record_v600_light.txt"));
+    EXPECT_EQ(TempDir::read(store.file()), stored(readFixture("record_v600_light.txt")));
 }
 
 // A light record whose frame and checksum are sound but whose data cannot be decoded (a reading
@@ -218,7 +221,7 @@ TEST_F(ArrivalFixture, unwritableFiles_stillGiveTheAnswer) {
     const std::string rec = readFixture("record_v600_rf.txt");
     EXPECT_TRUE(a.ProcessIncomingExposure(rec));
     EXPECT_EQ(answer.bytes, std::vector<uint8_t>{kAnswerAck});
-    EXPECT_EQ(lost.GetStr(), rec); // kept for the next attempt
+    EXPECT_EQ(lost.GetStr(), stored(rec)); // kept for the next attempt
 }
 
 // A recovery file that cannot be written is told once per failure (with the file and the
@@ -244,7 +247,8 @@ TEST_F(ArrivalFixture, unwritableRecoveryFileIsToldOnceAndCaughtUpLater) {
     std::filesystem::remove(dir.file("plain"));
     std::filesystem::create_directory(dir.file("plain"));
     EXPECT_TRUE(a.ProcessIncomingExposure(rec));
-    EXPECT_EQ(TempDir::read(blocked.file()), rec + rec + rec) << "nothing kept back is lost";
+    EXPECT_EQ(TempDir::read(blocked.file()), stored(rec) + stored(rec) + stored(rec))
+        << "nothing kept back is lost";
     std::filesystem::remove_all(dir.file("plain"));
     TempDir::write(dir.file("plain"), "blocked again");
     a.ProcessIncomingExposure(rec);

@@ -11,6 +11,7 @@
 #include "platform/qt/qt_prompt.h"
 #include "platform/registry.h"
 #include "support/log_file.h"
+#include "support/stored_texts.h"
 
 #include <QAction>
 #include <QEvent>
@@ -450,7 +451,8 @@ TEST_F(LogFiles, anExposureAddedWhileALogOpensStaysInTheStore) {
         }
         QObject::disconnect(conn);
         ASSERT_EQ(log().ExpCount(), 21);
-        EXPECT_EQ(TempDir::read(store()), rec + "\r\n") << "only the exposure the new log holds";
+        EXPECT_EQ(storedTexts(TempDir::read(store())), std::vector<std::string>{rec})
+            << "only the exposure the new log holds";
         EXPECT_EQ(platform::RegistryStore(dataFile("registry.ini"))
                       .RegGetString(HKEY_LOCAL_MACHINE, kRegPath, "LastFile", "<missing>"),
                   path);

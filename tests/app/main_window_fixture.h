@@ -51,6 +51,7 @@ class MainWindowFixture : public ::testing::Test {
         s.sound = &sound;
         s.programFolder = programFolder.empty() ? programDir.path().string() : programFolder;
         s.devices = [this] { return devices; };
+        w.reset(); // one program per data folder: the one before ends first
         w = std::make_unique<frmMain>(std::move(s));
         return *w;
     }

@@ -13,6 +13,7 @@
 #include "platform/qt/qt_prompt.h"
 #include "platform/registry.h"
 #include "support/fake_excel.h"
+#include "support/stored_texts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -363,9 +364,9 @@ TEST_F(Menus, testExposureIsTakenInLikeAReceivedRecord) {
     // Undoable, and the Undo item says so at once.
     EXPECT_TRUE(f.mnuExposureUndo->isEnabled());
     EXPECT_EQ(f.mnuExposureUndo->text(), QStringLiteral("Undo Exposure"));
-    // In the recovery file right away, with CR LF after it; no copy as the last received record.
+    // In the recovery file right away; no copy as the last received record.
     const std::string test = TempDir::read(programDir.file("TestExposure.txt"));
-    EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), test + "\r\n");
+    EXPECT_EQ(storedTexts(TempDir::read(dataFile("exposures.tmp"))), std::vector<std::string>{test});
     EXPECT_FALSE(fs::exists(dataFile("incomingexposure.tmp")));
     EXPECT_TRUE(prompt.calls.empty());
 }

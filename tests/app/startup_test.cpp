@@ -10,6 +10,7 @@
 #include "platform/registry.h"
 #include "support/env_var.h"
 #include "support/log_file.h"
+#include "support/stored_texts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -209,7 +210,9 @@ TEST_F(StartUp, recoveredRecordsStayInTheStoreOnceAndArrivalsAppendOnlyThemselve
     ASSERT_EQ(f.session().gData->ExpCount(), 2);
     const std::string next = record("record_v600_mammography.txt");
     f.link().arrival().ProcessIncomingExposure(next);
-    EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), stored + next);
+    const std::string now = TempDir::read(dataFile("exposures.tmp"));
+    EXPECT_EQ(now.substr(0, stored.size()), stored);
+    EXPECT_EQ(storedTexts(now.substr(stored.size())), std::vector<std::string>{next});
 }
 
 // Records the log has not taken in exist only in the store: closing before the offer, or while
@@ -381,7 +384,9 @@ TEST_F(StartUp, aDataFolderNamedInOtherLettersHoldsEverything) {
     EXPECT_EQ(f.session().gData->ExpCount(), 2);
     const std::string next = record("record_v600_mammography.txt");
     f.link().arrival().ProcessIncomingExposure(next);
-    EXPECT_EQ(TempDir::read(folder + "/exposures.tmp"), stored + next);
+    const std::string now = TempDir::read(folder + "/exposures.tmp");
+    EXPECT_EQ(now.substr(0, stored.size()), stored);
+    EXPECT_EQ(storedTexts(now.substr(stored.size())), std::vector<std::string>{next});
     f.session().recentFiles->SavePath(programDir.file("x.xml"));
     EXPECT_TRUE(f.close());
     EXPECT_FALSE(std::filesystem::exists(folder + "/exposures.tmp"));
@@ -389,6 +394,43 @@ TEST_F(StartUp, aDataFolderNamedInOtherLettersHoldsEverything) {
     EXPECT_EQ(platform::RegistryStore(folder + "/registry.ini")
                   .RegGetString(HKEY_LOCAL_MACHINE, kRegPath, "RecentFile1"),
               programDir.file("x.xml"));
+}
+
+// A second program on the same data folder tells the user and ends before it reads or writes
+// anything there: the first one's store, settings and registry stay as they are, and the folder is
+// free again once the first one has closed.
+TEST_F(StartUp, aSecondWindowOnTheDataFolderIsToldAndTouchesNothing) {
+    const std::string stored = twoRecordsAndATail("");
+    TempDir::write(dataFile("exposures.tmp"), stored);
+    setLastFile("/logs/first.xml");
+    frmMain& first = start();
+    ScriptedPrompt secondPrompt;
+    MainServices s;
+    s.spreadsheet = &noOffice;
+    s.prompt = &secondPrompt;
+    s.sound = &sound;
+    s.programFolder = programDir.path().string();
+    s.devices = [this] { return devices; };
+    {
+        frmMain second(std::move(s));
+        EXPECT_TRUE(second.dataFolderInUse());
+        ASSERT_EQ(secondPrompt.calls.size(), 1u);
+        EXPECT_EQ(secondPrompt.calls[0].text, MainSession::alreadyRunningText(dataFolder()));
+        EXPECT_EQ(secondPrompt.calls[0].icon, MsgIcon::Exclamation);
+        EXPECT_EQ(secondPrompt.calls[0].title, "Mirelon");
+        EXPECT_FALSE(second.timeTempLoad.isActive()) << "no offer of the first one's records";
+        EXPECT_TRUE(second.close());
+    }
+    EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), stored);
+    EXPECT_EQ(lastFile(), "/logs/first.xml");
+    EXPECT_FALSE(std::filesystem::exists(dataFile("mirelon.ini"))) << "no settings written";
+
+    // The first one works on: its offer comes, and once it has closed the folder is free.
+    prompt.script({MsgResult::Yes, MsgResult::No});
+    ASSERT_TRUE(waitForPrompts(1));
+    EXPECT_EQ(first.session().gData->ExpCount(), 2);
+    EXPECT_TRUE(first.close());
+    EXPECT_FALSE(start().dataFolderInUse());
 }
 
 // Closing.

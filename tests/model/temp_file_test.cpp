@@ -162,3 +162,34 @@ TEST_F(TempFileFixture, takenTextLeavesTheFileAndIsNotAppendedAgain) {
 }
 
 } // namespace
+
+// Declining the recovery drops only the records found at start-up: what was appended since stays,
+// and only an empty store forgets the last file.
+TEST_F(TempFileFixture, droppingTheFirstBytesKeepsWhatWasAppendedAfterThem) {
+    struct Case {
+        const char* what;
+        std::string appended, buffered;
+        bool fileStays;
+        std::string lastFile;
+    };
+    const std::vector<Case> cases = {
+        {"nothing since", "", "", false, ""},
+        {"a record since", "<Tavo new></Tavo>", "", true, "/logs/now.xml"},
+        {"a record not yet written", "", "<Tavo kept></Tavo>", false, "/logs/now.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string older = "<Tavo a></Tavo><Tavo b></Tavo>";
+        TempDir::write(path, older + c.appended);
+        store.SetLastFilePath("/logs/now.xml");
+        store.TakeStr();
+        store.PutStr(c.buffered);
+        EXPECT_EQ(store.DropFirst(older.size()), 0);
+        EXPECT_EQ(std::filesystem::exists(path), c.fileStays);
+        if (c.fileStays) {
+            EXPECT_EQ(TempDir::read(path), c.appended);
+        }
+        EXPECT_EQ(store.GetStr(), c.buffered);
+        EXPECT_EQ(store.GetLastFilePath(), c.lastFile);
+    }
+}

@@ -1,23 +1,35 @@
 // The program's main window in a process of its own, for tests that end it the hard way (SIGKILL)
-// and start it again. It runs on the data folder that APPDATA names, answers Yes to the recovery
-// offer (every other question gets OK), starts the link on the COM setting and reports on stdout:
-// "ready N" once the link is up, N being the exposures the log then holds, and "count N" after
-// every change of that number, once the receive poll's tick that took the record in is over (the
-// instrument sends its next record only after that).
+// and start it again. It runs on the data folder that APPDATA names, answers Yes to every question
+// (the recovery offer, the append to the last used file), starts the link on the COM setting and
+// reports on stdout: "ready N" once the link is up, N being the exposures the log then holds, and
+// "count N" after every change of that number, once the receive poll's tick that took the record
+// in is over (the instrument sends its next record only after that). Before "ready" it reports
+// "stamp I D T" for each exposure I of the log, and before each "count" the newest one's: its date
+// and time (numbers of days with all their digits, or the texts of a log file). On a data folder
+// that another program holds it reports "in use: " and the message shown, and ends with 4.
+// Lines on stdin are what the user does, with real keys on the window: "undo" (Ctrl+Z), "redo"
+// (Ctrl+Y) and "save PATH" (Ctrl+S, PATH chosen in the Save As dialog); each is answered
+// "done N" with the exposures the log then holds.
 #include "app/link_glue.h"
 #include "app/main_window.h"
+#include "chart/tavo_chart.h"
 #include "excel/memory_sheets.h"
 #include "model/data.h"
+#include "model/exposure.h"
 #include "support/recording_sound.h"
 #include "support/scripted_prompt.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
 #include <cstdio>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -37,12 +49,30 @@ void say(const char* what, int n) {
     std::fflush(stdout);
 }
 
+std::string stampText(const ExpStamp& s) {
+    if (const auto* d = std::get_if<vb::Date>(&s)) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", *d);
+        return text;
+    }
+    if (const auto* t = std::get_if<std::string>(&s)) return *t;
+    return "-";
+}
+
+void sayStamp(const clsData& log, int i) {
+    const auto e = log.Exposure(i);
+    std::printf("stamp %d %s %s\n", i, stampText(e->ExpDate).c_str(), stampText(e->ExpTime).c_str());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     ScriptedPrompt prompt;
-    prompt.script({platform::MsgResult::Yes});
+    prompt.onMessage = [&prompt](const PromptCall& c) {
+        if (c.buttons == platform::MsgButtons::YesNo) prompt.script({platform::MsgResult::Yes});
+    };
     RecordingSound silence;
     excel::MemorySpreadsheet noOffice; // never the tester's own office
     MainServices services;
@@ -51,6 +81,11 @@ int main(int argc, char* argv[]) {
     services.sound = &silence;
     services.devices = [] { return std::vector<ports::SerialDevice>{}; };
     frmMain w(std::move(services));
+    if (w.dataFolderInUse()) {
+        std::printf("in use: %s\n", prompt.calls.empty() ? "" : prompt.calls.back().text.c_str());
+        std::fflush(stdout);
+        return 4;
+    }
     w.show();
 
     // The offer comes 500 ms after start-up, when the store holds records.
@@ -59,13 +94,47 @@ int main(int argc, char* argv[]) {
     w.boxStartStop_Click();
     if (!pumpUntil([&] { return w.mnuTavoSettings->isEnabled(); }, 10000)) return 3;
     int count = w.session().gData->ExpCount();
+    for (int i = 1; i <= count; ++i)
+        sayStamp(*w.session().gData, i);
     say("ready", count);
 
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const int now = w.session().gData->ExpCount();
-        if (now != count && w.link().engine().idle()) say("count", count = now);
+        if (now == count || !w.link().engine().idle()) return;
+        if (now > 0) sayStamp(*w.session().gData, now);
+        say("count", count = now);
     });
     watch.start(20);
+
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w)) return 5;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    std::string pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buf[512];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending.append(buf, static_cast<size_t>(n));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            const std::string line = pending.substr(0, end);
+            // Keys for the window's commands, not for a text box: the user clicks into the chart.
+            w.activateWindow();
+            if (!QTest::qWaitForWindowActive(&w)) std::fprintf(stderr, "child: the window is not active\n");
+            QTest::mouseClick(w.VectorDataChart, Qt::LeftButton);
+            QWindow* win = w.windowHandle();
+            if (line == "undo") QTest::keyClick(win, Qt::Key_Z, Qt::ControlModifier);
+            if (line == "redo") QTest::keyClick(win, Qt::Key_Y, Qt::ControlModifier);
+            if (line.rfind("save ", 0) == 0) {
+                prompt.scriptFiles({line.substr(5)});
+                QTest::keyClick(win, Qt::Key_S, Qt::ControlModifier);
+            }
+            count = w.session().gData->ExpCount();
+            say("done", count);
+        }
+    });
     return app.exec();
 }

@@ -1,0 +1,101 @@
+// The records in the recovery store's text: each with its receive time and exactly its bytes,
+// and stores written before the times were kept still read as they always were.
+#include "model/stored_records.h"
+
+#include "support/record_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+vb::Date noon() {
+    return vb::DateSerial(2026, 12, 15) + vb::TimeSerial(12, 0, 0);
+}
+
+TEST(StoredRecords, eachRecordComesBackExactlyWithItsTime) {
+    const vb::Date kNoon = noon();
+    const std::string rf = recordbuilder::readFixture("record_v600_rf.txt");
+    std::string cut = rf;
+    cut.resize(cut.find("</Tavo>"));
+    const std::vector<std::string> records = {
+        rf,
+        cut, // damaged: no end tag, so the old split would run it into the next one
+        std::string("<Tavo x>\0\xB5\xFF</Tavo>\r\n", 20),
+        "<Tavo y>a line <!--MirelonRecord Received=\"2026-12-15 12:00:00.000\" Length=\"3\"-->\r\nabc</Tavo>",
+        "",
+    };
+    std::string text;
+    for (size_t i = 0; i < records.size(); ++i)
+        text += storedRecordEntry(records[i], kNoon + static_cast<double>(i) / 86400.0);
+    const std::vector<StoredRecord> back = storedRecords(text);
+    ASSERT_EQ(back.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back[i].text, records[i]);
+        ASSERT_TRUE(back[i].received);
+        EXPECT_EQ(*back[i].received, storedTime(kNoon + static_cast<double>(i) / 86400.0));
+    }
+}
+
+TEST(StoredRecords, theTimeIsKeptToTheMillisecondAndGivenBackUnchanged) {
+    const vb::Date kNoon = noon();
+    const vb::Date t = kNoon + 0.1234567 / 86400.0;
+    const vb::Date kept = storedTime(t);
+    EXPECT_NEAR((kept - kNoon) * 86400.0, 0.123, 1e-6);
+    EXPECT_EQ(storedTime(kept), kept);
+    const std::string entry = storedRecordEntry("<Tavo a></Tavo>", t);
+    EXPECT_EQ(entry,
+              "<!--MirelonRecord Received=\"2026-12-15 12:00:00.123\" Length=\"15\"-->\r\n<Tavo a></Tavo>");
+    EXPECT_EQ(*storedRecords(entry).at(0).received, kept);
+    // Just before midnight rounds into the next day whole.
+    const vb::Date late = vb::DateSerial(2026, 12, 31) + (86400.0 - 0.0004) / 86400.0;
+    EXPECT_NE(storedRecordEntry("", late).find("\"2027-01-01 00:00:00.000\""), std::string::npos);
+}
+
+// Stores of earlier versions hold the records one after the other: split after each end tag, a
+// piece without a root element skipped, an unterminated last record given its end tag.
+TEST(StoredRecords, aStoreWithoutTimesIsReadAsBefore) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> records;
+    };
+    const std::vector<Case> cases = {
+        {"records and a tail",
+         "<Tavo a>1</Tavo>\r\n<Tavo b>2</Tavo>\r\n",
+         {"<Tavo a>1</Tavo>", "\r\n<Tavo b>2</Tavo>"}},
+        {"unterminated last record", "<Tavo a>1</Tavo><Tavo b>2", {"<Tavo a>1</Tavo>", "<Tavo b>2</Tavo>"}},
+        {"a line that only looks like a time line",
+         "<!--MirelonRecord Received=\"yesterday\" Length=\"5\"-->\r\n<Tavo a>1</Tavo>",
+         {"<!--MirelonRecord Received=\"yesterday\" Length=\"5\"-->\r\n<Tavo a>1</Tavo>"}},
+        {"nothing", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> texts;
+        for (const StoredRecord& r : storedRecords(c.text)) {
+            texts.push_back(r.text);
+            EXPECT_FALSE(r.received);
+        }
+        EXPECT_EQ(texts, c.records);
+    }
+}
+
+// An older store recovered and kept, then records of this version appended; and a record cut
+// short by the end of the program while it was written.
+TEST(StoredRecords, olderRecordsThenTimedOnesAndACutLastOne) {
+    const vb::Date kNoon = noon();
+    const std::string text = "<Tavo old>1</Tavo>\r\n" + storedRecordEntry("<Tavo new>2</Tavo>", kNoon) +
+                             storedRecordEntry("<Tavo cut>3</Tavo>", kNoon).substr(0, 80);
+    const std::vector<StoredRecord> back = storedRecords(text);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].text, "<Tavo old>1</Tavo>");
+    EXPECT_FALSE(back[0].received);
+    EXPECT_EQ(back[1].text, "<Tavo new>2</Tavo>");
+    EXPECT_EQ(back[1].received, storedTime(kNoon));
+    EXPECT_EQ(back[2].text.substr(0, 9), "<Tavo cut");
+    EXPECT_EQ(back[2].text.substr(back[2].text.size() - 7), "</Tavo>");
+    EXPECT_EQ(back[2].received, storedTime(kNoon));
+}
+
+} // namespace
