@@ -43,7 +43,7 @@ QString number(double v) {
 
 std::vector<double> ticks(double lo, double hi, int32_t divisions) {
     std::vector<double> out;
-    if (divisions < 1) divisions = 1;
+    divisions = axisDivisions(divisions);
     for (int32_t k = 0; k <= divisions; ++k)
         out.push_back(lo + (hi - lo) * k / divisions);
     return out;
@@ -202,8 +202,9 @@ ChartGeometry PlotSurface::geometryFor(QSize size) const {
             mn = r.minimum;
             mx = r.maximum;
         } else {
-            mn = s.Minimum;
-            mx = s.Maximum > s.Minimum ? s.Maximum : s.Minimum + 1;
+            const AxisRange r = fixedRange(s.Minimum, s.Maximum);
+            mn = r.minimum;
+            mx = r.maximum;
         }
     };
     range(ChartAxis::Y, g.yMin, g.yMax);
@@ -440,8 +441,18 @@ void PlotSurface::paintEvent(QPaintEvent*) {
     if (!cacheValid_ || cache_.size() != px) {
         cache_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
         cache_.setDevicePixelRatio(dpr);
-        QPainter cp(&cache_);
-        render(cp, size());
+        bool drawn = false;
+        {
+            QPainter cp(&cache_);
+            try {
+                render(cp, size());
+                drawn = true;
+            } catch (...) {
+                // Nothing may leave a paint handler: a chart that cannot be drawn shows the bare
+                // backdrop, and the next change of data or settings tries again.
+            }
+        }
+        if (!drawn) cache_.fill(backdrop_);
         cacheValid_ = true;
     }
     QPainter p(this);
