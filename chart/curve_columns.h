@@ -1,7 +1,11 @@
 // How a curve covers the plot's pixel columns. Row i (0-based) of n sits at x = left + (i + 0.5) *
-// width / n; the line from row to row covers, in each pixel column, the pixels between the lowest
-// and the highest y it reaches there. Keeping only that span per column draws exactly what the
-// full polyline draws, at the cost of one short bar per column however many rows the curve has.
+// width / n. A long curve is drawn as the polyline through, in each pixel column, the first, the
+// lowest, the highest and the last of the rows placed there, in row order: at most four points a
+// column however many rows the curve has. The lines from one column to the next are the curve's
+// own, and within a column the kept rows reach as high and as low as all of them, so with a pen
+// of one pixel it inks what the polyline through every row inks; with a wider round pen a row
+// left out could reach a neighbouring column a little further, by less than a pixel on real
+// waveforms. The hit test asks for the runs of pixels a pen covers per column.
 #pragma once
 
 #include <cstddef>
@@ -22,10 +26,19 @@ struct ColumnSpan {
     bool empty() const { return top > bottom; }
 };
 
-// values[k * stride] for k = 0..n-1; one span per pixel column of the plot (all empty for fewer
-// than two rows).
-std::vector<ColumnSpan> curveColumns(const double* values, std::ptrdiff_t stride, int32_t n,
-                                     const CurvePlacement& at);
+// The x of row i (0-based) of n.
+double curveX(const CurvePlacement& at, int32_t i, int32_t n);
 
-// The spans of a line drawn radius pixels thicker on every side (a pen 2 * radius + 1 wide).
-std::vector<ColumnSpan> thicken(const std::vector<ColumnSpan>& spans, int32_t radius);
+// The y of a value; a value that is no number sits at 0, and y stays within a range that any
+// drawing can take (a value far off the scale lies far outside the plot).
+double curveY(const CurvePlacement& at, double value);
+
+// values[k * stride] for k = 0..n-1: the rows to draw (0-based, in order) as above; none for
+// fewer than two rows (a line needs two).
+std::vector<int32_t> columnRows(const double* values, std::ptrdiff_t stride, int32_t n,
+                                const CurvePlacement& at);
+
+// values as above; per pixel column of the plot, the run of pixels whose centres lie within
+// penWidth / 2 of the polyline through every row (all empty for fewer than two rows).
+std::vector<ColumnSpan> curveColumns(const double* values, std::ptrdiff_t stride, int32_t n,
+                                     const CurvePlacement& at, double penWidth);

@@ -282,24 +282,26 @@ void PlotSurface::drawCurves(QPainter& p, const ChartGeometry& g, bool full) con
         const ChartSeriesSettings& s = seriesAt(c);
         if (s.Style != ChartPen::Solid) continue;
         const CurvePlacement at = placement(g, c);
-        const int32_t radius = penRadius(s);
+        // Every row a point of one polyline only for comparison; the chart draws a few rows a
+        // pixel column, which ink what every row would.
+        const double* values = data_.rowData() + (c - 1);
+        QPolygonF points;
+        const auto add = [&](int32_t i) {
+            points.append(
+                QPointF(curveX(at, i, n), curveY(at, values[static_cast<std::ptrdiff_t>(i) * data_.cols()])));
+        };
         if (full) {
-            // Every row a point of one polyline: what the column spans must look like.
-            QPolygonF points;
             points.reserve(n);
-            for (int32_t r = 1; r <= n; ++r)
-                points.append(
-                    QPointF(at.left + (r - 0.5) * at.columns / n, at.yAt0 + at.yPerUnit * data_.cell(r, c)));
-            p.setPen(QPen(s.Color, 2 * radius + 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawPolyline(points);
-            continue;
+            for (int32_t i = 0; i < n; ++i)
+                add(i);
+        } else {
+            const std::vector<int32_t> rows = columnRows(values, data_.cols(), n, at);
+            points.reserve(static_cast<qsizetype>(rows.size()));
+            for (int32_t i : rows)
+                add(i);
         }
-        const std::vector<ColumnSpan> spans =
-            thicken(curveColumns(data_.rowData() + (c - 1), data_.cols(), n, at), radius);
-        for (size_t k = 0; k < spans.size(); ++k)
-            if (!spans[k].empty())
-                p.fillRect(at.left + static_cast<int>(k), spans[k].top, 1, spans[k].bottom - spans[k].top + 1,
-                           s.Color);
+        p.setPen(QPen(s.Color, penPixels(s), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(points);
     }
     p.restore();
 }
@@ -315,9 +317,9 @@ CurvePlacement PlotSurface::placement(const ChartGeometry& g, int32_t series) co
     return at;
 }
 
-int32_t PlotSurface::penRadius(const ChartSeriesSettings& s) {
-    // Widths count half pixels: 5 draws a line three pixels wide.
-    return std::max(0, static_cast<int32_t>(std::lround(s.Width / 4.0 - 0.25)));
+int32_t PlotSurface::penPixels(const ChartSeriesSettings& s) {
+    // Widths count half pixels: 5 draws a line three pixels wide, 1 a line of one pixel.
+    return 2 * std::max(0, static_cast<int32_t>(std::lround(s.Width / 4.0 - 0.25))) + 1;
 }
 
 void PlotSurface::drawAxes(QPainter& p, const ChartGeometry& g) const {
@@ -485,9 +487,8 @@ ChartHit PlotSurface::hitTest(QPoint pos) const {
     for (int32_t c = 1; c <= data_.cols(); ++c) {
         const ChartSeriesSettings& s = seriesAt(c);
         if (s.Style != ChartPen::Solid) continue;
-        const std::vector<ColumnSpan> spans =
-            thicken(curveColumns(data_.rowData() + (c - 1), data_.cols(), n, placement(g, c)),
-                    penRadius(s) + kHitSlack);
+        const std::vector<ColumnSpan> spans = curveColumns(data_.rowData() + (c - 1), data_.cols(), n,
+                                                           placement(g, c), penPixels(s) + 2 * kHitSlack);
         const ColumnSpan& here = spans[static_cast<size_t>(std::clamp(column, 0, d.width() - 1))];
         if (!here.empty() && pos.y() >= here.top && pos.y() <= here.bottom) {
             hit.kind = chartpart::Point;
