@@ -2,10 +2,13 @@
 // width / n. A long curve is drawn as the polyline through, in each pixel column, the first, the
 // lowest, the highest and the last of the rows placed there, in row order: at most four points a
 // column however many rows the curve has. The lines from one column to the next are the curve's
-// own, and within a column the kept rows reach as high and as low as all of them, so with a pen
-// of one pixel it inks what the polyline through every row inks; with a wider round pen a row
-// left out could reach a neighbouring column a little further, by less than a pixel on real
-// waveforms. The hit test asks for the runs of pixels a pen covers per column.
+// own and the kept rows reach as high and as low as all of them, so each column shows what the
+// polyline through every row shows there, with two small differences: with the views'
+// three-pixel round pen a left-out row could reach into a neighbouring column a little further
+// than the kept ones, and where dozens of rows share a column the painter ends its one-pixel
+// lines a pixel or two differently at the tips of the many short lines than at those of the few
+// long ones. On recorded waveforms each column's top and bottom agree within a pixel with both
+// pens. The hit test asks for the runs of pixels a pen covers per column.
 #pragma once
 
 #include <cstddef>
