@@ -42,52 +42,31 @@ double curveX(const CurvePlacement& at, int32_t i, int32_t n) {
     return at.left + (i + 0.5) * at.columns / n;
 }
 
-std::vector<int32_t> columnRows(const double* values, std::ptrdiff_t stride, int32_t n,
-                                const CurvePlacement& at) {
-    std::vector<int32_t> rows;
-    if (n < 2 || values == nullptr) return rows;
-    const auto yOf = [&](int32_t i) { return curveY(at, values[static_cast<std::ptrdiff_t>(i) * stride]); };
-    int32_t first = 0, low = 0, high = 0, last = 0;
-    double column = std::floor(curveX(at, 0, n));
-    const auto keep = [&] {
-        int32_t kept[4] = {first, low, high, last};
-        std::sort(std::begin(kept), std::end(kept));
-        for (int32_t k : kept)
-            if (rows.empty() || rows.back() != k) rows.push_back(k);
-    };
-    for (int32_t i = 1; i < n; ++i) {
-        const double c = std::floor(curveX(at, i, n));
-        if (c != column) {
-            keep();
-            first = low = high = last = i;
-            column = c;
-            continue;
-        }
-        last = i;
-        const double y = yOf(i);
-        if (y < yOf(low)) low = i;
-        if (y > yOf(high)) high = i;
-    }
-    keep();
-    return rows;
-}
+namespace {
 
-std::vector<ColumnSpan> curveColumns(const double* values, std::ptrdiff_t stride, int32_t n,
-                                     const CurvePlacement& at, double penWidth) {
+// The runs per column of the segments of a curve, with or without those that cross a column edge
+// (listed in crossing instead).
+std::vector<ColumnSpan> runs(const double* values, std::ptrdiff_t stride, int32_t n, const CurvePlacement& at,
+                             double penWidth, std::vector<int32_t>* crossing) {
     const int64_t columns = std::max(at.columns, 0);
     std::vector<ColumnSpan> spans(static_cast<size_t>(columns));
     if (n < 2 || values == nullptr || columns == 0) return spans;
     const double radius = std::max(penWidth, 1.0) / 2;
-    const double step = static_cast<double>(columns) / n; // in columns, from the plot's left edge
     std::vector<Reach> reaches(spans.size());
-    double x0 = 0.5 * step, y0 = curveY(at, values[0]);
+    double x0 = curveX(at, 0, n), y0 = curveY(at, values[0]);
     for (int32_t i = 1; i < n; ++i) {
-        const double x1 = (i + 0.5) * step, y1 = curveY(at, values[static_cast<std::ptrdiff_t>(i) * stride]);
-        // Columns whose centre line (c + 0.5) the widened segment reaches.
-        const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(x0 - radius - 0.5)));
-        const int64_t last = std::min(columns - 1, static_cast<int64_t>(std::floor(x1 + radius - 0.5)));
-        for (int64_t c = first; c <= last; ++c)
-            reach(reaches[static_cast<size_t>(c)], x0, y0, x1, y1, c + 0.5, radius);
+        const double x1 = curveX(at, i, n), y1 = curveY(at, values[static_cast<std::ptrdiff_t>(i) * stride]);
+        if (crossing != nullptr && std::floor(x0) != std::floor(x1)) {
+            crossing->push_back(i - 1);
+        } else {
+            // Columns whose centre line (left + c + 0.5) the widened segment reaches.
+            const int64_t first =
+                std::max<int64_t>(0, static_cast<int64_t>(std::ceil(x0 - at.left - radius - 0.5)));
+            const int64_t last =
+                std::min(columns - 1, static_cast<int64_t>(std::floor(x1 - at.left + radius - 0.5)));
+            for (int64_t c = first; c <= last; ++c)
+                reach(reaches[static_cast<size_t>(c)], x0, y0, x1, y1, at.left + c + 0.5, radius);
+        }
         x0 = x1;
         y0 = y1;
     }
@@ -100,4 +79,18 @@ std::vector<ColumnSpan> curveColumns(const double* values, std::ptrdiff_t stride
                     static_cast<int32_t>(std::floor(r.bottom - 0.5))};
     }
     return spans;
+}
+
+} // namespace
+
+CurveInk curveInk(const double* values, std::ptrdiff_t stride, int32_t n, const CurvePlacement& at,
+                  double penWidth) {
+    CurveInk ink;
+    ink.spans = runs(values, stride, n, at, penWidth, &ink.crossing);
+    return ink;
+}
+
+std::vector<ColumnSpan> curveColumns(const double* values, std::ptrdiff_t stride, int32_t n,
+                                     const CurvePlacement& at, double penWidth) {
+    return runs(values, stride, n, at, penWidth, nullptr);
 }

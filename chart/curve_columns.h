@@ -1,14 +1,14 @@
 // How a curve covers the plot's pixel columns. Row i (0-based) of n sits at x = left + (i + 0.5) *
-// width / n. A long curve is drawn as the polyline through, in each pixel column, the first, the
-// lowest, the highest and the last of the rows placed there, in row order: at most four points a
-// column however many rows the curve has. The lines from one column to the next are the curve's
-// own and the kept rows reach as high and as low as all of them, so each column shows what the
-// polyline through every row shows there, with two small differences: with the views'
-// three-pixel round pen a left-out row could reach into a neighbouring column a little further
-// than the kept ones, and where dozens of rows share a column the painter ends its one-pixel
-// lines a pixel or two differently at the tips of the many short lines than at those of the few
-// long ones. On recorded waveforms each column's top and bottom agree within a pixel with both
-// pens. The hit test asks for the runs of pixels a pen covers per column.
+// width / n. A line drawn with a round pen of width w through the rows inks the pixels whose
+// centres lie within w / 2 of it; in each pixel column those pixels form one run, from the
+// highest to the lowest point of the line's outline on the column's centre line. A long curve is
+// drawn as that run per column for the lines that stay within a column, however many rows they
+// are, and the lines from one column to the next as lines of the painter: where a steep line
+// passes from one column to the next, which pixel rows fall on which side depends on how the
+// painter rounds its points, so it draws those itself. Each column then shows what the polyline
+// through every row shows there to within a pixel; only where dozens of rows share a column can
+// the painter's one-pixel lines end a pixel or two differently at the tips of the many short
+// lines. The hit test asks for the runs of all lines.
 #pragma once
 
 #include <cstddef>
@@ -36,10 +36,17 @@ double curveX(const CurvePlacement& at, int32_t i, int32_t n);
 // drawing can take (a value far off the scale lies far outside the plot).
 double curveY(const CurvePlacement& at, double value);
 
-// values[k * stride] for k = 0..n-1: the rows to draw (0-based, in order) as above; none for
-// fewer than two rows (a line needs two).
-std::vector<int32_t> columnRows(const double* values, std::ptrdiff_t stride, int32_t n,
-                                const CurvePlacement& at);
+// What the chart draws of a curve: the runs of the lines within a column, and the lines (i to i + 1)
+// that cross a column's edge.
+struct CurveInk {
+    std::vector<ColumnSpan> spans;
+    std::vector<int32_t> crossing;
+};
+
+// values[k * stride] for k = 0..n-1, for a pen penWidth pixels wide; nothing for fewer than two
+// rows (a line needs two).
+CurveInk curveInk(const double* values, std::ptrdiff_t stride, int32_t n, const CurvePlacement& at,
+                  double penWidth);
 
 // values as above; per pixel column of the plot, the run of pixels whose centres lie within
 // penWidth / 2 of the polyline through every row (all empty for fewer than two rows).

@@ -282,26 +282,32 @@ void PlotSurface::drawCurves(QPainter& p, const ChartGeometry& g, bool full) con
         const ChartSeriesSettings& s = seriesAt(c);
         if (s.Style != ChartPen::Solid) continue;
         const CurvePlacement at = placement(g, c);
-        // Every row a point of one polyline only for comparison; the chart draws a few rows a
-        // pixel column, which ink what every row would.
         const double* values = data_.rowData() + (c - 1);
-        QPolygonF points;
-        const auto add = [&](int32_t i) {
-            points.append(
-                QPointF(curveX(at, i, n), curveY(at, values[static_cast<std::ptrdiff_t>(i) * data_.cols()])));
+        const auto point = [&](int32_t i) {
+            return QPointF(curveX(at, i, n),
+                           curveY(at, values[static_cast<std::ptrdiff_t>(i) * data_.cols()]));
         };
+        const int32_t width = penPixels(s);
+        p.setPen(QPen(s.Color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         if (full) {
+            // Every row a point of one polyline: only for comparison.
+            QPolygonF points;
             points.reserve(n);
             for (int32_t i = 0; i < n; ++i)
-                add(i);
-        } else {
-            const std::vector<int32_t> rows = columnRows(values, data_.cols(), n, at);
-            points.reserve(static_cast<qsizetype>(rows.size()));
-            for (int32_t i : rows)
-                add(i);
+                points.append(point(i));
+            p.drawPolyline(points);
+            continue;
         }
-        p.setPen(QPen(s.Color, penPixels(s), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(points);
+        const CurveInk ink = curveInk(values, data_.cols(), n, at, width);
+        for (size_t k = 0; k < ink.spans.size(); ++k)
+            if (!ink.spans[k].empty())
+                p.fillRect(at.left + static_cast<int>(k), ink.spans[k].top, 1,
+                           ink.spans[k].bottom - ink.spans[k].top + 1, s.Color);
+        QVector<QLineF> lines;
+        lines.reserve(static_cast<qsizetype>(ink.crossing.size()));
+        for (int32_t i : ink.crossing)
+            lines.append(QLineF(point(i), point(i + 1)));
+        p.drawLines(lines);
     }
     p.restore();
 }
