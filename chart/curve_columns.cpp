@@ -47,7 +47,7 @@ namespace {
 // The runs per column of the segments of a curve, with or without those that cross a column edge
 // (listed in crossing instead).
 std::vector<ColumnSpan> runs(const double* values, std::ptrdiff_t stride, int32_t n, const CurvePlacement& at,
-                             double penWidth, std::vector<int32_t>* crossing) {
+                             double penWidth, std::vector<int32_t>* crossing, int32_t onlyColumn) {
     const int64_t columns = std::max(at.columns, 0);
     std::vector<ColumnSpan> spans(static_cast<size_t>(columns));
     if (n < 2 || values == nullptr || columns == 0) return spans;
@@ -60,10 +60,11 @@ std::vector<ColumnSpan> runs(const double* values, std::ptrdiff_t stride, int32_
             crossing->push_back(i - 1);
         } else {
             // Columns whose centre line (left + c + 0.5) the widened segment reaches.
+            const int64_t from = onlyColumn >= 0 ? onlyColumn : 0;
+            const int64_t to = onlyColumn >= 0 ? std::min<int64_t>(onlyColumn, columns - 1) : columns - 1;
             const int64_t first =
-                std::max<int64_t>(0, static_cast<int64_t>(std::ceil(x0 - at.left - radius - 0.5)));
-            const int64_t last =
-                std::min(columns - 1, static_cast<int64_t>(std::floor(x1 - at.left + radius - 0.5)));
+                std::max<int64_t>(from, static_cast<int64_t>(std::ceil(x0 - at.left - radius - 0.5)));
+            const int64_t last = std::min(to, static_cast<int64_t>(std::floor(x1 - at.left + radius - 0.5)));
             for (int64_t c = first; c <= last; ++c)
                 reach(reaches[static_cast<size_t>(c)], x0, y0, x1, y1, at.left + c + 0.5, radius);
         }
@@ -86,11 +87,11 @@ std::vector<ColumnSpan> runs(const double* values, std::ptrdiff_t stride, int32_
 CurveInk curveInk(const double* values, std::ptrdiff_t stride, int32_t n, const CurvePlacement& at,
                   double penWidth) {
     CurveInk ink;
-    ink.spans = runs(values, stride, n, at, penWidth, &ink.crossing);
+    ink.spans = runs(values, stride, n, at, penWidth, &ink.crossing, -1);
     return ink;
 }
 
 std::vector<ColumnSpan> curveColumns(const double* values, std::ptrdiff_t stride, int32_t n,
-                                     const CurvePlacement& at, double penWidth) {
-    return runs(values, stride, n, at, penWidth, nullptr);
+                                     const CurvePlacement& at, double penWidth, int32_t onlyColumn) {
+    return runs(values, stride, n, at, penWidth, nullptr, onlyColumn);
 }

@@ -49,6 +49,7 @@ CurveInk curveInk(const double* values, std::ptrdiff_t stride, int32_t n, const 
                   double penWidth);
 
 // values as above; per pixel column of the plot, the run of pixels whose centres lie within
-// penWidth / 2 of the polyline through every row (all empty for fewer than two rows).
+// penWidth / 2 of the polyline through every row (all empty for fewer than two rows). With
+// onlyColumn 0 or more only that column's run is worked out; the others stay empty.
 std::vector<ColumnSpan> curveColumns(const double* values, std::ptrdiff_t stride, int32_t n,
-                                     const CurvePlacement& at, double penWidth);
+                                     const CurvePlacement& at, double penWidth, int32_t onlyColumn = -1);

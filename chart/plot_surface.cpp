@@ -493,9 +493,11 @@ ChartHit PlotSurface::hitTest(QPoint pos) const {
     for (int32_t c = 1; c <= data_.cols(); ++c) {
         const ChartSeriesSettings& s = seriesAt(c);
         if (s.Style != ChartPen::Solid) continue;
-        const std::vector<ColumnSpan> spans = curveColumns(data_.rowData() + (c - 1), data_.cols(), n,
-                                                           placement(g, c), penPixels(s) + 2 * kHitSlack);
-        const ColumnSpan& here = spans[static_cast<size_t>(std::clamp(column, 0, d.width() - 1))];
+        const int32_t pressed = std::clamp(column, 0, d.width() - 1);
+        const std::vector<ColumnSpan> spans =
+            curveColumns(data_.rowData() + (c - 1), data_.cols(), n, placement(g, c),
+                         penPixels(s) + 2 * kHitSlack, pressed);
+        const ColumnSpan& here = spans[static_cast<size_t>(pressed)];
         if (!here.empty() && pos.y() >= here.top && pos.y() <= here.bottom) {
             hit.kind = chartpart::Point;
             hit.series = c;
