@@ -22,6 +22,9 @@ struct Reach {
 void reach(Reach& r, double x0, double y0, double x1, double y1, double xc, double radius) {
     const double a = std::max(x0, xc - radius) - xc, b = std::min(x1, xc + radius) - xc;
     if (a > b) return;
+    // Nothing of the segment reaches further than radius from its ends' heights: one that lies
+    // within the run found so far cannot widen it (most lines of a long curve).
+    if (std::min(y0, y1) - radius >= r.top && std::max(y0, y1) + radius <= r.bottom) return;
     const double slope = (y1 - y0) / (x1 - x0);
     const double tilt = radius / std::sqrt(1 + slope * slope);
     const auto yAt = [&](double u) { return y0 + slope * (xc + u - x0); };
