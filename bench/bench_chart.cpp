@@ -1,8 +1,9 @@
 // Redrawing the waveform chart into a 1200 x 600 picture: the view rebuilt from the waveform
 // matrix and every curve drawn. Two sizes: the longest record a stream can carry (three streams of
 // 32,767 samples, so about 33,000 rows with three curves) and a 100,000-row matrix, each shown
-// whole and zoomed in three steps. Each is timed twice: as the chart draws (the lowest and highest
-// point of each pixel column) and with every row as a point of one polyline, for the ratio.
+// whole and zoomed in three steps. Each is timed twice: as the chart draws (one run of pixels a
+// column for the lines within it, the painter's lines from column to column) and with every row
+// as a point of one polyline, for the ratio.
 #include "chart/plot_surface.h"
 #include "chart/tavo_chart.h"
 #include "model/context.h"

@@ -35,15 +35,13 @@ std::optional<std::string> cursorReadout(char letter, int32_t sensorCode, const 
             return head + Format(S2, "0.0") + "mA  " + Format(S1, "0.0") + "%  " + time;
         if (curves.kvp && curves.mA)
             return head + Format(S2, "0.0") + "kV  " + Format(S1, "0.0") + "mA  " + time;
-        // No pair is shown: the curves are flat, only the time means something.
-        return head + time;
+        // No pair is shown: the curves are flat zeros, nothing to read.
+        return std::nullopt;
     case sensor::mAs:
         return head + Format(S1, "0") + "mA  " + time;
-    case sensor::None:
-        return std::nullopt;
     default:
-        // Only the diagnostic view shows these sensors: its two first signals, without units.
-        return head + Format(S1, "0.0") + "  " + Format(S2, "0.0") + "  " + time;
+        // No known sensor, or one that only the diagnostic view shows: no read-out of its own.
+        return std::nullopt;
     }
 }
 

@@ -21,7 +21,8 @@ double cursorTime(int32_t row, bool zoomed, int32_t ZoomStart, int32_t LeadRows,
                   double ExpkVpDelay);
 
 // "A: 80.5kV  45.2%  12ms" and the like; letter 'A' or 'B'; S1 and S2 the chart's series 1 and 2
-// at the cursor's row. Nothing (nullopt) for no known sensor (sensor::None).
+// at the cursor's row. Nothing (nullopt) where no read-out is defined: a radiation sensor showing
+// none of the three pairs of curves, and every sensor but the radiation sensors and the mAs probe.
 std::optional<std::string> cursorReadout(char letter, int32_t sensorCode, const CurveChoice& curves,
                                          double S1, double S2, double t);
 

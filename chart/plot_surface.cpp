@@ -43,7 +43,7 @@ QString number(double v) {
 
 std::vector<double> ticks(double lo, double hi, int32_t divisions) {
     std::vector<double> out;
-    if (divisions < 1) divisions = 1;
+    divisions = axisDivisions(divisions);
     for (int32_t k = 0; k <= divisions; ++k)
         out.push_back(lo + (hi - lo) * k / divisions);
     return out;
@@ -202,8 +202,9 @@ ChartGeometry PlotSurface::geometryFor(QSize size) const {
             mn = r.minimum;
             mx = r.maximum;
         } else {
-            mn = s.Minimum;
-            mx = s.Maximum > s.Minimum ? s.Maximum : s.Minimum + 1;
+            const AxisRange r = fixedRange(s.Minimum, s.Maximum);
+            mn = r.minimum;
+            mx = r.maximum;
         }
     };
     range(ChartAxis::Y, g.yMin, g.yMax);
@@ -281,24 +282,32 @@ void PlotSurface::drawCurves(QPainter& p, const ChartGeometry& g, bool full) con
         const ChartSeriesSettings& s = seriesAt(c);
         if (s.Style != ChartPen::Solid) continue;
         const CurvePlacement at = placement(g, c);
-        const int32_t radius = penRadius(s);
+        const double* values = data_.rowData() + (c - 1);
+        const auto point = [&](int32_t i) {
+            return QPointF(curveX(at, i, n),
+                           curveY(at, values[static_cast<std::ptrdiff_t>(i) * data_.cols()]));
+        };
+        const int32_t width = penPixels(s);
+        p.setPen(QPen(s.Color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         if (full) {
-            // Every row a point of one polyline: what the column spans must look like.
+            // Every row a point of one polyline: only for comparison.
             QPolygonF points;
             points.reserve(n);
-            for (int32_t r = 1; r <= n; ++r)
-                points.append(
-                    QPointF(at.left + (r - 0.5) * at.columns / n, at.yAt0 + at.yPerUnit * data_.cell(r, c)));
-            p.setPen(QPen(s.Color, 2 * radius + 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            for (int32_t i = 0; i < n; ++i)
+                points.append(point(i));
             p.drawPolyline(points);
             continue;
         }
-        const std::vector<ColumnSpan> spans =
-            thicken(curveColumns(data_.rowData() + (c - 1), data_.cols(), n, at), radius);
-        for (size_t k = 0; k < spans.size(); ++k)
-            if (!spans[k].empty())
-                p.fillRect(at.left + static_cast<int>(k), spans[k].top, 1, spans[k].bottom - spans[k].top + 1,
-                           s.Color);
+        const CurveInk ink = curveInk(values, data_.cols(), n, at, width);
+        for (size_t k = 0; k < ink.spans.size(); ++k)
+            if (!ink.spans[k].empty())
+                p.fillRect(at.left + static_cast<int>(k), ink.spans[k].top, 1,
+                           ink.spans[k].bottom - ink.spans[k].top + 1, s.Color);
+        QVector<QLineF> lines;
+        lines.reserve(static_cast<qsizetype>(ink.crossing.size()));
+        for (int32_t i : ink.crossing)
+            lines.append(QLineF(point(i), point(i + 1)));
+        p.drawLines(lines);
     }
     p.restore();
 }
@@ -314,9 +323,9 @@ CurvePlacement PlotSurface::placement(const ChartGeometry& g, int32_t series) co
     return at;
 }
 
-int32_t PlotSurface::penRadius(const ChartSeriesSettings& s) {
-    // Widths count half pixels: 5 draws a line three pixels wide.
-    return std::max(0, static_cast<int32_t>(std::lround(s.Width / 4.0 - 0.25)));
+int32_t PlotSurface::penPixels(const ChartSeriesSettings& s) {
+    // Widths count half pixels: 5 draws a line three pixels wide, 1 a line of one pixel.
+    return 2 * std::max(0, static_cast<int32_t>(std::lround(s.Width / 4.0 - 0.25))) + 1;
 }
 
 void PlotSurface::drawAxes(QPainter& p, const ChartGeometry& g) const {
@@ -440,8 +449,18 @@ void PlotSurface::paintEvent(QPaintEvent*) {
     if (!cacheValid_ || cache_.size() != px) {
         cache_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
         cache_.setDevicePixelRatio(dpr);
-        QPainter cp(&cache_);
-        render(cp, size());
+        bool drawn = false;
+        {
+            QPainter cp(&cache_);
+            try {
+                render(cp, size());
+                drawn = true;
+            } catch (...) {
+                // Nothing may leave a paint handler: a chart that cannot be drawn shows the bare
+                // backdrop, and the next change of data or settings tries again.
+            }
+        }
+        if (!drawn) cache_.fill(backdrop_);
         cacheValid_ = true;
     }
     QPainter p(this);
@@ -474,10 +493,11 @@ ChartHit PlotSurface::hitTest(QPoint pos) const {
     for (int32_t c = 1; c <= data_.cols(); ++c) {
         const ChartSeriesSettings& s = seriesAt(c);
         if (s.Style != ChartPen::Solid) continue;
+        const int32_t pressed = std::clamp(column, 0, d.width() - 1);
         const std::vector<ColumnSpan> spans =
-            thicken(curveColumns(data_.rowData() + (c - 1), data_.cols(), n, placement(g, c)),
-                    penRadius(s) + kHitSlack);
-        const ColumnSpan& here = spans[static_cast<size_t>(std::clamp(column, 0, d.width() - 1))];
+            curveColumns(data_.rowData() + (c - 1), data_.cols(), n, placement(g, c),
+                         penPixels(s) + 2 * kHitSlack, pressed);
+        const ColumnSpan& here = spans[static_cast<size_t>(pressed)];
         if (!here.empty() && pos.y() >= here.top && pos.y() <= here.bottom) {
             hit.kind = chartpart::Point;
             hit.series = c;

@@ -158,9 +158,9 @@ class PlotSurface : public QWidget {
     void drawCurves(QPainter& p, const ChartGeometry& g, bool full) const;
     void drawLegend(QPainter& p, const ChartGeometry& g) const;
     static void drawOverlay(QPainter& p, const OverlayItem& item);
-    // Where a series' rows and values land in the data area, and how far its pen reaches.
+    // Where a series' rows and values land in the data area, and how wide its pen draws.
     CurvePlacement placement(const ChartGeometry& g, int32_t series) const;
-    static int32_t penRadius(const ChartSeriesSettings& s);
+    static int32_t penPixels(const ChartSeriesSettings& s);
     // Value range of the series on an axis.
     bool dataRange(ChartAxis a, double& lo, double& hi) const;
 

@@ -181,10 +181,51 @@ TEST(ChartPixels, valueLabelsOfALowChartDoNotTouch) {
     }
 }
 
+// Each series alone, drawn as the chart draws it and as one polyline through every row with the
+// same pen: in every pixel column of the data area both show ink or neither, and the topmost and
+// bottommost inked rows differ by at most one pixel.
+void expectColumnsMatchThePolyline(PlotSurface& s, QSize size) {
+    const int32_t series = s.ColumnCount();
+    std::vector<ChartPen> styles;
+    for (int32_t c = 1; c <= series; ++c)
+        styles.push_back(s.seriesAt(c).Style);
+    const QRect d = s.geometryFor(size).data;
+    for (int32_t shown = 1; shown <= series; ++shown) {
+        if (styles[static_cast<size_t>(shown - 1)] != ChartPen::Solid) continue;
+        SCOPED_TRACE(shown);
+        for (int32_t c = 1; c <= series; ++c)
+            s.series(c).Style = c == shown ? ChartPen::Solid : ChartPen::None;
+        const QColor colour = s.seriesAt(shown).Color;
+        QImage spans(size, QImage::Format_RGB32), full(size, QImage::Format_RGB32);
+        {
+            QPainter p(&spans);
+            s.render(p, size, false);
+        }
+        {
+            QPainter p(&full);
+            s.render(p, size, true);
+        }
+        int mismatches = 0;
+        for (int x = d.left(); x <= d.right() && mismatches < 5; ++x) {
+            const auto a = extent(spans, x, colour), b = extent(full, x, colour);
+            const bool same =
+                a.has_value() == b.has_value() &&
+                (!a || (std::abs(a->first - b->first) <= 1 && std::abs(a->second - b->second) <= 1));
+            if (same) continue;
+            ++mismatches;
+            ADD_FAILURE() << "column " << x << ": columns " << (a ? a->first : -1) << ".."
+                          << (a ? a->second : -1) << ", polyline " << (b ? b->first : -1) << ".."
+                          << (b ? b->second : -1);
+        }
+    }
+    for (int32_t c = 1; c <= series; ++c)
+        s.series(c).Style = styles[static_cast<size_t>(c - 1)];
+}
+
 // A long noisy curve with lone spikes, drawn as the chart draws it and as one polyline through
 // every row: the overall extremes are the same, and each column of either drawing stays within
-// what the other shows around that column. (A steep line from one column to the next is split
-// between the two columns a little differently by the two ways of rasterising it.)
+// what the other shows around that column. (With dozens of rows to a pixel column, the one-pixel
+// pen leaves out the tips of lines shorter than a pixel, which differ between the two.)
 TEST(ChartPixels, columnSpansShowTheExtremesOfTheFullPolyline) {
     linktest::ensureQtApp();
     constexpr int32_t kRows = 40000;
@@ -230,6 +271,30 @@ TEST(ChartPixels, columnSpansShowTheExtremesOfTheFullPolyline) {
         }
         EXPECT_NEAR(top[0], top[1], 1);
         EXPECT_NEAR(bottom[0], bottom[1], 1);
+    }
+}
+
+// Real records as the chart shows them, whole and zoomed in until a row spans several pixel
+// columns (steep edges, ripple, overshoot), with the views' pen (width 5) and the thinnest (1).
+TEST_F(ChartFixture, columnDrawingOfRecordsMatchesTheFullPolyline) {
+    for (const char* fixture :
+         {"record_v600_rf_curves.txt", "record_v600_mas_curves.txt", "record_v450_rf.txt"}) {
+        for (int zoomSteps : {0, 6}) {
+            show(fixture);
+            for (int i = 0; i < zoomSteps; ++i)
+                chart.ZoomChart(1);
+            for (int32_t width : {1, 5}) {
+                SCOPED_TRACE(std::string(fixture) + " zoom " + std::to_string(zoomSteps) + " width " +
+                             std::to_string(width));
+                PlotSurface& s = *chart.DataChart;
+                for (int32_t c = 1; c <= s.ColumnCount(); ++c)
+                    s.series(c).Width = width;
+                s.axis(ChartAxis::Y).MajorGrid = ChartPen::None;
+                s.axis(ChartAxis::Y2).MajorGrid = ChartPen::None;
+                s.axis(ChartAxis::X).MajorGrid = ChartPen::None;
+                expectColumnsMatchThePolyline(s, s.size());
+            }
+        }
     }
 }
 

@@ -52,6 +52,14 @@ TEST_F(DecimalPoint, readoutBySensorAndCurves) {
         {'A', 3, kvRad, 199.5, 0, 10, "A: 200mA  10ms"},              // mAs probe: whole milliamperes
         {'B', 3, kvmA, 0.4, 0, 10.1, "B: 0mA  10ms"},
         {'A', 11, kvRad, 1, 2, 3, nullptr},
+        // No row of its own: the sensors only the diagnostic view shows, and radiation sensors
+        // with no pair of curves chosen.
+        {'A', 4, kvRad, 1, 2, 3, nullptr},
+        {'B', 7, kvmA, 1, 2, 3, nullptr},
+        {'A', 10, radmA, 1, 2, 3, nullptr},
+        {'A', 0, {false, false, false}, 1, 2, 3, nullptr},
+        {'B', 1, {true, false, false}, 1, 2, 3, nullptr},
+        {'A', 2, {false, false, true}, 1, 2, 3, nullptr},
         {'A', 0, kvRad, 1, 2, HUGE_VAL, "A: 2.0kV  1.0%  0ms"}, // delays summed past any number
     };
     for (const Case& c : cases) {
