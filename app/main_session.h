@@ -56,7 +56,6 @@ class MainSession {
     // Members of the main window that other windows share.
     bool AppLostFocus = false;
     bool ExcelConnected = false;
-    bool busy = false;
     int32_t focusArea = 0;
     bool linkStopped = true;
     bool viewSettings = true, viewComment = true, viewLargeValues = true, viewChart = true;
@@ -82,6 +81,8 @@ class MainSession {
     std::function<void()> Form_Resize;
     // Told when the busy flag changes, so the receive poll stays out while the log is replaced or saved.
     std::function<void(bool)> BusyChanged;
+    // Told when a log-file command has ended: the commands that waited for it may run now.
+    std::function<void()> FileCommandEnded;
 
     // Start-up, in the order the window calls them.
     void createLog();         // a new empty log with both undo switches on
@@ -107,7 +108,7 @@ class MainSession {
 
     // Log-file commands (log_file_commands.cpp). Each runs alone: one that is asked for while
     // another runs (from inside a long open, say) does nothing. The saves return true when the
-    // log was written.
+    // log was written (a CSV file written by Save As is an export: the log stays unsaved).
     void mnuFileNew_Click();
     void mnuFileOpen_Click();
     void mnuFileRecent_Click(int32_t Index);
@@ -122,6 +123,9 @@ class MainSession {
     // while the question was open and the answer was No.
     bool SavePrompt();
     bool fileCommandRunning() const { return commandRunning_; }
+    // The busy flag: set while a log-file command replaces or writes the log, so that the receive
+    // poll hands no record to it. Only those commands set and clear it: Start and Stop leave it.
+    bool busy() const { return busy_; }
 
     // Closing: true keeps the window open.
     bool Form_QueryUnload();
@@ -134,14 +138,14 @@ class MainSession {
 
   private:
     void setBusy(bool value) {
-        busy = value;
+        busy_ = value;
         if (BusyChanged) BusyChanged(value);
     }
     // The busy flag for a scope; the state before comes back after it, so a save inside a
     // command does not end the command's busy time.
     class Busy {
       public:
-        explicit Busy(MainSession& s) : s_(s), was_(s.busy) { s_.setBusy(true); }
+        explicit Busy(MainSession& s) : s_(s), was_(s.busy_) { s_.setBusy(true); }
         ~Busy() { s_.setBusy(was_); }
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
@@ -155,7 +159,9 @@ class MainSession {
       public:
         explicit Command(MainSession& s) : s_(s), ok_(!s.commandRunning_) { s_.commandRunning_ = true; }
         ~Command() {
-            if (ok_) s_.commandRunning_ = false;
+            if (!ok_) return;
+            s_.commandRunning_ = false;
+            if (s_.FileCommandEnded) s_.FileCommandEnded();
         }
         Command(const Command&) = delete;
         Command& operator=(const Command&) = delete;
@@ -181,6 +187,7 @@ class MainSession {
     platform::Prompt& prompt_;
     NoExcel noExcel_;
     bool commandRunning_ = false;
+    bool busy_ = false;
     // The records the store held at start-up, until the offer is answered.
     std::string recovered_;
     bool recoveryPending_ = false;

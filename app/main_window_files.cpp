@@ -63,4 +63,6 @@ void frmMain::bindFileCommands() {
     };
     s.HideChartInfo = [this] { display_->ShowChartInfo(0); };
     s.Form_Resize = [this] { ArrangeControls(); };
+    // From the event loop, once the command's handler has returned.
+    s.FileCommandEnded = [this] { QTimer::singleShot(0, this, [this] { runWaitingCommands(); }); };
 }
