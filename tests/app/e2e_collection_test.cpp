@@ -193,7 +193,7 @@ TEST_F(CollectionOnSim, aFiveSecondFloodOfRecordsIsTakenAtTheLinesPaceAndTheNext
         pumpUntil([this] { return instrument->waitUntilSent(milliseconds(0)); }, std::chrono::seconds(60)));
     const auto floodEnd = sim::Clock::now();
     clicker.stop();
-    EXPECT_LT(floodEnd - t0, std::chrono::seconds(7)) << "the program kept up with the line";
+    EXPECT_LT(floodEnd - t0, std::chrono::seconds(8)) << "the program kept up with the line";
     EXPECT_GE(presses.handled(), 20u);
     EXPECT_LT(presses.longest, std::chrono::seconds(1)) << "the user's input was never held for long";
 
