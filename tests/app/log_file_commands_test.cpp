@@ -9,6 +9,7 @@
 #include "model/data.h"
 #include "model/exposure.h"
 #include "model/temp_file.h"
+#include "platform/qt/box_button.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/registry.h"
 #include "support/log_file.h"
@@ -530,6 +531,18 @@ TEST_F(LogFiles, commandsAskedForWhileALogOpensWaitForItOrAreRefused) {
         }
         EXPECT_EQ(log().FileName(), path);
     }
+
+    // The spreadsheet panel's buttons wait as well: New Book clicked during the open.
+    size_t booksDuring = 99;
+    const auto conn = QObject::connect(w->pbStatusBarProgress, &QProgressBar::valueChanged, [&](int v) {
+        if (v == 5) QTest::mouseClick(w->boxInitExcel, Qt::LeftButton);
+        if (v == 10) booksDuring = noOffice.books.size();
+    });
+    prompt.scriptFiles({path});
+    w->mnuFileOpen->trigger();
+    QObject::disconnect(conn);
+    EXPECT_EQ(booksDuring, 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noOffice.books.size() == 1; }, 5000));
 }
 
 // --- recent files ---
