@@ -89,7 +89,6 @@ void LinkGlue::closePort() {
 void LinkGlue::linkStateChanged(bool started) {
     MainSession& s = w_.session();
     s.linkStopped = !started;
-    s.busy = false;
     // Automatic sending: on at Start while the chosen book is open, off at Stop.
     s.ExcelConnected = started && w_.spreadsheet().chosenBookOpen();
     w_.mnuFileStat->setText(started ? QStringLiteral("S&top") : QStringLiteral("S&tart"));

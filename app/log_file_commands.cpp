@@ -16,6 +16,11 @@ const char* const kOpenFilter = "All Files (*.*)|*.*|Extensible Markup Language 
 const char* const kSaveFilter =
     "All Files (*.*)|*.*|Extensible Markup Language (*.xml)|*.xml|CSV (Comma delimited) (*.csv)|*.csv";
 
+// The log writes a name holding ".xml" as its XML file, else one holding ".csv" as CSV.
+bool isCsvName(const std::string& name) {
+    return name.find(".xml") == std::string::npos && name.find(".csv") != std::string::npos;
+}
+
 std::string exposuresText(int32_t n) {
     return vb::IntText(n) + (n == 1 ? " exposure" : " exposures");
 }
@@ -186,6 +191,14 @@ bool MainSession::saveLogAs() {
     const auto chosen = platform::askSaveName(prompt_, d, dialogFileName_);
     if (!chosen) return false;
     const std::string name = *chosen;
+    if (isCsvName(name)) {
+        // Values only, no raw records or waveforms: an export. The log keeps its own file for
+        // Save, its changed mark, its store and the close question until a log file is saved.
+        pointer(11);
+        gData->ExportCSV(name);
+        pointer(0);
+        return false;
+    }
     gData->FileName(name);
     pointer(11);
     bool saved = false;

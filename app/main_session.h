@@ -59,7 +59,6 @@ class MainSession {
     // Members of the main window that other windows share.
     bool AppLostFocus = false;
     bool ExcelConnected = false;
-    bool busy = false;
     int32_t focusArea = 0;
     bool linkStopped = true;
     bool viewSettings = true, viewComment = true, viewLargeValues = true, viewChart = true;
@@ -85,6 +84,8 @@ class MainSession {
     std::function<void()> Form_Resize;
     // Told when the busy flag changes, so the receive poll stays out while the log is replaced or saved.
     std::function<void(bool)> BusyChanged;
+    // Told when a log-file command has ended: the commands that waited for it may run now.
+    std::function<void()> FileCommandEnded;
 
     // Start-up, in the order the window calls them. First of all the data folder is claimed for
     // this program alone: false when another program holds it (the user has been told; start-up
@@ -114,7 +115,7 @@ class MainSession {
 
     // Log-file commands (log_file_commands.cpp). Each runs alone: one that is asked for while
     // another runs (from inside a long open, say) does nothing. The saves return true when the
-    // log was written.
+    // log was written (a CSV file written by Save As is an export: the log stays unsaved).
     void mnuFileNew_Click();
     void mnuFileOpen_Click();
     void mnuFileRecent_Click(int32_t Index);
@@ -129,6 +130,9 @@ class MainSession {
     // while the question was open and the answer was No.
     bool SavePrompt();
     bool fileCommandRunning() const { return commandRunning_; }
+    // The busy flag: set while a log-file command replaces or writes the log, so that the receive
+    // poll hands no record to it. Only those commands set and clear it: Start and Stop leave it.
+    bool busy() const { return busy_; }
 
     // Undo and Redo of the log (the Exposure menu and the status window). An exposure brought
     // back that was taken back before the log was last saved is in no file and no longer in the
@@ -154,14 +158,14 @@ class MainSession {
 
   private:
     void setBusy(bool value) {
-        busy = value;
+        busy_ = value;
         if (BusyChanged) BusyChanged(value);
     }
     // The busy flag for a scope; the state before comes back after it, so a save inside a
     // command does not end the command's busy time.
     class Busy {
       public:
-        explicit Busy(MainSession& s) : s_(s), was_(s.busy) { s_.setBusy(true); }
+        explicit Busy(MainSession& s) : s_(s), was_(s.busy_) { s_.setBusy(true); }
         ~Busy() { s_.setBusy(was_); }
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
@@ -175,7 +179,9 @@ class MainSession {
       public:
         explicit Command(MainSession& s) : s_(s), ok_(!s.commandRunning_) { s_.commandRunning_ = true; }
         ~Command() {
-            if (ok_) s_.commandRunning_ = false;
+            if (!ok_) return;
+            s_.commandRunning_ = false;
+            if (s_.FileCommandEnded) s_.FileCommandEnded();
         }
         Command(const Command&) = delete;
         Command& operator=(const Command&) = delete;
@@ -202,6 +208,7 @@ class MainSession {
     std::unique_ptr<platform::FolderLock> folderLock_;
     NoExcel noExcel_;
     bool commandRunning_ = false;
+    bool busy_ = false;
     // The records the store held at start-up, until the offer is answered.
     std::string recovered_;
     bool recoveryPending_ = false;

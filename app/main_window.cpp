@@ -324,7 +324,6 @@ void frmMain::Form_Load() {
     layout_.HSplitter.width = pixelsToTwips(client->width());
     layout_.HSplitterGray = layout_.HSplitter;
 
-    s.busy = false;
     s.ExcelConnected = false;
     // The start cell box holds its design text here.
     combBooks->clear();
@@ -440,7 +439,7 @@ void frmMain::connectCommands() {
 }
 
 void frmMain::boxStartStop_Click() {
-    link_->engine().boxStartStop_Click();
+    afterFileCommand([this] { link_->engine().boxStartStop_Click(); });
 }
 
 void frmMain::Update_Data() {
@@ -448,12 +447,14 @@ void frmMain::Update_Data() {
 }
 
 void frmMain::mnuExposureUndo_Click() {
+    if (refusedDuringFileCommand()) return;
     session_->UndoExp();
     RefreshStatusAndUndoMenus(0);
     Update_Data();
 }
 
 void frmMain::mnuExposureRedo_Click() {
+    if (refusedDuringFileCommand()) return;
     session_->RedoExp();
     RefreshStatusAndUndoMenus(0);
     Update_Data();
@@ -717,13 +718,32 @@ void frmMain::closeEvent(QCloseEvent* e) {
 void frmMain::closeAfterFileCommand() {
     if (closeWaiting_) return;
     closeWaiting_ = true;
-    QTimer::singleShot(50, this, [this] {
+    afterFileCommand([this] {
         closeWaiting_ = false;
-        if (session_->fileCommandRunning())
-            closeAfterFileCommand();
-        else
-            close();
+        close();
     });
+}
+
+void frmMain::afterFileCommand(std::function<void()> fn) {
+    if (!session_->fileCommandRunning() && waitingCommands_.empty()) {
+        fn();
+        return;
+    }
+    waitingCommands_.push_back(std::move(fn));
+}
+
+void frmMain::runWaitingCommands() {
+    // One at a time: a waiting command may itself run an event loop (a dialog), in which a new
+    // log-file command can start; the rest wait for that one then.
+    while (!waitingCommands_.empty() && !session_->fileCommandRunning()) {
+        std::function<void()> fn = std::move(waitingCommands_.front());
+        waitingCommands_.pop_front();
+        fn();
+    }
+}
+
+bool frmMain::refusedDuringFileCommand() const {
+    return session_->fileCommandRunning();
 }
 
 void frmMain::Form_Unload() {

@@ -13,6 +13,8 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <deque>
+#include <functional>
 #include <memory>
 
 class BoxButton;
@@ -85,6 +87,9 @@ class frmMain : public QMainWindow {
     // A message box shown once the link has no record or command in hand, so that the instrument
     // gets its answers while the box is open.
     void warnWhenLinkIdle(const std::string& text);
+    // Runs fn now, or once the log-file command that runs has ended (a long open lets events
+    // in): nothing that changes the log or the link runs inside one. Waiting work runs in order.
+    void afterFileCommand(std::function<void()> fn);
     // Start when the link is stopped, Stop when it runs (the button and File > Start/Stop).
     void boxStartStop_Click();
     void RefreshStatusAndUndoMenus(int32_t delay);
@@ -161,6 +166,10 @@ class frmMain : public QMainWindow {
     void Form_Unload();
     // Closes the window once the running log-file command is over.
     void closeAfterFileCommand();
+    void runWaitingCommands();
+    // A command that acts on the exposure on screen, asked for while a log-file command replaces
+    // or writes the log: refused, as its target is gone or about to change.
+    bool refusedDuringFileCommand() const;
     void createControls();
     void createMenus();
     void SetupButtons();
@@ -220,5 +229,6 @@ class frmMain : public QMainWindow {
     bool unloaded_ = false;
     bool dataFolderInUse_ = false;
     bool closeWaiting_ = false;
+    std::deque<std::function<void()>> waitingCommands_;
     qint64 lastWheel_ = -1;
 };

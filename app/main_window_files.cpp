@@ -74,4 +74,6 @@ void frmMain::bindFileCommands() {
         if (link_->arrival().secureInStore(e.ExposureData(), received))
             session_->tempFile->SetLastFilePath(session_->gData->FileName());
     };
+    // From the event loop, once the command's handler has returned.
+    s.FileCommandEnded = [this] { QTimer::singleShot(0, this, [this] { runWaitingCommands(); }); };
 }

@@ -195,6 +195,11 @@ void frmMain::connectMenuHandlers() {
     const auto on = [this](QAction* a, void (frmMain::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };
+    // Commands that change the log, the settings or the instrument wait for a log-file command.
+    const auto waits = [this](QAction* a, void (frmMain::*handler)()) {
+        connect(a, &QAction::triggered, this,
+                [this, handler] { afterFileCommand([this, handler] { (this->*handler)(); }); });
+    };
     on(mnuFileNew, &frmMain::mnuFileNew_Click);
     on(mnuFileOpen, &frmMain::mnuFileOpen_Click);
     connect(this, &frmMain::recentFileChosen, this, [this](int i) { mnuFileRecent_Click(i); });
@@ -203,8 +208,8 @@ void frmMain::connectMenuHandlers() {
     on(mnuThisToExcel, &frmMain::mnuThisToExcel_Click);
     on(mnuAllToExcel, &frmMain::mnuAllToExcel_Click);
     on(mnuFilePrint, &frmMain::mnuFilePrint_Click);
-    on(mnuFileSettings, &frmMain::mnuFileSettings_Click);
-    on(mnuTavoSettings, &frmMain::mnuTavoSettings_Click);
+    waits(mnuFileSettings, &frmMain::mnuFileSettings_Click);
+    waits(mnuTavoSettings, &frmMain::mnuTavoSettings_Click);
     connect(mnuEdit, &QMenu::aboutToShow, this, &frmMain::mnuEdit_Click);
     // Shortcuts reach a disabled item never: between openings the item stays enabled, and the
     // handler itself does nothing without a focused pane.
@@ -212,10 +217,10 @@ void frmMain::connectMenuHandlers() {
     on(mnuEditCopy, &frmMain::mnuEditCopy_Click);
     on(mnuExposureRemove, &frmMain::mnuExposureRemove_Click);
     connect(mnuMeasure, &QMenu::aboutToShow, this, &frmMain::mnuMeasure_Click);
-    on(mnuMeasureFDD, &frmMain::mnuMeasureFDD_Click);
+    waits(mnuMeasureFDD, &frmMain::mnuMeasureFDD_Click);
     on(mnuHighBandwidth, &frmMain::mnuHighBandwidth_Click);
     on(mnuHelpAbout, &frmMain::mnuHelpAbout_Click);
-    on(mnuTestExposure, &frmMain::mnuTestExposure_Click);
+    waits(mnuTestExposure, &frmMain::mnuTestExposure_Click);
     on(mnuHelpFile, &frmMain::mnuHelpFile_Click);
 }
 
@@ -272,6 +277,7 @@ void frmMain::mnuEditCopy_Click() {
 }
 
 void frmMain::mnuExposureRemove_Click() {
+    if (refusedDuringFileCommand()) return;
     clsData& log = *session_->gData;
     log.RemoveExposure(log.ExpSelected());
     if (log.ExpSelected() > log.ExpCount()) log.ExpSelected(log.ExpCount());

@@ -192,7 +192,9 @@ void frmSettings::boxOK_Click() {
 }
 
 void frmSettings::boxCancel_Click() {
-    s_.settings->LoadSettings(*s_.ctx);
+    // Nothing was changed yet: the settings go in only on OK. Reading the file back would undo
+    // what the program holds apart from it (an opened log's AMX4+ correction, a port chosen in
+    // the main window).
     reject();
 }
 

@@ -1,6 +1,6 @@
 // File > Settings: the COM port, the default spreadsheet start cell and seven switches. OK stores
-// them into the settings and writes the whole settings file; Cancel reads the whole file back,
-// throwing away every change of the settings not yet saved. Made anew for every opening.
+// them into the settings and writes the whole settings file; Cancel changes nothing, neither in
+// the program nor in the file. Made anew for every opening.
 #pragma once
 
 #include "link/core/serial_port_list.h"

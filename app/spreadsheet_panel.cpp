@@ -88,9 +88,12 @@ SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w
     w_.StartCell->installEventFilter(this);
     connect(w_.combBooks, &QComboBox::activated, this, [this] { combBooks_Click(); });
     connect(w_.StartCell, &QLineEdit::returnPressed, this, [this] { export_->ApplyStartCell(); });
-    connect(w_.boxInitExcel, &BoxButton::clicked, this, &SpreadsheetPanel::boxInitExcel_Click);
+    // New Book and Send wait for a log-file command: the rows they write come from the log.
+    connect(w_.boxInitExcel, &BoxButton::clicked, this,
+            [this] { w_.afterFileCommand([this] { boxInitExcel_Click(); }); });
     connect(w_.boxSelectedExcel, &BoxButton::clicked, this, &SpreadsheetPanel::boxSelectedExcel_Click);
-    connect(w_.boxSendExcel, &BoxButton::clicked, this, &SpreadsheetPanel::boxSendExcel_Click);
+    connect(w_.boxSendExcel, &BoxButton::clicked, this,
+            [this] { w_.afterFileCommand([this] { boxSendExcel_Click(); }); });
 }
 
 SpreadsheetPanel::~SpreadsheetPanel() {

@@ -85,6 +85,9 @@ class clsData {
     bool SaveDataToFile();
     std::string AsCSV() const;
     bool SaveDataToFileCSV();
+    // Writes the CSV export to path and leaves the log as it is: its file name and changed flag
+    // belong to the log file, which a CSV file cannot stand for (no raw records, no waveforms).
+    bool ExportCSV(const std::string& path) const;
     bool SaveDataToFileXML();
     // Reads and checks the file FileName: the number of exposure elements in it, or -1.
     int32_t LoadDataFromFile();
@@ -114,6 +117,7 @@ class clsData {
     bool writtenInLog(int32_t index) const;
     void writeXml(class SafeFileWriter& out) const;
     void saveFailed(const std::exception& ex) const;
+    void saveFailed(const std::string& path, const std::exception& ex) const;
     // The FDDCompensation element of an opened log: on only with two distances above 0.
     void readDistanceCompensation(const std::string& text);
 

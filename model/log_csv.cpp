@@ -61,12 +61,17 @@ std::string clsData::AsCSV() const {
 }
 
 bool clsData::SaveDataToFileCSV() {
+    if (!ExportCSV(fileName_)) return false;
+    changed_ = false;
+    return true;
+}
+
+bool clsData::ExportCSV(const std::string& path) const {
     try {
-        fileIdentity_ = writeFileSafely(fileName_, AsCSV());
+        writeFileSafely(path, AsCSV());
     } catch (const std::exception& ex) {
-        saveFailed(ex);
+        saveFailed(path, ex);
         return false;
     }
-    changed_ = false;
     return true;
 }

@@ -208,9 +208,13 @@ bool clsData::SaveDataToFileXML() {
 }
 
 void clsData::saveFailed(const std::exception& ex) const {
+    saveFailed(fileName_, ex);
+}
+
+void clsData::saveFailed(const std::string& path, const std::exception& ex) const {
     std::error_code ec;
-    const bool existed = std::filesystem::exists(fileName_, ec);
-    message("Error saving file " + fileName_ + "\r\n" + ex.what() +
+    const bool existed = std::filesystem::exists(path, ec);
+    message("Error saving file " + path + "\r\n" + ex.what() +
                 (existed ? "\r\n\r\nThe previous file was left unchanged." : ""),
             platform::MsgIcon::Stop);
 }

@@ -33,7 +33,6 @@ void LinkEngine::boxStartStop_Click() {
 
 void LinkEngine::stop() {
     linkStopped_ = true;
-    busy_ = false;
     port().PortOpen(false);
     input_.clear();
     deferred_.clear(); // commands asked for while the link ran are not sent to a closed port
@@ -68,7 +67,6 @@ void LinkEngine::start() {
     openedCom_ = ctx_.COM;
 
     linkStopped_ = false;
-    busy_ = false;
     obs_.linkStateChanged(true);
     timeSp.start(kPollInterval);
     obs_.timersChanged();

@@ -46,7 +46,8 @@ class LinkEngine {
     // Start when stopped, Stop when started.
     void boxStartStop_Click();
     bool linkStopped() const { return linkStopped_; }
-    // Set by the log file commands while they run; the poll reads nothing meanwhile.
+    // Set by the log file commands while they run; the poll reads nothing meanwhile (a record
+    // waits in the port). Only they set and clear it: Start and Stop leave it as it is.
     bool busy() const { return busy_; }
     void busy(bool value) { busy_ = value; }
 
@@ -55,12 +56,19 @@ class LinkEngine {
     // (plus the collector's patience), is dropped without an answer.
     static const size_t LargestRecord;
     static const std::chrono::milliseconds LongestCollection;
+    // A flood of records: every complete record waiting in a collection cycle is taken, up to
+    // this many; once a tick has taken records for LongestHold it ends, so that the user's
+    // input (held while a tick runs) waits no longer, and the next tick takes what waits.
+    static constexpr int RecordsPerCycle = 256;
+    static constexpr std::chrono::milliseconds LongestHold{250};
     LinkTimer timeSp;           // 100 ms while started
     LinkTimer CheckTargetTimer; // one-shot: runs the handshake
     void timeSp_Timer();
     // Reads one frame after an STX, answers ACK or NAK and hands it on.
     void RxFrame();
     bool receiving() const { return receiving_; }
+    // Bytes read from the port and put back for the next look (what followed a record).
+    size_t putBackSize() const { return input_.putBackSize(); }
     const std::string& recordText() const { return recordText_; }
     int32_t acknowledgement() const { return ackState_; } // 0 none, 6 ACK, 21 NAK
     int32_t answerState() const { return answerState_; }  // 0 none, 6 answer, 21 damaged frame
@@ -110,6 +118,8 @@ class LinkEngine {
     void lineLost();
     // False when the text was dropped as longer than any record (in bytes or in time).
     bool collectRecord();
+    // The tick has taken records for as long as the user's input may wait.
+    bool heldLongEnough() const;
     void handleEvent(const FrameBytes& f);
     bool exchange(const FrameBytes& b, bool returnok);
     std::optional<int32_t> readSensor();
@@ -124,12 +134,14 @@ class LinkEngine {
     LastError ownErr_;
     LastError* err_;
     std::unique_ptr<clsWscl32> port_;
-    LinkInput input_{port_};
+    LinkInput input_{port_, LargestRecord};
 
     bool linkStopped_ = true;
     int32_t openedCom_ = 0; // the COM number Start opened
     bool busy_ = false;
     bool inTick_ = false;
+    std::chrono::steady_clock::time_point tickStarted_{};
+    bool tookRecords_ = false; // in this tick
     bool receiving_ = false;
     bool skipNextReading_ = false;
     std::string recordText_;

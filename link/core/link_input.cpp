@@ -27,6 +27,8 @@ std::string LinkInput::takeAll() {
 
 void LinkInput::putBack(const std::string& bytes) {
     back_.insert(back_.begin(), bytes.begin(), bytes.end());
+    if (back_.size() > limit_)
+        back_.erase(back_.begin(), back_.begin() + static_cast<std::ptrdiff_t>(back_.size() - limit_));
 }
 
 void LinkInput::dropUntil(bool (*keep)(uint8_t)) {

@@ -4,6 +4,7 @@
 
 #include "link/core/wscl32.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -11,7 +12,9 @@
 
 class LinkInput {
   public:
-    explicit LinkInput(std::unique_ptr<clsWscl32>& port) : port_(port) {}
+    // limit: the most bytes kept put back; of more, the oldest are dropped (text that long
+    // behind a record is no record, like text longer than any record).
+    LinkInput(std::unique_ptr<clsWscl32>& port, size_t limit) : port_(port), limit_(limit) {}
 
     int32_t count();
     uint8_t byte();                         // 0 when nothing waits
@@ -21,8 +24,10 @@ class LinkInput {
     // waits now is looked at.
     void dropUntil(bool (*keep)(uint8_t));
     void clear() { back_.clear(); }
+    size_t putBackSize() const { return back_.size(); }
 
   private:
     std::unique_ptr<clsWscl32>& port_; // the link's port object, created when first needed
+    size_t limit_;
     std::deque<uint8_t> back_;
 };

@@ -31,6 +31,10 @@ const std::chrono::milliseconds LinkEngine::LongestCollection(static_cast<int64_
                                                                   kLineBytesPerSecond +
                                                               kPatienceInRoot * kCycleMs);
 
+bool LinkEngine::heldLongEnough() const {
+    return tookRecords_ && pump_.now() - tickStarted_ >= LongestHold;
+}
+
 bool LinkEngine::collectRecord() {
     recordText_ += '<';
     receiving_ = true;
@@ -49,23 +53,38 @@ bool LinkEngine::collectRecord() {
             const size_t before = recordText_.size();
             recordText_ += input_.takeAll();
             // Only the new text (and the few characters a tag could straddle) is searched.
-            const size_t from = before > kRootEnd.size() ? before - kRootEnd.size() : 0;
-            rootSeen = rootSeen || recordText_.find(kRootStart, from) != std::string::npos;
-            const size_t end = recordText_.find(kRootEnd, from);
-            if (end != std::string::npos) {
+            size_t from = before > kRootEnd.size() ? before - kRootEnd.size() : 0;
+            int taken = 0;
+            for (;;) {
+                rootSeen = rootSeen || recordText_.find(kRootStart, from) != std::string::npos;
+                const size_t end = recordText_.find(kRootEnd, from);
+                if (end == std::string::npos) break;
                 // What came behind the record in the same read (but its own line end) is not
-                // part of it: it is read again as the bytes after a record.
+                // part of it.
                 size_t cut = end + kRootEnd.size();
                 while (cut < recordText_.size() && (recordText_[cut] == '\r' || recordText_[cut] == '\n'))
                     ++cut;
-                input_.putBack(recordText_.substr(cut));
                 const std::string record = recordText_.substr(0, cut);
-                recordText_.clear();
+                recordText_.erase(0, cut);
                 rootSeen = false;
+                from = 0;
                 const bool answered = obs_.ProcessIncomingExposure(record);
                 skipNextReading_ = true;
+                tookRecords_ = true;
                 countdown = answered ? 0 : kPatienceAfterNak;
                 started = pump_.now(); // the repeated record gets its own time
+                // The next record right behind is taken in this cycle too, up to the bound;
+                // anything else (a frame, an answer) is left to the poll's dispatch.
+                if (++taken == RecordsPerCycle || recordText_.empty() || recordText_.front() != '<' ||
+                    lineFailed())
+                    break;
+            }
+            if (taken > 0) {
+                // The rest is read again as the bytes after a record (a record still coming
+                // among them).
+                input_.putBack(recordText_);
+                recordText_.clear();
+                if (heldLongEnough()) break; // a flood: the user's input has waited long enough
             } else if (recordText_.size() > LargestRecord) {
                 overlong = true; // longer than any record: noise, dropped below without an answer
                 break;

@@ -27,6 +27,8 @@ void LinkEngine::timeSp_Timer() {
     if (inTick_) return; // the poll never runs inside itself
     {
         ScopedFlag tick(inTick_);
+        tickStarted_ = pump_.now();
+        tookRecords_ = false;
         if (!busy_) {
             bool more = false, endsTick = false;
             do {
@@ -43,10 +45,11 @@ void LinkEngine::timeSp_Timer() {
                         break;
                     case kRecordStart: {
                         // A record that opened the tick ends it. So does text dropped as longer
-                        // than any record: a line that streams noise would otherwise keep the
-                        // tick going, and the user's actions, held meanwhile, would never run.
+                        // than any record, and a flood of records that has had its time: a line
+                        // that streams would otherwise keep the tick going, and the user's
+                        // actions, held meanwhile, would never run.
                         const bool opensTick = !more;
-                        endsTick = !collectRecord() || opensTick;
+                        endsTick = !collectRecord() || opensTick || heldLongEnough();
                         more = !endsTick;
                         break;
                     }

@@ -2,6 +2,8 @@
 // readings, records in chunks, records that stop half-way, and bytes that are not records.
 #include "e2e_fixture.h"
 
+#include <algorithm>
+
 namespace e2e {
 namespace {
 
@@ -138,6 +140,77 @@ TEST_F(CollectionOnSim, aStartFollowedByEndlessNoiseIsDroppedWithinTheBoundAndTh
     EXPECT_EQ(log().Exposure(1)->ErrorType(), 0);
     EXPECT_LT(answered - t0, LinkEngine::LongestCollection);
     EXPECT_TRUE(engine().recordText().empty());
+}
+
+// Counts the presses that reach a widget and the longest time one took from the window system.
+class PressWatch : public QObject {
+  public:
+    explicit PressWatch(QWidget* target) : target_(target) { target->installEventFilter(this); }
+    // A real press and release on the target's window, as the window system hands them over.
+    void click() {
+        sent_.push_back(std::chrono::steady_clock::now());
+        QTest::mouseClick(target_->window()->windowHandle(), Qt::LeftButton, {},
+                          target_->mapTo(target_->window(), target_->rect().center()));
+    }
+    size_t handled() const { return handled_; }
+    std::chrono::steady_clock::duration longest{};
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress && handled_ < sent_.size())
+            longest = std::max(longest, std::chrono::steady_clock::now() - sent_[handled_++]);
+        return false;
+    }
+
+  private:
+    QWidget* target_;
+    std::vector<std::chrono::steady_clock::time_point> sent_;
+    size_t handled_ = 0;
+};
+
+// Five seconds of record-shaped text at the line's pace (115200 baud), then a good record: every
+// complete record is taken as it comes (each gets its NAK), the user's clicks are handled within
+// moments meanwhile, and the good record is answered soon after the flood.
+TEST_F(CollectionOnSim, aFiveSecondFloodOfRecordsIsTakenAtTheLinesPaceAndTheNextRecordAnswered) {
+    startLink();
+    const std::string piece =
+        "<Tavo Version=\"6.00\"><Flood>" + std::string(150, 'x') + "</Flood></Tavo>\r\n";
+    constexpr int kChunks = 50;          // one every 100 ms: 5 s
+    constexpr size_t kChunkBytes = 1152; // what the line carries in 100 ms
+    std::string chunk;
+    while (chunk.size() + piece.size() <= kChunkBytes)
+        chunk += piece;
+    const size_t pieces = kChunks * (chunk.size() / piece.size());
+    for (int i = 0; i < kChunks; ++i)
+        instrument->sendRaw(Bytes(chunk.begin(), chunk.end()), milliseconds(i == 0 ? 0 : 100));
+
+    PressWatch presses(w->txtExposure);
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] { presses.click(); });
+    clicker.start(150);
+    const auto t0 = sim::Clock::now();
+    ASSERT_TRUE(
+        pumpUntil([this] { return instrument->waitUntilSent(milliseconds(0)); }, std::chrono::seconds(60)));
+    const auto floodEnd = sim::Clock::now();
+    clicker.stop();
+    EXPECT_LT(floodEnd - t0, std::chrono::seconds(8)) << "the program kept up with the line";
+    EXPECT_GE(presses.handled(), 20u);
+    EXPECT_LT(presses.longest, std::chrono::seconds(1)) << "the user's input was never held for long";
+
+    const auto naks = [this] {
+        const Bytes got = line();
+        return static_cast<size_t>(std::count(got.begin(), got.end(), kNak));
+    };
+    EXPECT_TRUE(pumpUntil([&] { return naks() == pieces; }, std::chrono::seconds(10)))
+        << naks() << " of " << pieces << " records answered";
+    instrument->clearReceived();
+    instrument->sendRecord(fixture("record_v600_rf.txt"));
+    ASSERT_TRUE(
+        pumpUntil([this] { return !line().empty() && line().back() == kAck; }, std::chrono::seconds(10)));
+    EXPECT_LT(sim::Clock::now() - floodEnd, std::chrono::seconds(10))
+        << "answered within 10 s of the flood's end";
+    EXPECT_EQ(line(), (Bytes{kAck}));
+    EXPECT_EQ(log().Exposure(log().ExpCount())->ErrorType(), 0);
 }
 
 } // namespace

@@ -1,18 +1,25 @@
 // The exposure log's files and its recovery store with the simulated instrument on the line: a
-// record arriving while a long log opens, or while the save question is open, and the program
-// killed and started again, three times over.
+// record arriving while a long log opens, or while the save question is open, commands asked for
+// during a long open, Settings > Cancel on an opened log, a CSV export between saves, and the
+// program killed and started again, three times over.
 #include "e2e_fixture.h"
 #include "support/stored_texts.h"
 
 #include "app/main_session.h"
+#include "modal_helper.h"
 #include "model/stored_records.h"
+
+#include "app/settings_dialog.h"
 #include "model/temp_file.h"
 #include "platform/qt/box_button.h"
 #include "support/log_file.h"
 
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <csignal>
@@ -27,6 +34,12 @@ using platform::MsgResult;
 
 class LogFilesOnSim : public ProgramOnSim {
   protected:
+    // The main window, brought to the front (as the user's click on it would) for its shortcuts.
+    QWindow* window() {
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        return w->windowHandle();
+    }
     // A log file of n received exposures.
     std::string makeLog(const std::string& name, int n) {
         const std::string path = programDir.file(name);
@@ -197,6 +210,144 @@ TEST_F(LogFilesOnSim, aRecordReceivedBeforeTheRecoveryAnswerIsKeptWhateverTheAns
         }
         w->boxStartStop_Click();
     }
+}
+
+// Ctrl+X and a click on Start while a 40,000-exposure log opens: neither runs inside the open.
+// The test exposure follows the file's exposures, and the link starts once the log is read, so
+// the next record lands after them too.
+TEST_F(LogFilesOnSim, testExposureAndStartAskedForDuringALongOpenComeAfterTheLoadedExposures) {
+    constexpr int32_t kLoaded = 40000;
+    const std::string big = makeLog("big.xml", kLoaded);
+    TempDir::write(programDir.file("TestExposure.txt"), fixture("record_v600_mammography.txt"));
+    bool pressed = false, startedDuringOpen = false;
+    int32_t countAtTheEnd = -1;
+    const auto watch = QObject::connect(w->pbStatusBarProgress, &QProgressBar::valueChanged, [&](int v) {
+        if (v >= 1000 && !pressed) {
+            pressed = true;
+            QTest::keyClick(window(), Qt::Key_X, Qt::ControlModifier);
+            QTest::mouseClick(w->boxStartStop, Qt::LeftButton);
+        }
+        if (v > 1000) startedDuringOpen = startedDuringOpen || !w->session().linkStopped;
+        if (v == kLoaded) countAtTheEnd = log().ExpCount();
+    });
+    prompt.scriptFiles({big});
+    QTest::keyClick(window(), Qt::Key_O, Qt::ControlModifier);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(countAtTheEnd, kLoaded) << "no test exposure inside the open";
+    EXPECT_FALSE(startedDuringOpen);
+
+    ASSERT_TRUE(pumpUntil([this] { return !w->session().linkStopped && log().ExpCount() == kLoaded + 1; }));
+    ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 4 && engine().idle(); }));
+    instrument->clearReceived();
+    instrument->sendRecord(fixture("record_v600_mas.txt"));
+    ASSERT_TRUE(
+        pumpUntil([this] { return lineHas(1) && log().ExpCount() == kLoaded + 2 && engine().idle(); }));
+    EXPECT_EQ(line(), (Bytes{kAck}));
+    EXPECT_EQ(log().Exposure(kLoaded)->ExpSensor, log().Exposure(1)->ExpSensor);
+    EXPECT_EQ(log().Exposure(kLoaded + 1)->ExpSensor, sensor::Mammography) << "the test exposure";
+    EXPECT_EQ(log().Exposure(kLoaded + 2)->ExpSensor, sensor::mAs) << "the record";
+}
+
+// Settings > Cancel with a log of the AMX4+ generator open, while records come in: the log's
+// option and distance compensation stay, the display stays, and Save keeps the option.
+TEST_F(LogFilesOnSim, settingsCancelKeepsTheOpenLogsGeneratorOptionAndDistanceCompensation) {
+    const std::string path = programDir.file("amx.xml");
+    {
+        ProgramContext made;
+        made.prompt = &prompt;
+        made.gAMX4P = true;
+        made.gFDDCompensation = true;
+        made.gFDDMeasuredDistance = 650;
+        made.gFDDCalculatedDistance = 700;
+        clsData file(made);
+        file.ParseData(fixture("record_v600_rf.txt"));
+        file.FileName(path);
+        ASSERT_TRUE(file.SaveDataToFile());
+    }
+    prompt.scriptFiles({path});
+    QTest::keyClick(window(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(log().ExpCount(), 1);
+    startLink();
+    instrument->sendRecord(fixture("record_v600_mammography.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 2 && engine().idle() && newestShown(); }));
+    ASSERT_TRUE(pumpUntil([this] { return w->DataGrid->rowCount() > 0; }));
+    const auto shown = [this] {
+        std::vector<std::string> cells;
+        for (int r = 0; r < w->DataGrid->rowCount(); ++r)
+            for (int c = 0; c < 3; ++c)
+                cells.push_back(w->DataGrid->cellText(r, c));
+        return cells;
+    };
+    const std::vector<std::string> before = shown();
+    ASSERT_TRUE(w->session().ctx.gAMX4P);
+
+    // File > Settings... with the mouse on the real menus, then Cancel in the dialog.
+    bool cancelled = false;
+    whenModal([&](QWidget* d) {
+        if (auto* settings = qobject_cast<frmSettings*>(d)) {
+            QTest::mouseClick(settings->boxCancel, Qt::LeftButton);
+            cancelled = true;
+        }
+    });
+    QMenuBar* bar = w->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(w->mnuFile->menuAction()).center());
+    ASSERT_TRUE(pumpUntil([this] { return w->mnuFile->isVisible(); }));
+    QTest::mouseClick(w->mnuFile, Qt::LeftButton, {},
+                      w->mnuFile->actionGeometry(w->mnuFileSettings).center());
+    ASSERT_TRUE(pumpUntil([&] { return cancelled && !QApplication::activeModalWidget(); }));
+
+    const ProgramContext& ctx = w->session().ctx;
+    EXPECT_TRUE(ctx.gAMX4P);
+    EXPECT_TRUE(ctx.gFDDCompensation);
+    EXPECT_EQ(ctx.gFDDMeasuredDistance, 650);
+    EXPECT_EQ(ctx.gFDDCalculatedDistance, 700);
+    EXPECT_EQ(shown(), before);
+
+    QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
+    const std::string saved = TempDir::read(path);
+    EXPECT_NE(saved.find("<Options GeneratorType=\"AMX4P\"/>"), std::string::npos);
+    EXPECT_NE(saved.find("<FDDCompensation MeasuredDistance=\"650\" CalculatedDistance=\"700\"/>"),
+              std::string::npos);
+}
+
+// A CSV file is an export: Ctrl+S afterwards still writes the log file, and until it has, closing
+// asks about the exposures.
+TEST_F(LogFilesOnSim, aCsvSavedInBetweenLeavesCtrlSAndTheCloseQuestionToTheLogFile) {
+    const std::string logPath = programDir.file("log.xml"), csv = programDir.file("rows.csv");
+    startLink();
+    const auto receive = [this](const char* name, int32_t count) {
+        instrument->sendRecord(fixture(name));
+        return pumpUntil([this, count] { return log().ExpCount() == count && engine().idle(); });
+    };
+    ASSERT_TRUE(receive("record_v600_rf.txt", 1));
+    prompt.scriptFiles({logPath});
+    QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(log().FileName(), logPath);
+    ASSERT_TRUE(receive("record_v600_mammography.txt", 2));
+
+    // File > Save As by its access keys.
+    prompt.scriptFiles({csv});
+    QTest::keyClick(window(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(pumpUntil([this] { return w->mnuFile->isVisible(); }));
+    QTest::keyClick(w->mnuFile->windowHandle(), Qt::Key_A);
+    ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(csv) && !w->mnuFile->isVisible(); }));
+    EXPECT_EQ(TempDir::read(csv), log().AsCSV());
+    EXPECT_EQ(log().FileName(), logPath);
+    EXPECT_TRUE(log().DataChanged());
+    EXPECT_TRUE(std::filesystem::exists(dataFile("exposures.tmp")));
+
+    prompt.script({MsgResult::Cancel});
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{MainSession::SaveQuestion});
+
+    QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
+    auto back = std::make_unique<clsData>(w->session().ctx);
+    back->FileName(logPath);
+    EXPECT_EQ(back->LoadDataFromFile(), 2) << "both exposures in the log file, raw records and all";
+    EXPECT_FALSE(std::filesystem::exists(dataFile("exposures.tmp")));
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(prompt.calls.size(), 1u) << "nothing left to ask about";
 }
 
 // The program killed (SIGKILL) after records were answered, started again, its recovery accepted,

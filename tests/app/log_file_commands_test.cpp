@@ -2,12 +2,14 @@
 // the recent files, Save and Save As, the save question they share, the progress bar of a long
 // open, and what a failed or partial open leaves behind.
 #include "main_window_fixture.h"
+#include "modal_helper.h"
 
 #include "app/link_glue.h"
 #include "link/status_window.h"
 #include "model/data.h"
 #include "model/exposure.h"
 #include "model/temp_file.h"
+#include "platform/qt/box_button.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/registry.h"
 #include "support/log_file.h"
@@ -141,7 +143,7 @@ TEST_P(UnsavedChanges, theCommandGoesOnOnlyAfterNoOrASave) {
     const size_t openDialogs = std::count_if(prompt.fileDialogs.begin(), prompt.fileDialogs.end(),
                                              [](const auto& d) { return d.title == "Open"; });
     EXPECT_EQ(openDialogs, command == Command::Open && goesOn ? 1u : 0u);
-    EXPECT_FALSE(session().busy);
+    EXPECT_FALSE(session().busy());
 }
 
 std::vector<Sequence> allSequences() {
@@ -268,12 +270,43 @@ TEST_F(LogFiles, saveAsUnderANameWithoutAKnownFormatKeepsTheStore) {
         EXPECT_TRUE(storeExists());
         EXPECT_TRUE(recent().empty());
     }
-    // CSV is a file format of the log, but no log file to open again.
-    prompt.scriptFiles({file("rows.csv")});
-    EXPECT_TRUE(session().mnuFileSaveAs_Click());
-    EXPECT_TRUE(std::filesystem::exists(file("rows.csv")));
-    EXPECT_FALSE(storeExists());
-    EXPECT_TRUE(recent().empty());
+}
+
+// A CSV file holds values only (no raw records, no waveforms): saving one is an export. The log
+// stays as it was: its own file for Save, unsaved, in the store, asked about at the close.
+TEST_F(LogFiles, saveAsCsvExportsAndLeavesTheLogAsItWas) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "log with a file" : "log never saved");
+        const std::string logFile = file(named ? "named.xml" : "");
+        const std::string csv = file(named ? "rows-named.csv" : "rows.csv");
+        w->mnuFileNew->trigger();
+        receive();
+        if (named) {
+            prompt.scriptFiles({logFile});
+            ASSERT_TRUE(session().mnuFileSaveAs_Click());
+            receive();
+        }
+        const QString title = w->windowTitle();
+        const std::vector<std::string> listed = recent();
+        prompt.scriptFiles({csv});
+        EXPECT_FALSE(session().mnuFileSaveAs_Click()) << "the log itself was not saved";
+        EXPECT_EQ(TempDir::read(csv), log().AsCSV());
+        EXPECT_EQ(log().FileName(), named ? logFile : "");
+        EXPECT_TRUE(log().DataChanged());
+        EXPECT_EQ(w->windowTitle(), title);
+        EXPECT_TRUE(storeExists());
+        EXPECT_EQ(recent(), listed);
+
+        // Save goes to the log's own file, or asks for one; never to the CSV file.
+        prompt.fileDialogs.clear();
+        if (!named) prompt.scriptFiles({file("first.xml")});
+        EXPECT_TRUE(session().mnuFileSave_Click());
+        EXPECT_EQ(prompt.fileDialogs.size(), named ? 0u : 1u);
+        EXPECT_EQ(log().FileName(), named ? logFile : file("first.xml"));
+        EXPECT_EQ(TempDir::read(csv), log().AsCSV()) << "the export is left alone";
+        EXPECT_FALSE(log().DataChanged());
+        EXPECT_FALSE(storeExists());
+    }
 }
 
 TEST_F(LogFiles, openAndSaveAsDialogsStartAtTheNameLastChosen) {
@@ -288,7 +321,7 @@ TEST_F(LogFiles, openAndSaveAsDialogsStartAtTheNameLastChosen) {
     EXPECT_EQ(prompt.fileDialogs[0].filterIndex, 2);
     EXPECT_EQ(prompt.fileDialogs[1].fileName, a);
     EXPECT_EQ(log().FileName(), a) << "cancelling changed nothing";
-    EXPECT_FALSE(session().busy);
+    EXPECT_FALSE(session().busy());
 }
 
 // --- Open ---
@@ -419,18 +452,19 @@ TEST_F(LogFiles, closingWhileALogOpensAsksOnlyOnceTheWholeLogIsRead) {
     w->mnuFileOpen->trigger();
     QObject::disconnect(conn);
     EXPECT_FALSE(closedEarly);
-    EXPECT_EQ(log().ExpCount(), 21);
+    EXPECT_EQ(log().ExpCount(), 20) << "the test exposure waits for the open too";
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.calls.empty(); }, 5000))
         << "the close comes after the open";
+    EXPECT_EQ(log().ExpCount(), 21) << "and the close after the test exposure";
     EXPECT_EQ(prompt.calls[0].text, MainSession::SaveQuestion);
     auto back = std::make_unique<clsData>(session().ctx);
     back->FileName(path);
     EXPECT_EQ(back->LoadDataFromFile(), 21) << "the whole log was saved, nothing of the file lost";
 }
 
-// The store is emptied for the log being replaced, never of what joins the new log while it is
-// read (the test exposure here; a record, once Start has cleared the busy flag).
+// The store is emptied for the log being replaced, never of what joins the new log once it is
+// read (the test exposure here, asked for during the open, which waits for it).
 TEST_F(LogFiles, anExposureAddedWhileALogOpensStaysInTheStore) {
     const std::string path = file("long.xml");
     makeLog(path, 20);
@@ -450,13 +484,67 @@ TEST_F(LogFiles, anExposureAddedWhileALogOpensStaysInTheStore) {
             w->mnuFileOpen->trigger();
         }
         QObject::disconnect(conn);
-        ASSERT_EQ(log().ExpCount(), 21);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return log().ExpCount() == 21; }, 5000));
         EXPECT_EQ(storedTexts(TempDir::read(store())), std::vector<std::string>{rec})
             << "only the exposure the new log holds";
         EXPECT_EQ(platform::RegistryStore(dataFile("registry.ini"))
                       .RegGetString(HKEY_LOCAL_MACHINE, kRegPath, "LastFile", "<missing>"),
                   path);
     }
+}
+
+// Nothing runs inside a long open: a command asked for meanwhile waits until the log is read
+// and then acts on it (the test exposure after the file's exposures, a dialog on the new log),
+// or is refused when it aimed at what the open replaces (Remove, Undo, Redo).
+TEST_F(LogFiles, commandsAskedForWhileALogOpensWaitForItOrAreRefused) {
+    const std::string path = file("long.xml");
+    makeLog(path, 20);
+    TempDir::write(programDir.file("TestExposure.txt"), record("record_v600_mammography.txt"));
+    struct Case {
+        const char* name;
+        QAction* frmMain::*item;
+        int32_t countAfter; // -1: a dialog comes up once the open is over
+    };
+    const Case cases[] = {
+        {"Test Exposure", &frmMain::mnuTestExposure, 21}, {"Remove", &frmMain::mnuExposureRemove, 20},
+        {"Undo", &frmMain::mnuExposureUndo, 20},          {"Redo", &frmMain::mnuExposureRedo, 20},
+        {"Settings", &frmMain::mnuFileSettings, -1},      {"FDD Compensation", &frmMain::mnuMeasureFDD, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t shownAt = -1; // the log's size when the dialog came up
+        if (c.countAfter < 0) whenModal([&](QWidget*) { shownAt = log().ExpCount(); });
+        const auto conn = QObject::connect(w->pbStatusBarProgress, &QProgressBar::valueChanged, [&](int v) {
+            if (v == 5) (w.get()->*c.item)->trigger();
+        });
+        prompt.scriptFiles({path});
+        w->mnuFileOpen->trigger();
+        QObject::disconnect(conn);
+        EXPECT_EQ(log().ExpCount(), 20) << "nothing ran inside the open";
+        EXPECT_EQ(shownAt, -1);
+        if (c.countAfter < 0) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt >= 0; }, 5000));
+            EXPECT_EQ(shownAt, 20) << "the dialog came up on the whole log";
+        } else if (c.countAfter != 20) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return log().ExpCount() == c.countAfter; }, 5000));
+            EXPECT_EQ(log().Exposure(21)->ExpSensor, sensor::Mammography) << "after the file's exposures";
+        } else {
+            EXPECT_FALSE(QTest::qWaitFor([&] { return log().ExpCount() != 20; }, 300)) << "refused";
+        }
+        EXPECT_EQ(log().FileName(), path);
+    }
+
+    // The spreadsheet panel's buttons wait as well: New Book clicked during the open.
+    size_t booksDuring = 99;
+    const auto conn = QObject::connect(w->pbStatusBarProgress, &QProgressBar::valueChanged, [&](int v) {
+        if (v == 5) QTest::mouseClick(w->boxInitExcel, Qt::LeftButton);
+        if (v == 10) booksDuring = noOffice.books.size();
+    });
+    prompt.scriptFiles({path});
+    w->mnuFileOpen->trigger();
+    QObject::disconnect(conn);
+    EXPECT_EQ(booksDuring, 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noOffice.books.size() == 1; }, 5000));
 }
 
 // --- recent files ---

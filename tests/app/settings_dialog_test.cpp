@@ -227,24 +227,37 @@ TEST_F(SettingsDialog, withoutPortsTheListSaysSoAndOkKeepsTheCom) {
     EXPECT_NE(TempDir::read(dataFile("mirelon.ini")).find("COM=7\r\n"), std::string::npos);
 }
 
-TEST_F(SettingsDialog, cancelReadsTheWholeFileBack) {
-    TempDir::write(dataFile("mirelon.ini"),
-                   "[Settings]\r\nCOM=3\r\nStartCol=2\r\nStartRow=9\r\nPlaySound=True\r\n");
+// Cancel changes nothing: what the program held when the dialog opened stays, also where it
+// differs from the settings file (the port list of the main window, an opened log's AMX4+
+// correction and distance compensation), and the file is not written.
+TEST_F(SettingsDialog, cancelKeepsWhatTheProgramHeld) {
+    const std::string ini = "[Settings]\r\nCOM=3\r\nStartCol=2\r\nStartRow=9\r\nPlaySound=True\r\n";
+    TempDir::write(dataFile("mirelon.ini"), ini);
     file.LoadSettings(ctx);
-    // Changed since: the port list of the main window, an opened log file's AMX4+ correction.
     ctx.COM = 1;
     ctx.StartRow = 40;
     ctx.gAMX4P = true;
+    ctx.gFDDCompensation = true;
+    ctx.gFDDMeasuredDistance = 650;
+    ctx.gFDDCalculatedDistance = 700;
+    const ProgramContext before = ctx;
     frmSettings& d = open();
     QTest::mouseClick(d.checkPlaySound, Qt::LeftButton, {}, QPoint(4, 4));
+    d.StartCell->selectAll();
+    type(QStringLiteral("C7"));
+    QTest::keyClick(d.StartCell, Qt::Key_Return);
     QTest::mouseClick(d.boxCancel, Qt::LeftButton);
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(ctx.COM, 3);
-    EXPECT_EQ(ctx.StartCol, 2);
-    EXPECT_EQ(ctx.StartRow, 9);
-    EXPECT_TRUE(ctx.PlaySound);
-    EXPECT_FALSE(ctx.gAMX4P);
+    EXPECT_EQ(ctx.COM, before.COM);
+    EXPECT_EQ(ctx.StartCol, before.StartCol);
+    EXPECT_EQ(ctx.StartRow, before.StartRow);
+    EXPECT_EQ(ctx.PlaySound, before.PlaySound);
+    EXPECT_TRUE(ctx.gAMX4P);
+    EXPECT_TRUE(ctx.gFDDCompensation);
+    EXPECT_EQ(ctx.gFDDMeasuredDistance, 650);
+    EXPECT_EQ(ctx.gFDDCalculatedDistance, 700);
+    EXPECT_EQ(TempDir::read(dataFile("mirelon.ini")), ini);
     EXPECT_TRUE(prompt.calls.empty());
 }
 

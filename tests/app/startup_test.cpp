@@ -74,7 +74,7 @@ TEST_F(StartUp, firstStartTakesDefaultsOffersNothingAndOpensNothing) {
     EXPECT_FALSE(f.timeTempLoad.isActive());
     EXPECT_EQ(frmMain::CountLoadedForms(QStringLiteral("frmStatus")), 0);
     EXPECT_TRUE(s.linkStopped);
-    EXPECT_FALSE(s.busy || s.ExcelConnected || s.AppLostFocus);
+    EXPECT_FALSE(s.busy() || s.ExcelConnected || s.AppLostFocus);
     EXPECT_TRUE(prompt.calls.empty());
 
     // The controls as start-up leaves them.

@@ -162,7 +162,8 @@ TEST_F(LinkStartStop, aComNumberThatOpensNothingIsAFailedStart) {
     EXPECT_FALSE(engine->linkStopped());
 }
 
-TEST_F(LinkStartStop, busyFlagHoldsThePollAndStartStopClearIt) {
+// The flag belongs to the log-file commands: Stop and Start in the middle of one leave it set.
+TEST_F(LinkStartStop, busyFlagHoldsThePollAndStartStopLeaveIt) {
     startQuietly();
     engine->busy(true);
     instrument->sendModeEvent(evt::ModeState, 0);
@@ -178,10 +179,9 @@ TEST_F(LinkStartStop, busyFlagHoldsThePollAndStartStopClearIt) {
 
     engine->busy(true);
     engine->boxStartStop_Click();
-    EXPECT_FALSE(engine->busy());
-    engine->busy(true);
+    EXPECT_TRUE(engine->busy());
     engine->boxStartStop_Click();
-    EXPECT_FALSE(engine->busy());
+    EXPECT_TRUE(engine->busy());
 }
 
 TEST_F(LinkStartStop, modeEventRunsTheHandshakeOnceFourSecondsLater) {

@@ -421,6 +421,81 @@ TEST_F(RxOnFake, afterNakTheRepeatedRecordIsCollectedInTheSameRun) {
     EXPECT_EQ(cycles, 1 + 10);
 }
 
+// A flood of records: every complete record waiting in a cycle is taken, up to the bound. An
+// accepted record ends the collection (the rest waits for the next tick); after a NAK the
+// collection goes on and takes the rest in its next cycle.
+TEST_F(RxOnFake, everyCompleteRecordWaitingInACycleIsTakenUpToTheBound) {
+    const std::string piece = "<Tavo Version=\"6.00\"></Tavo>\r\n";
+    constexpr int kBound = LinkEngine::RecordsPerCycle;
+    struct Case {
+        bool accept;
+        size_t firstTick;
+    };
+    engine.port().InBufferSize(24576); // the whole flood waits in the port's queue
+    for (const Case c : {Case{true, kBound}, Case{false, kBound + 10}}) {
+        SCOPED_TRACE(c.accept ? "ACK" : "NAK");
+        obs.records.clear();
+        sio.sent.clear();
+        obs.accept = [&c](const std::string&) { return c.accept; };
+        loop.realSleep = false;
+        int cycles = 0;
+        loop.onPump = [&](int ms) { cycles += ms == 50; };
+        std::string flood;
+        for (int i = 0; i < kBound + 10; ++i)
+            flood += piece;
+        sio.incoming = flood;
+        engine.timeSp_Timer();
+        EXPECT_EQ(obs.records.size(), c.firstTick);
+        EXPECT_EQ(obs.records.front(), piece) << "each record with its own line end, nothing more";
+        // Not one record per cycle: one read (after a NAK two, then the patience for a repeat).
+        EXPECT_LE(cycles, c.accept ? 1 : 2 + 10);
+        engine.timeSp_Timer();
+        EXPECT_EQ(obs.records.size(), static_cast<size_t>(kBound + 10));
+        EXPECT_EQ(sio.sent, std::string(kBound + 10, char(c.accept ? ACK : NAK)));
+        EXPECT_EQ(engine.putBackSize(), 0u);
+        loop.onPump = nullptr;
+    }
+}
+
+// A flood that keeps coming, every record answered NAK (so the collector would wait on for a
+// repeat): the tick ends once it has taken records for its time, and the user's input, held
+// while it runs, gets its turn. The next tick takes what waits.
+TEST_F(RxOnFake, aFloodThatKeepsComingEndsTheTickAfterItsTime) {
+    const std::string piece = "<Tavo Version=\"6.00\"></Tavo>\r\n";
+    obs.accept = [](const std::string&) { return false; };
+    loop.realSleep = false;
+    loop.onPump = [&](int ms) {
+        if (ms == 50) sio.incoming += piece + piece;
+    };
+    sio.incoming = piece;
+    const auto t0 = loop.now();
+    engine.timeSp_Timer();
+    const auto held = loop.now() - t0;
+    EXPECT_GE(held, LinkEngine::LongestHold);
+    EXPECT_LE(held, LinkEngine::LongestHold + milliseconds(50));
+    const size_t first = obs.records.size();
+    EXPECT_GE(first, 9u) << "every record that came was taken";
+    sio.incoming += piece;
+    engine.timeSp_Timer();
+    EXPECT_GT(obs.records.size(), first) << "the next tick goes on with the flood";
+    loop.onPump = nullptr;
+}
+
+// Behind a record, text beyond the cycle's bound goes back to the input: never more than the
+// largest record, so a flood cannot pile up. The oldest is dropped.
+TEST_F(RxOnFake, whatGoesBackBehindTheRecordsIsBoundedLikeARecord) {
+    const std::string piece = "<</Tavo>";
+    std::string flood;
+    while (flood.size() < LinkEngine::LargestRecord + 100000)
+        flood += piece;
+    engine.port().InBufferSize(static_cast<int32_t>(flood.size())); // all of it in one read
+    sio.incoming = flood;
+    loop.realSleep = false;
+    engine.timeSp_Timer();
+    EXPECT_EQ(obs.records.size(), static_cast<size_t>(LinkEngine::RecordsPerCycle));
+    EXPECT_EQ(engine.putBackSize(), LinkEngine::LargestRecord);
+}
+
 TEST_F(RxOnFake, busyFlagSkipsTheTickButStillRefreshes) {
     engine.busy(true);
     sio.incoming = "\x06";
