@@ -298,6 +298,13 @@ bool readWholeFile(const std::string& path, std::string& out) {
     return true;
 }
 
+// The part of a log before its first exposure element (one the reader sees or not).
+size_t headLength(std::string_view text) {
+    for (size_t p = text.find("<TavoExposure"); p != npos; p = text.find("<TavoExposure", p + 1))
+        if (text.compare(p, 16, "<TavoExposureLog") != 0) return p;
+    return text.size();
+}
+
 // A version part as a whole number; false when it is no number or too large.
 bool versionPart(const std::string& text, int32_t& out) {
     if (!vb::IsNumeric(text)) return false;
@@ -334,7 +341,10 @@ int32_t clsData::LoadDataFromFile() {
     }
     int32_t major = 1;
     int32_t minor = 0;
-    const std::string version = GetXMLAttribute(text, "FileInfo", "TavoFileVersion");
+    // The file information and options stand before the exposures; a record holding such tag
+    // text (written raw by earlier versions) must not switch an option on.
+    const std::string head = text.substr(0, headLength(text));
+    const std::string version = GetXMLAttribute(head, "FileInfo", "TavoFileVersion");
     const size_t dot = version.find('.');
     if (dot != std::string::npos && version.find('.', dot + 1) == std::string::npos) {
         if (!versionPart(version.substr(0, dot), major) || !versionPart(version.substr(dot + 1), minor)) {
@@ -357,11 +367,11 @@ int32_t clsData::LoadDataFromFile() {
                     "Ruridozazoz to get upgraded.",
                 platform::MsgIcon::Information);
 
-    ctx_.gAMX4P = GetXMLAttribute(text, "Options", "GeneratorType") == "AMX4P";
-    readDistanceCompensation(text);
+    ctx_.gAMX4P = GetXMLAttribute(head, "Options", "GeneratorType") == "AMX4P";
+    readDistanceCompensation(head);
 
     // A count that is no whole number was not written by this program: nothing to compare with.
-    const std::string count = GetXMLAttribute(text, "FileInfo", "ExposureCount");
+    const std::string count = GetXMLAttribute(head, "FileInfo", "ExposureCount");
     int32_t expected = -1;
     expectedCount_ = vb::IsNumeric(count) && versionPart(count, expected) ? expected : -1;
 
@@ -494,10 +504,14 @@ int32_t clsData::LoadExpFromFile(bool CheckCRC) {
     const std::string comment = logxml::CommentOf(element);
     const std::string record =
         isEscapedElement(element) ? withRecordPart(element, logxml::UnescapeText) : std::string(element);
+    // What the decoder keeps of a whole element drops a declaration inside it; the log keeps the
+    // element exactly as it stood (without the character after it), so a save writes it again.
+    const std::string exact = record.substr(0, record.size() - (ElementEnd - static_cast<int32_t>(end)));
     int32_t vi = 0;
     for (;;) {
         auto e = std::make_shared<clsExposure>();
         const bool decoded = decodeInto(*e, record, true, CheckCRC, vi);
+        if (e->ExposureData().starts_with(kStart)) e->ExposureData(exact);
         vi = e->ValueIndexSelect + 1;
         e->ExpTime = time;
         e->ExpDate = date;

@@ -303,7 +303,8 @@ TEST_F(XmlLogFixture, tagTextInRawCommentsOfOlderLogsIsReadAsComment) {
     auto log = twoExposures();
     const std::string good = save(*log, "t.xml");
     for (const std::string raw : {"see <TavoExposure Date=\"x\">", "ends </TavoExposure> here",
-                                  "<TavoExposure a=\"1\"></TavoExposure>"}) {
+                                  "<TavoExposure a=\"1\"></TavoExposure>",
+                                  "<Options GeneratorType=\"AMX4P\"/><FileInfo TavoFileVersion=\"2.0\"/>"}) {
         SCOPED_TRACE(raw);
         std::string text = good;
         const size_t p = text.find("<Comment>") + 9;
@@ -316,6 +317,7 @@ TEST_F(XmlLogFixture, tagTextInRawCommentsOfOlderLogsIsReadAsComment) {
         EXPECT_TRUE(prompt.calls.empty()) << prompt.texts().front();
         ASSERT_EQ(back->ExpCount(), 2);
         EXPECT_EQ(back->Exposure(1)->ExpComment, raw);
+        EXPECT_FALSE(ctx.gAMX4P) << "options stand before the exposures";
         EXPECT_FALSE(back->Exposure(1)->error());
         EXPECT_FALSE(back->Exposure(2)->error());
         EXPECT_EQ(save(*back, "t2.xml"), text) << "written as it was read";
@@ -574,6 +576,7 @@ TEST_F(XmlLogFixture, recordsHoldingTheLogsOwnTagsComeBackExactly) {
         "CalculatedDistance=\"7\"/>",
         "<Note><TavoExposure\tDate=\"x\"></Note>",
         "<Note>&lt;/TavoExposure&gt; &amp; </TavoExposure> &amp;amp;</Note>",
+        "<Note><?xml version='1.0'?></Note>",
         "<Note></TavoExposureLog><FileInfo TavoFileVersion=\"2.0\" ExposureCount=\"9\"/></Note>",
     };
     for (const auto& text : inside) {
