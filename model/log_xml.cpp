@@ -160,6 +160,7 @@ class ForwardFind {
 
 // Where the end tag of the element starting at start is searched from: after the element's
 // comment, which earlier versions wrote unescaped, so tag text in it belongs to the comment.
+// find('>', from) and find('/', from) give the next ">" and the next "</Comment>".
 template <typename Find> size_t afterComment(std::string_view text, size_t start, Find&& find) {
     size_t p = find('>', start);
     if (p == npos) return start + 1;
@@ -168,13 +169,13 @@ template <typename Find> size_t afterComment(std::string_view text, size_t start
         ++p;
     static constexpr std::string_view kComment = "<Comment>";
     if (text.compare(p, kComment.size(), kComment) != 0) return p;
-    const size_t e = find(0, p + kComment.size());
+    const size_t e = find('/', p + kComment.size());
     return e == npos ? p : e + std::string_view("</Comment>").size();
 }
 
 // afterComment within one element.
 size_t afterCommentIn(std::string_view element) {
-    return afterComment(element, 0, [element](int what, size_t from) {
+    return afterComment(element, 0, [element](char what, size_t from) {
         return what == '>' ? element.find('>', from) : element.find("</Comment>", from);
     });
 }
@@ -394,7 +395,7 @@ void clsData::countElements() {
     const std::string_view text = FileText;
     ForwardFind start(text, kStart), end(text, kEnd), gt(text, ">"), commentEnd(text, "</Comment>"),
         anyStart(text, "<TavoExposure");
-    auto find = [&](int what, size_t from) { return what == '>' ? gt.at(from) : commentEnd.at(from); };
+    auto find = [&](char what, size_t from) { return what == '>' ? gt.at(from) : commentEnd.at(from); };
     constexpr size_t kStep = 1 << 20;
     const bool report = CountProgress && text.size() > kStep;
     size_t reported = 0;
