@@ -8,12 +8,17 @@
 #include <QObject>
 
 class QLineEdit;
+namespace platform {
+class Prompt;
+}
 
 class CommentBox : public QObject {
     Q_OBJECT
   public:
-    // Watches box's focus and key events.
-    CommentBox(LogSource log, QLineEdit* box, QObject* parent = nullptr);
+    // Watches box's focus and key events. The log file is written in Windows-1252: characters it
+    // cannot hold are left out of the box as they are typed or pasted, and prompt (when given)
+    // tells the user which ones.
+    CommentBox(LogSource log, QLineEdit* box, platform::Prompt* prompt = nullptr, QObject* parent = nullptr);
 
     void txtComment_GotFocus();
     void txtComment_KeyUp();
@@ -24,9 +29,12 @@ class CommentBox : public QObject {
 
   private:
     void store();
+    // Takes the characters the log file cannot hold out of the box; true when there were any.
+    bool refuseUnwritable();
     // The display put a text in: the placeholder does not stay in a box that has the focus.
     void shown();
 
     LogSource log_;
     QLineEdit* box_;
+    platform::Prompt* prompt_;
 };

@@ -7,6 +7,8 @@
 #include "platform/numbers.h"
 #include "platform/prompt.h"
 
+#include <algorithm>
+
 using platform::MsgButtons;
 using platform::MsgIcon;
 using platform::MsgResult;
@@ -102,9 +104,19 @@ bool MainSession::OpenFile(const std::string& path) {
     if (ClearDisplay) ClearDisplay();
     gData = std::make_unique<clsData>(ctx);
     gData->FileName(path);
+    // A long count shows its progress in percent of the file, and lets the window answer.
+    bool counting = false;
+    gData->CountProgress = [this, &counting](int64_t done, int64_t total) {
+        if (!counting && ProgressShow) ProgressShow(100);
+        counting = true;
+        if (ProgressValue) ProgressValue(static_cast<int32_t>(std::max<int64_t>(1, done * 100 / total)));
+        if (DoEvents) DoEvents();
+    };
     const int32_t n = gData->LoadDataFromFile();
+    gData->CountProgress = nullptr;
     pointer(11);
     const bool bar = n >= 2;
+    if (counting && !bar && ProgressHide) ProgressHide();
     if (bar && ProgressShow) ProgressShow(n);
     if (n >= 1) {
         for (;;) {

@@ -426,7 +426,7 @@ void frmMain::createDisplay() {
     nav.panels = {sbPanels[1], sbPanels[2], sbPanels[3]};
     navigator_ = std::make_unique<ExposureNavigator>(log, *display_, nav);
     navigator_->installKeyPreview(this);
-    comment_ = std::make_unique<CommentBox>(log, txtComment);
+    comment_ = std::make_unique<CommentBox>(log, txtComment, prompt_);
 }
 
 void frmMain::connectCommands() {

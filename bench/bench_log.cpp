@@ -1,6 +1,7 @@
 // Saving and loading exposure logs of realistic records: R/F records of the current layout with
 // calibration data and three waveform streams of a 167 ms waveform (1,500 samples each, with gain
-// switches). Time per exposure should stay flat from 100 to 10,000 exposures.
+// switches). Time per exposure should stay flat from 100 to 10,000 exposures. Damaged files whose
+// end tags are missing are counted and refused in time linear in their size, 1 MB as 3 MB.
 #include "model/context.h"
 #include "model/data.h"
 #include "model/exposure.h"
@@ -126,6 +127,47 @@ void BM_ReceiveRecords(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// A damaged file of about mb megabytes without end tags: bare start tags (shape 0), or a log of
+// realistic records whose end tags were lost (shape 1). Opening reads what stands before the
+// damage and refuses the rest.
+std::string damagedFile(int mb, int shape) {
+    clsData& source = logs().log(100);
+    source.SaveDataToFile();
+    const std::string whole = TempDir::read(source.FileName());
+    const size_t body = whole.find("<TavoExposure ");
+    std::string text = whole.substr(0, body);
+    const size_t size = static_cast<size_t>(mb) << 20;
+    if (shape == 0) {
+        while (text.size() < size)
+            text += "<TavoExposure ";
+    } else {
+        std::string elements = whole.substr(body);
+        for (size_t p = elements.find("</TavoExposure>"); p != std::string::npos;
+             p = elements.find("</TavoExposure>", p))
+            elements.erase(p, 15);
+        while (text.size() < size)
+            text += elements;
+    }
+    const std::string path =
+        logs().dir.file("damaged" + std::to_string(mb) + "_" + std::to_string(shape) + ".xml");
+    TempDir::write(path, text);
+    return path;
+}
+
+void BM_OpenDamagedLog(benchmark::State& state) {
+    const std::string path = damagedFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    ProgramContext quiet; // the damage message goes nowhere
+    for (auto _ : state) {
+        clsData log(quiet);
+        log.FileName(path);
+        int32_t left = log.LoadDataFromFile();
+        while (left >= 1)
+            left = log.LoadExpFromFile(true);
+        if (log.LoadedWhole()) state.SkipWithError("a damaged file was read whole");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
 } // namespace
 
 BENCHMARK(BM_ReceiveRecords)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
@@ -141,3 +183,9 @@ BENCHMARK(BM_LoadLog)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+BENCHMARK(BM_OpenDamagedLog)
+    ->Args({1, 0})
+    ->Args({3, 0})
+    ->Args({1, 1})
+    ->Args({3, 1})
+    ->Unit(benchmark::kMillisecond);

@@ -36,6 +36,9 @@ class clsData {
     bool UndoRedoMirelon = false;
     // Lets pending user-interface events run while a log file is read; may be empty.
     std::function<void()> DoEvents;
+    // Told how far the count of a large log file has come (bytes of the file, and its size), so
+    // that a long count can show its progress; may be empty.
+    std::function<void(int64_t done, int64_t total)> CountProgress;
 
     int32_t ExpSelected() const { return selected_; }
     void ExpSelected(int32_t n) { selected_ = n; }
@@ -93,8 +96,9 @@ class clsData {
     int32_t LoadDataFromFile();
     // Reads the next exposure element: the number of elements left, or -1.
     int32_t LoadExpFromFile(bool CheckCRC = true);
-    // True once the file of the last LoadDataFromFile was read to its end without damage; false
-    // while reading, and after a refused or damaged file.
+    // True once the file of the last LoadDataFromFile was read to its end without damage, gave
+    // every exposure its ExposureCount states and hid no element (a start tag followed by other
+    // white space than a blank); false while reading, and after a refused or partly read file.
     bool LoadedWhole() const { return loadedWhole_; }
 
     // The undo start (1-based, 0 = nothing to undo) and the redo list, most recent last.
@@ -118,6 +122,8 @@ class clsData {
     void writeXml(class SafeFileWriter& out) const;
     void saveFailed(const std::exception& ex) const;
     void saveFailed(const std::string& path, const std::exception& ex) const;
+    void countElements();
+    bool readAll() const;
     // The FDDCompensation element of an opened log: on only with two distances above 0.
     void readDistanceCompensation(const std::string& text);
 
@@ -131,6 +137,13 @@ class clsData {
     int32_t ElementEnd = 0;
     int32_t ElementsLeft = 0;
     bool loadedWhole_ = false;
+    // The elements of the open file, start and one past the end tag, up to the first damaged one.
+    std::vector<std::pair<size_t, size_t>> spans_;
+    size_t nextSpan_ = 0;
+    size_t damagedAt_ = std::string::npos;
+    // Start tags the reader does not see, and the exposure count the file states (-1: none).
+    bool hidden_ = false;
+    int32_t expectedCount_ = -1;
     uint64_t revision_ = 0;
     int32_t UndoStart_ = 0;
     std::vector<ExpRef> Redo_;

@@ -149,6 +149,8 @@ class clsExposure : public ValueOwner {
 
     // A copy of the kept record bytes.
     std::string ExposureData() const { return mExposureData; }
+    // Replaces the kept bytes: the log keeps an element read from its file exactly as it stood.
+    void ExposureData(std::string text) { mExposureData = std::move(text); }
     // The measured values: the same list on every call, created empty on first use.
     clsValues& Values() const;
     // Vector n (from 1); throws std::out_of_range outside 1..VectorCount.

@@ -16,7 +16,7 @@
 
 namespace logxml {
 
-std::string EscapeComment(std::string_view text) {
+std::string EscapeText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -37,7 +37,7 @@ std::string EscapeComment(std::string_view text) {
     return out;
 }
 
-std::string UnescapeComment(std::string_view text) {
+std::string UnescapeText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -64,11 +64,37 @@ std::string UnescapeComment(std::string_view text) {
     return out;
 }
 
+bool HoldsLogTags(std::string_view record) {
+    static constexpr std::string_view kTags[] = {"<TavoExposure",   "</TavoExposure", "<Comment",
+                                                 "</Comment",       "<FileInfo",      "<Options",
+                                                 "<FDDCompensation"};
+    for (size_t p = record.find('<'); p != std::string_view::npos; p = record.find('<', p + 1)) {
+        const std::string_view rest = record.substr(p);
+        for (std::string_view tag : kTags)
+            if (rest.starts_with(tag)) return true;
+    }
+    return false;
+}
+
+namespace {
+// Where the content of an element starts: after its start tag. Attribute values of a damaged
+// start tag may hold "<", so the element's own parts are searched from here.
+size_t afterStartTag(std::string_view element) {
+    const size_t q = element.find('>');
+    return q == std::string_view::npos ? element.size() : q + 1;
+}
+} // namespace
+
+std::string CommentOf(std::string_view element) {
+    return UnescapeText(GetXMLElementText(element.substr(afterStartTag(element)), "Comment"));
+}
+
 std::string WithComment(std::string_view element, std::string_view comment) {
-    const std::string escaped = EscapeComment(comment);
+    const std::string escaped = EscapeText(comment);
     std::string out(element);
-    size_t p = out.find("<Comment>");
-    if (p == std::string::npos) p = out.find("<Comment ");
+    const size_t from = afterStartTag(element);
+    size_t p = out.find("<Comment>", from);
+    if (p == std::string::npos) p = out.find("<Comment ", from);
     if (p != std::string::npos) {
         size_t q = out.find('>', p);
         size_t e = q == std::string::npos ? q : out.find("</Comment>", q);
@@ -77,9 +103,8 @@ std::string WithComment(std::string_view element, std::string_view comment) {
             return out;
         }
     }
-    size_t q = out.find('>');
-    if (q == std::string::npos) return out;
-    out.insert(q + 1, "\r\n<Comment>" + escaped + "</Comment>");
+    if (element.find('>') == std::string_view::npos) return out;
+    out.insert(from, "\r\n<Comment>" + escaped + "</Comment>");
     return out;
 }
 
@@ -89,6 +114,7 @@ namespace {
 constexpr std::string_view kCRLF = "\r\n";
 constexpr std::string_view kStart = "<TavoExposure ";
 constexpr std::string_view kEnd = "</TavoExposure>";
+constexpr size_t npos = std::string::npos;
 
 std::string stampText(const ExpStamp& s, std::string_view pattern) {
     if (const auto* d = std::get_if<vb::Date>(&s)) return vb::FormatDate(*d, pattern);
@@ -96,9 +122,10 @@ std::string stampText(const ExpStamp& s, std::string_view pattern) {
     return "";
 }
 
-// A whole TavoExposure element kept from a log file, without what followed it there.
-bool isWrappedElement(const std::string& kept) {
-    return kept.starts_with(kStart);
+// A whole TavoExposure element kept from a log file, without what followed it there. The stamps
+// tell it from a received record that happens to start so: a file's are its texts.
+bool isWrappedElement(const clsExposure& e, const std::string& kept) {
+    return kept.starts_with(kStart) && std::holds_alternative<std::string>(e.ExpDate);
 }
 
 std::string trimLineEnds(std::string s) {
@@ -107,29 +134,67 @@ std::string trimLineEnds(std::string s) {
     return s;
 }
 
+bool isEscapedElement(std::string_view element) {
+    return GetXMLStartTag(element, "TavoExposure").find(logxml::EscapedMark) != npos;
+}
+
+// Finds a needle at positions that never go back: a walk over the whole text costs one pass per
+// needle, whatever the text holds (no rescan of the rest of the file for every element).
+class ForwardFind {
+  public:
+    ForwardFind(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {}
+    size_t at(size_t from) {
+        if (searched_ == npos || from < searched_ || (hit_ != npos && hit_ < from)) {
+            searched_ = from;
+            hit_ = text_.find(needle_, from);
+        }
+        return hit_;
+    }
+
+  private:
+    std::string_view text_;
+    std::string_view needle_;
+    size_t searched_ = npos;
+    size_t hit_ = npos;
+};
+
 // Where the end tag of the element starting at start is searched from: after the element's
 // comment, which earlier versions wrote unescaped, so tag text in it belongs to the comment.
-size_t afterComment(const std::string& text, size_t start) {
-    size_t p = text.find('>', start);
-    if (p == std::string::npos) return start + 1;
+// find('>', from) and find('/', from) give the next ">" and the next "</Comment>".
+template <typename Find> size_t afterComment(std::string_view text, size_t start, Find&& find) {
+    size_t p = find('>', start);
+    if (p == npos) return start + 1;
     ++p;
     while (p < text.size() && (text[p] == '\r' || text[p] == '\n' || text[p] == ' ' || text[p] == '\t'))
         ++p;
     static constexpr std::string_view kComment = "<Comment>";
-    static constexpr std::string_view kCommentEnd = "</Comment>";
     if (text.compare(p, kComment.size(), kComment) != 0) return p;
-    const size_t e = text.find(kCommentEnd, p + kComment.size());
-    return e == std::string::npos ? p : e + kCommentEnd.size();
+    const size_t e = find('/', p + kComment.size());
+    return e == npos ? p : e + std::string_view("</Comment>").size();
 }
 
-// The end of the element starting at start (one past its end tag), or npos when the element is
-// cut off: no end tag, or another element starts before it.
-size_t elementEnd(const std::string& text, size_t start) {
-    const size_t from = afterComment(text, start);
-    const size_t end = text.find(kEnd, from);
-    const size_t next = text.find(kStart, from);
-    if (end == std::string::npos || (next != std::string::npos && next < end)) return std::string::npos;
-    return end + kEnd.size();
+// afterComment within one element.
+size_t afterCommentIn(std::string_view element) {
+    return afterComment(element, 0, [element](char what, size_t from) {
+        return what == '>' ? element.find('>', from) : element.find("</Comment>", from);
+    });
+}
+
+// The part of an element between its comment and its end tag, where its record stands.
+std::pair<size_t, size_t> recordPart(std::string_view element) {
+    const size_t from = afterCommentIn(element);
+    const size_t to = element.rfind(kEnd);
+    if (to == npos || to < from) return {from, from};
+    return {from, to};
+}
+
+// An element with its record part passed through convert.
+template <typename Convert> std::string withRecordPart(std::string_view element, Convert&& convert) {
+    const auto [from, to] = recordPart(element);
+    std::string out(element.substr(0, from));
+    out += convert(element.substr(from, to - from));
+    out += element.substr(to);
+    return out;
 }
 
 } // namespace
@@ -141,7 +206,7 @@ bool clsData::writtenInLog(int32_t index) const {
 }
 
 void clsData::writeXml(SafeFileWriter& out) const {
-    out.write("<?xml version='1.0'?>\r\n\r\n");
+    out.write(std::string(logxml::Declaration) + "\r\n\r\n");
     out.write(std::string(logxml::GeneratorComment) + "\r\n\r\n");
     out.write("<TavoExposureLog>\r\n");
 
@@ -162,20 +227,25 @@ void clsData::writeXml(SafeFileWriter& out) const {
         if (!writtenInLog(i)) continue;
         const clsExposure& e = *data[static_cast<size_t>(i - 1)];
         const std::string kept = e.ExposureData();
-        if (isWrappedElement(kept)) {
-            // Read from a log: written as it was read, unless the user changed its comment.
+        if (isWrappedElement(e, kept)) {
+            // Read from a log: written as it was read, unless the user changed its comment. An
+            // escaped record was unescaped to be decoded and is escaped again.
             std::string element = trimLineEnds(kept);
-            const std::string before = logxml::UnescapeComment(GetXMLElementText(element, "Comment"));
-            if (before != e.ExpComment) element = logxml::WithComment(element, e.ExpComment);
+            if (isEscapedElement(element)) element = withRecordPart(element, logxml::EscapeText);
+            if (logxml::CommentOf(element) != e.ExpComment)
+                element = logxml::WithComment(element, e.ExpComment);
             out.write(element);
             out.write(kCRLF);
         } else {
             // Received, or read from a log but kept without its wrapper (a record that failed its
-            // checksum): wrapped with its stamps and comment.
+            // checksum): wrapped with its stamps and comment. A record holding the log's own tag
+            // text is escaped, or it would end its element or lend its comment when read back.
+            const bool escape = logxml::HoldsLogTags(kept);
             out.write("<TavoExposure Date=\"" + stampText(e.ExpDate, "yyyy-mm-dd") + "\" Time=\"" +
-                      stampText(e.ExpTime, "hh:mm:ss") + "\">\r\n<Comment>" +
-                      logxml::EscapeComment(e.ExpComment) + "</Comment>\r\n");
-            out.write(kept);
+                      stampText(e.ExpTime, "hh:mm:ss") + "\"" +
+                      (escape ? std::string(logxml::EscapedMark) : std::string()) + ">\r\n<Comment>" +
+                      logxml::EscapeText(e.ExpComment) + "</Comment>\r\n");
+            out.write(escape ? logxml::EscapeText(kept) : kept);
             out.write("\r\n</TavoExposure>\r\n");
         }
     }
@@ -234,6 +304,13 @@ bool readWholeFile(const std::string& path, std::string& out) {
     return true;
 }
 
+// The part of a log before its first exposure element (one the reader sees or not).
+size_t headLength(std::string_view text) {
+    for (size_t p = text.find("<TavoExposure"); p != npos; p = text.find("<TavoExposure", p + 1))
+        if (text.compare(p, 16, "<TavoExposureLog") != 0) return p;
+    return text.size();
+}
+
 // A version part as a whole number; false when it is no number or too large.
 bool versionPart(const std::string& text, int32_t& out) {
     if (!vb::IsNumeric(text)) return false;
@@ -273,7 +350,10 @@ int32_t clsData::LoadDataFromFile() {
     }
     int32_t major = 1;
     int32_t minor = 0;
-    const std::string version = GetXMLAttribute(text, "FileInfo", "TavoFileVersion");
+    // The file information and options stand before the exposures; a record holding such tag
+    // text (written raw by earlier versions) must not switch an option on.
+    const std::string head = text.substr(0, headLength(text));
+    const std::string version = GetXMLAttribute(head, "FileInfo", "TavoFileVersion");
     const size_t dot = version.find('.');
     if (dot != std::string::npos && version.find('.', dot + 1) == std::string::npos) {
         if (!versionPart(version.substr(0, dot), major) || !versionPart(version.substr(dot + 1), minor)) {
@@ -296,23 +376,90 @@ int32_t clsData::LoadDataFromFile() {
                     "Ruridozazoz to get upgraded.",
                 platform::MsgIcon::Information);
 
-    ctx_.gAMX4P = GetXMLAttribute(text, "Options", "GeneratorType") == "AMX4P";
-    readDistanceCompensation(text);
+    ctx_.gAMX4P = GetXMLAttribute(head, "Options", "GeneratorType") == "AMX4P";
+    readDistanceCompensation(head);
+
+    // A count that is no whole number was not written by this program: nothing to compare with.
+    const std::string count = GetXMLAttribute(head, "FileInfo", "ExposureCount");
+    int32_t expected = -1;
+    expectedCount_ = vb::IsNumeric(count) && versionPart(count, expected) ? expected : -1;
 
     FileText = std::move(text);
-    // Counted by walking the elements as they are read, so tag text in a comment counts nothing.
-    ElementsLeft = 0;
-    size_t p = FileText.find(kStart);
-    ElementStart = p == std::string::npos ? 0 : static_cast<int32_t>(p + 1);
-    while (p != std::string::npos) {
-        ++ElementsLeft;
-        const size_t end = elementEnd(FileText, p);
-        p = end == std::string::npos ? FileText.find(kStart, p + 1) : FileText.find(kStart, end);
-    }
+    countElements();
+    ElementStart = spans_.empty() ? (damagedAt_ == npos ? 0 : static_cast<int32_t>(damagedAt_ + 1))
+                                  : static_cast<int32_t>(spans_[0].first + 1);
     ElementEnd = 0;
-    loadedWhole_ = ElementsLeft == 0;
-    if (loadedWhole_) std::string().swap(FileText);
+    if (ElementsLeft == 0) {
+        loadedWhole_ = readAll();
+        std::string().swap(FileText);
+    }
     return ElementsLeft;
+}
+
+// One pass over the file: the elements up to the first damaged one, the start tags after it, and
+// whether start tags that the reader does not see (other white space than a blank after the
+// name) stand outside the elements. Tag text in an older log's raw comment belongs to the comment.
+void clsData::countElements() {
+    const std::string_view text = FileText;
+    ForwardFind start(text, kStart), end(text, kEnd), gt(text, ">"), commentEnd(text, "</Comment>"),
+        anyStart(text, "<TavoExposure");
+    auto find = [&](char what, size_t from) { return what == '>' ? gt.at(from) : commentEnd.at(from); };
+    constexpr size_t kStep = 1 << 20;
+    const bool report = CountProgress && text.size() > kStep;
+    size_t reported = 0;
+    auto progress = [&](size_t at) {
+        if (report && at >= reported + kStep) {
+            reported = at;
+            CountProgress(static_cast<int64_t>(at), static_cast<int64_t>(text.size()));
+        }
+    };
+    // Start tags followed by other white space, in the text between gapFrom and gapTo.
+    auto hiddenIn = [&](size_t gapFrom, size_t gapTo) {
+        for (size_t h = anyStart.at(gapFrom); h != npos && h < gapTo; h = anyStart.at(h + 1)) {
+            const size_t after = h + 13;
+            if (after < text.size() && std::string_view("\t\r\n\v\f").find(text[after]) != npos) return true;
+        }
+        return false;
+    };
+
+    spans_.clear();
+    nextSpan_ = 0;
+    damagedAt_ = npos;
+    hidden_ = false;
+    int64_t n = 0;
+    size_t gap = 0;
+    size_t p = start.at(0);
+    while (p != npos && damagedAt_ == npos) {
+        hidden_ = hidden_ || hiddenIn(gap, p);
+        const size_t from = afterComment(text, p, find);
+        const size_t e = end.at(from);
+        const size_t next = start.at(from);
+        ++n;
+        if (e == npos || (next != npos && next < e)) {
+            damagedAt_ = p;
+            p = start.at(p + 1);
+        } else {
+            spans_.emplace_back(p, e + kEnd.size());
+            gap = e + kEnd.size();
+            p = start.at(gap);
+        }
+        progress(p == npos ? text.size() : p);
+    }
+    if (damagedAt_ == npos) hidden_ = hidden_ || hiddenIn(gap, text.size());
+    // After a damaged element only the start tags are counted: reading stops there.
+    for (; p != npos; p = start.at(p + 1)) {
+        ++n;
+        progress(p);
+    }
+    if (report && reported != text.size())
+        CountProgress(static_cast<int64_t>(text.size()), static_cast<int64_t>(text.size()));
+    ElementsLeft = static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
+}
+
+// Whether the file was read to its end without damage, gave every exposure it says it holds
+// (a light record whose first reading was removed gives more) and hid no element.
+bool clsData::readAll() const {
+    return damagedAt_ == npos && !hidden_ && (expectedCount_ < 0 || ExpCount() >= expectedCount_);
 }
 
 void clsData::readDistanceCompensation(const std::string& text) {
@@ -343,31 +490,37 @@ int32_t clsData::LoadExpFromFile(bool CheckCRC) {
         ElementsLeft = 0;
         // Reading is over: the file's text is no longer needed (a long log is large).
         std::string().swap(FileText);
+        std::vector<std::pair<size_t, size_t>>().swap(spans_);
     };
     if (ElementStart == 0) {
         stop();
         return -1;
     }
-    const size_t start = static_cast<size_t>(ElementStart - 1);
-    const size_t end = elementEnd(FileText, start);
-    if (end == std::string::npos) {
+    if (nextSpan_ >= spans_.size()) {
         stop();
         message("Error open file, the file " + fileName_ +
                     " is damaged.\r\nThe exposures before the damaged part have been read.",
                 platform::MsgIcon::Exclamation);
         return -1;
     }
+    const auto [start, end] = spans_[nextSpan_++];
     // The element and the one character after it (the CR of a file this program wrote).
     ElementEnd = static_cast<int32_t>(std::min(end + 1, FileText.size()));
-    const std::string element = FileText.substr(start, static_cast<size_t>(ElementEnd) - start);
+    const std::string_view element(FileText.data() + start, static_cast<size_t>(ElementEnd) - start);
 
     const std::string date = GetXMLAttribute(element, "TavoExposure", "Date");
     const std::string time = GetXMLAttribute(element, "TavoExposure", "Time");
-    const std::string comment = logxml::UnescapeComment(GetXMLElementText(element, "Comment"));
+    const std::string comment = logxml::CommentOf(element);
+    const std::string record =
+        isEscapedElement(element) ? withRecordPart(element, logxml::UnescapeText) : std::string(element);
+    // What the decoder keeps of a whole element drops a declaration inside it; the log keeps the
+    // element exactly as it stood (without the character after it), so a save writes it again.
+    const std::string exact = record.substr(0, record.size() - (ElementEnd - static_cast<int32_t>(end)));
     int32_t vi = 0;
     for (;;) {
         auto e = std::make_shared<clsExposure>();
-        const bool decoded = decodeInto(*e, element, true, CheckCRC, vi);
+        const bool decoded = decodeInto(*e, record, true, CheckCRC, vi);
+        if (e->ExposureData().starts_with(kStart)) e->ExposureData(exact);
         vi = e->ValueIndexSelect + 1;
         e->ExpTime = time;
         e->ExpDate = date;
@@ -378,14 +531,15 @@ int32_t clsData::LoadExpFromFile(bool CheckCRC) {
         if (!decoded || e->ValueIndexSelect < 1 || e->ValueIndexSelect >= e->Values().Count()) break;
     }
 
-    const size_t next = FileText.find(kStart, end);
     ElementsLeft = ElementsLeft - 1;
     const int32_t result = ElementsLeft;
-    if (next == std::string::npos) {
-        loadedWhole_ = true;
-        stop();
+    if (nextSpan_ < spans_.size()) {
+        ElementStart = static_cast<int32_t>(spans_[nextSpan_].first + 1);
+    } else if (damagedAt_ != npos) {
+        ElementStart = static_cast<int32_t>(damagedAt_ + 1);
     } else {
-        ElementStart = static_cast<int32_t>(next + 1);
+        loadedWhole_ = readAll();
+        stop();
     }
     return result;
 }

@@ -11,6 +11,7 @@
 
 #include "app/settings_dialog.h"
 #include "model/temp_file.h"
+#include "model/xml_text.h"
 #include "platform/qt/box_button.h"
 #include "support/log_file.h"
 
@@ -40,6 +41,8 @@ class LogFilesOnSim : public ProgramOnSim {
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
         return w->windowHandle();
     }
+    // The File menu's keys, as the user presses them on the active window.
+    void pressCtrl(Qt::Key key) { QTest::keyClick(window(), key, Qt::ControlModifier); }
     // A log file of n received exposures.
     std::string makeLog(const std::string& name, int n) {
         const std::string path = programDir.file(name);
@@ -57,7 +60,6 @@ class LogFilesOnSim : public ProgramOnSim {
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     }
-    void pressCtrl(Qt::Key key) { QTest::keyClick(w->windowHandle(), key, Qt::ControlModifier); }
 };
 
 // The busy flag holds the poll off while the log is replaced: the record waits on the line and
@@ -94,6 +96,100 @@ TEST_F(LogFilesOnSim, aRecordArrivingWhileA500ExposureLogOpensGoesIntoTheOpenedL
     EXPECT_TRUE(log().DataChanged());
     EXPECT_EQ(storedTexts(TempDir::read(dataFile("exposures.tmp"))), std::vector<std::string>{rec})
         << "secured, in the store of the new log";
+}
+
+// A log with an element the reader does not see (a tab after its tag name) is read in part: the
+// user is told, and Ctrl+S asks for a name instead of writing the file with fewer exposures.
+TEST_F(LogFilesOnSim, aLogReadInPartKeepsItsFileWhenSaved) {
+    const std::string good = writeLogFile(programDir.file("tab.xml"), fixture("record_v600_rf.txt"), 3);
+    const size_t second = good.find("<TavoExposure ", good.find("<TavoExposure ") + 1);
+    const std::string tab = good.substr(0, second) + "<TavoExposure\t" + good.substr(second + 14);
+    const std::string path = programDir.file("tab.xml");
+    TempDir::write(path, tab);
+    prompt.scriptFiles({path});
+    pressCtrl(Qt::Key_O);
+    ASSERT_EQ(log().ExpCount(), 2);
+    ASSERT_FALSE(prompt.calls.empty());
+    EXPECT_EQ(prompt.calls.back().text.rfind("Only 2 exposures could be read from the file " + path, 0), 0u);
+
+    const std::string other = programDir.file("other.xml");
+    prompt.scriptFiles({other});
+    pressCtrl(Qt::Key_S);
+    EXPECT_EQ(prompt.fileDialogs.back().title, "Save As");
+    EXPECT_EQ(TempDir::read(path), tab) << "the file keeps all three exposures";
+    EXPECT_EQ(log().FileName(), other);
+    EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+// A record whose text holds the log's own end tag, answered ACK, is saved with its comment and
+// comes back exactly when the log is opened again.
+TEST_F(LogFilesOnSim, aRecordHoldingTheLogsEndTagSurvivesSaveAndOpen) {
+    recordbuilder::Record r = recordbuilder::modern("6.10", "R/F high");
+    r.add(recordbuilder::valueElement("kV", "kV", "81.5"));
+    r.add("<Note>cut </TavoExposure> here, <Comment x=\"1\">not mine</Comment></Note>");
+    const std::string rec = r.build();
+    startLink();
+    instrument->sendRecord(rec);
+    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1 && engine().idle(); }));
+    EXPECT_EQ(line(), (Bytes{kAck}));
+    const std::string kept = log().Exposure(1)->ExposureData();
+
+    ASSERT_TRUE(pumpUntil([this] { return newestShown(); }));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTest::mouseClick(w->txtComment, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([this] { return w->txtComment->hasFocus(); }));
+    for (const char c : std::string("mine"))
+        QTest::keyClick(w->windowHandle(), c);
+    ASSERT_EQ(log().Exposure(1)->ExpComment, "mine");
+    const std::string path = programDir.file("tags.xml");
+    prompt.scriptFiles({path});
+    pressCtrl(Qt::Key_S);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const std::string saved = TempDir::read(path);
+
+    prompt.calls.clear();
+    prompt.scriptFiles({path});
+    pressCtrl(Qt::Key_O);
+    EXPECT_TRUE(prompt.calls.empty()) << prompt.calls.front().text;
+    ASSERT_EQ(log().ExpCount(), 1);
+    EXPECT_EQ(log().FileName(), path);
+    EXPECT_EQ(log().Exposure(1)->ExpComment, "mine");
+    EXPECT_FALSE(log().Exposure(1)->error());
+    EXPECT_EQ(GetXMLElement(log().Exposure(1)->ExposureData(), "Tavo"), kept);
+    pressCtrl(Qt::Key_S);
+    EXPECT_EQ(TempDir::read(path), saved) << "saved again byte for byte";
+}
+
+// 3 MB of start tags without end tags: counted and refused in one pass, the window answering
+// all along.
+TEST_F(LogFilesOnSim, aLargeFileWithoutEndTagsLeavesTheWindowAnswering) {
+    const std::string good = writeLogFile(programDir.file("starts.xml"), fixture("record_v600_rf.txt"), 1);
+    std::string text = good.substr(0, good.find("<TavoExposure "));
+    while (text.size() < 3 * 1024 * 1024)
+        text += "<TavoExposure ";
+    const std::string path = programDir.file("starts.xml");
+    TempDir::write(path, text);
+
+    // The longest time the event loop did not turn while the file was opened.
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    tick.start(20);
+    sinceTick.start();
+    prompt.scriptFiles({path});
+    QElapsedTimer open;
+    open.start();
+    pressCtrl(Qt::Key_O);
+    longest = std::max(longest, sinceTick.elapsed());
+    tick.stop();
+    EXPECT_LT(longest, 2000) << "the window answered within 2 s all along";
+    EXPECT_LT(open.elapsed(), 20000) << "and the open is over";
+    EXPECT_EQ(log().ExpCount(), 0);
+    EXPECT_EQ(log().FileName(), "");
+    ASSERT_EQ(prompt.calls.size(), 2u);
+    EXPECT_NE(prompt.calls[0].text.find("is damaged"), std::string::npos);
 }
 
 // A modal question runs the event loop, so the receive poll goes on: an exposure that arrives

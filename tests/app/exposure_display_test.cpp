@@ -13,6 +13,7 @@
 #include "platform/qt/qt_prompt.h"
 #include "recording_chart.h"
 #include "support/record_builder.h"
+#include "support/scripted_prompt.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -269,7 +270,8 @@ TEST_F(DisplayFixture, gridColumnsFitTheNamesAndShareTheRest) {
 }
 
 struct CommentFixture : DisplayFixture {
-    CommentBox box{[this]() -> clsData& { return log; }, panes.txtComment};
+    ScriptedPrompt prompt;
+    CommentBox box{[this]() -> clsData& { return log; }, panes.txtComment, &prompt};
     void type(const QString& t) {
         panes.txtComment->setText(t);
         box.txtComment_KeyUp();
@@ -312,6 +314,33 @@ TEST_F(CommentFixture, typingStoresTheCommentAndMarksTheLogChanged) {
     display.ShowExposure(2);
     EXPECT_EQ(platform::fromQt(panes.txtComment->text()), "tube 2 \xb5"
                                                           "A");
+}
+
+// The log file is written in Windows-1252: a character it cannot hold is left out as it is typed
+// or pasted, and the user is told which, before anything could be saved with "?" in its place.
+TEST_F(CommentFixture, charactersTheLogFileCannotHoldAreLeftOutAndNamed) {
+    log.ParseData(readFixture("record_v600_rf.txt"));
+    display.Update_Data();
+    focus(panes.txtComment, QEvent::FocusIn);
+    QTest::keyClicks(panes.txtComment, QStringLiteral("tube "));
+    QTest::sendKeyEvent(QTest::Click, panes.txtComment, Qt::Key_unknown, QStringLiteral("\u03a9"),
+                        Qt::NoModifier);
+    QTest::keyClicks(panes.txtComment, QStringLiteral("2"));
+    EXPECT_EQ(text(panes.txtComment), "tube 2");
+    EXPECT_EQ(log.Exposure(1)->ExpComment, "tube 2");
+    ASSERT_EQ(prompt.calls.size(), 1u);
+    EXPECT_NE(prompt.calls[0].text.find("\xce\xa9"), std::string::npos) << "names the character";
+    EXPECT_EQ(prompt.calls[0].icon, platform::MsgIcon::Exclamation);
+
+    // Pasted over the text: the characters of the code page stay, each one refused is named once.
+    panes.txtComment->selectAll();
+    panes.txtComment->insert(QStringLiteral("5 \u00b5Gy \u20ac \u00e9 \u263a\u6f22\u263a \U0001F600!"));
+    EXPECT_EQ(log.Exposure(1)->ExpComment, "5 \xb5Gy \x80 \xe9  !");
+    EXPECT_EQ(panes.txtComment->cursorPosition(), panes.txtComment->text().size());
+    ASSERT_EQ(prompt.calls.size(), 2u);
+    EXPECT_NE(prompt.calls[1].text.find("\xe2\x98\xba \xe6\xbc\xa2 \xf0\x9f\x98\x80 "), std::string::npos)
+        << prompt.calls[1].text;
+    EXPECT_EQ(prompt.calls[1].text.find("\xc2\xb5"), std::string::npos) << "the micro sign is kept";
 }
 
 // A comment put in without a key (pasted with the mouse, cut with the box's own menu) belongs to

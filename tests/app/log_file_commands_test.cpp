@@ -356,11 +356,18 @@ TEST_F(LogFiles, aFileReadOnlyInPartIsNotTheLogsFile) {
     struct Case {
         std::string name, bytes, countText;
         int32_t read;
+        size_t messages = 2; // the log's own message, then how much was read
     };
+    const size_t second = good.find("<TavoExposure ", good.find("<TavoExposure ") + 1);
+    std::string countedMore = good;
+    countedMore.replace(countedMore.find("ExposureCount=\"3\""), 17, "ExposureCount=\"4\"");
     const std::vector<Case> cases = {
         {"damaged.xml", good.substr(0, good.rfind("<TavoExposure ") + 300), "Only 2 exposures", 2},
         {"rows.csv", "kV;Dose\r\n80.5;1.2\r\n", "No exposure", 0},
         {"folder.xml", "", "No exposure", 0},
+        {"hidden.xml", good.substr(0, second) + "<TavoExposure\t" + good.substr(second + 14),
+         "Only 2 exposures", 2, 1},
+        {"counted.xml", countedMore, "Only 3 exposures", 3, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,9 +381,9 @@ TEST_F(LogFiles, aFileReadOnlyInPartIsNotTheLogsFile) {
         w->mnuFileOpen->trigger();
         EXPECT_EQ(log().ExpCount(), c.read);
         EXPECT_EQ(log().FileName(), "");
-        ASSERT_EQ(prompt.calls.size(), 2u) << "the log's own message, then how much was read";
-        EXPECT_EQ(prompt.calls[1].text.rfind(c.countText, 0), 0u) << prompt.calls[1].text;
-        EXPECT_NE(prompt.calls[1].text.find(path), std::string::npos);
+        ASSERT_EQ(prompt.calls.size(), c.messages);
+        EXPECT_EQ(prompt.calls.back().text.rfind(c.countText, 0), 0u) << prompt.calls.back().text;
+        EXPECT_NE(prompt.calls.back().text.find(path), std::string::npos);
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Mirelon"));
         EXPECT_TRUE(recent().empty());
         if (c.read > 0) {
@@ -429,6 +436,33 @@ TEST_F(LogFiles, progressBarOnlyAboveOneExposure) {
             EXPECT_EQ(watch.values.back(), n);
         }
     }
+}
+
+// Counting the elements of a large file shows the bar (in percent of the file) before reading
+// does; a file refused at its first element hides it again.
+TEST_F(LogFiles, aLongCountShowsTheProgressBar) {
+    const std::string good = makeLog(file("good.xml"), 1);
+    std::string text = good.substr(0, good.find("<TavoExposure "));
+    while (text.size() < 3 * 1024 * 1024)
+        text += "<TavoExposure ";
+    const std::string path = file("starts.xml");
+    TempDir::write(path, text);
+    w->show();
+    std::vector<int> countValues;
+    const auto conn = QObject::connect(w->pbStatusBarProgress, &QProgressBar::valueChanged, [&](int v) {
+        if (w->pbStatusBarProgress->maximum() == 100 && w->pbStatusBarProgress->isVisible())
+            countValues.push_back(v);
+    });
+    prompt.scriptFiles({path});
+    w->mnuFileOpen->trigger();
+    QObject::disconnect(conn);
+    ASSERT_GE(countValues.size(), 2u);
+    EXPECT_EQ(countValues.back(), 100);
+    EXPECT_TRUE(w->pbStatusBarProgress->isHidden());
+    EXPECT_EQ(log().ExpCount(), 0);
+    ASSERT_EQ(prompt.calls.size(), 2u);
+    EXPECT_NE(prompt.calls[0].text.find("is damaged"), std::string::npos);
+    EXPECT_EQ(prompt.calls[1].text.rfind("No exposure", 0), 0u);
 }
 
 // A long open lets events in, the user's too: an exposure added and the window closed while the
