@@ -115,7 +115,7 @@ class DialogKeys : public MainWindowFixture {
              },
              [](DialogKeys& t) {
                  EXPECT_FALSE(t.ctx.PlaySound);
-                 EXPECT_EQ(t.ctx.StartCol, 1) << "Cancel reads the settings file back";
+                 EXPECT_EQ(t.ctx.StartCol, 5) << "Cancel changes nothing the program holds";
                  EXPECT_EQ(t.storedSettingsValue("PlaySound"), "False");
              }},
             {"Instrument Settings",
