@@ -1,5 +1,6 @@
 #include "model/stored_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -79,12 +80,15 @@ bool cutEntryLine(std::string_view text) {
            kPrefix.starts_with(text.substr(0, kPrefix.size()));
 }
 
-// Where the first entry line at or after from starts; the text's end when there is none.
-size_t nextEntryLine(const std::string& text, size_t from) {
-    size_t next = text.find(kPrefix, from);
-    while (next != std::string::npos && !entryLineAt(text, next))
-        next = text.find(kPrefix, next + 1);
-    return next == std::string::npos ? text.size() : next;
+// Where the first entry line at or after from (and before until) starts; else until, or the text's
+// end when that comes first. Nothing past the line that starts before until is looked at.
+size_t nextEntryLine(const std::string& text, size_t from, size_t until = std::string::npos) {
+    until = std::min(until, text.size());
+    const std::string_view near = std::string_view(text).substr(0, std::min(text.size(), until + kMaxLine));
+    size_t next = near.find(kPrefix, from);
+    while (next < until && !entryLineAt(text, next))
+        next = near.find(kPrefix, next + 1);
+    return std::min(next, until);
 }
 
 // Records one after the other, as stores held them before the entry lines: each piece up to a
@@ -129,7 +133,8 @@ std::vector<StoredRecord> storedRecords(const std::string& text) {
             // the cut-off start of the next entry line).
             if (line->length <= text.size() - line->end) {
                 const size_t end = line->end + line->length;
-                const size_t next = nextEntryLine(text, end);
+                // Only a line's length on: a long look ahead for every record would be quadratic.
+                const size_t next = nextEntryLine(text, end, end + kMaxLine);
                 if (next == end || cutEntryLine(std::string_view(text).substr(end, next - end))) {
                     out.push_back({text.substr(line->end, line->length), line->received});
                     pos = next;
