@@ -1,5 +1,6 @@
 #include "model/stored_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -73,6 +74,23 @@ std::optional<EntryLine> entryLineAt(const std::string& text, size_t pos) {
     return entry;
 }
 
+// Whether text is the start of an entry line and nothing more: the program ended while it wrote it.
+bool cutEntryLine(std::string_view text) {
+    return !text.empty() && text.size() < kMaxLine && text.find('\n') == std::string_view::npos &&
+           kPrefix.starts_with(text.substr(0, kPrefix.size()));
+}
+
+// Where the first entry line at or after from (and before until) starts; else until, or the text's
+// end when that comes first. Nothing past the line that starts before until is looked at.
+size_t nextEntryLine(const std::string& text, size_t from, size_t until = std::string::npos) {
+    until = std::min(until, text.size());
+    const std::string_view near = std::string_view(text).substr(0, std::min(text.size(), until + kMaxLine));
+    size_t next = near.find(kPrefix, from);
+    while (next < until && !entryLineAt(text, next))
+        next = near.find(kPrefix, next + 1);
+    return std::min(next, until);
+}
+
 // Records one after the other, as stores held them before the entry lines: each piece up to a
 // "</Tavo>" that holds "<Tavo " is a record (the end tag added again), the rest is no record.
 void appendPieces(std::string_view text, std::optional<vb::Date> received, std::vector<StoredRecord>& out) {
@@ -111,20 +129,27 @@ std::vector<StoredRecord> storedRecords(const std::string& text) {
     size_t pos = 0;
     while (pos < text.size()) {
         if (const auto line = entryLineAt(text, pos)) {
+            // A whole record ends where the next entry line starts, or the text ends (perhaps in
+            // the cut-off start of the next entry line).
             if (line->length <= text.size() - line->end) {
-                out.push_back({text.substr(line->end, line->length), line->received});
-                pos = line->end + line->length;
-                continue;
+                const size_t end = line->end + line->length;
+                // Only a line's length on: a long look ahead for every record would be quadratic.
+                const size_t next = nextEntryLine(text, end, end + kMaxLine);
+                if (next == end || cutEntryLine(std::string_view(text).substr(end, next - end))) {
+                    out.push_back({text.substr(line->end, line->length), line->received});
+                    pos = next;
+                    continue;
+                }
             }
-            // Cut short by the end of the program while it was being written: what is there.
-            appendPieces(std::string_view(text).substr(line->end), line->received, out);
-            break;
+            // Cut short by the end of the program while it was being written: what is there, up
+            // to the records appended after the next start.
+            const size_t next = nextEntryLine(text, line->end);
+            appendPieces(std::string_view(text).substr(line->end, next - line->end), line->received, out);
+            pos = next;
+            continue;
         }
         // Text without an entry line (a store of an older version): up to the next entry line.
-        size_t next = text.find(kPrefix, pos + 1);
-        while (next != std::string::npos && !entryLineAt(text, next))
-            next = text.find(kPrefix, next + 1);
-        const size_t end = next == std::string::npos ? text.size() : next;
+        const size_t end = nextEntryLine(text, pos + 1);
         appendPieces(std::string_view(text).substr(pos, end - pos), std::nullopt, out);
         pos = end;
     }

@@ -98,4 +98,45 @@ TEST(StoredRecords, olderRecordsThenTimedOnesAndACutLastOne) {
     EXPECT_EQ(back[2].received, storedTime(kNoon));
 }
 
+// The program ended while it wrote a record (or the line before it), and the store was kept at the
+// next start (the recovery answered Yes, or not at all) and written on: each record written
+// before and after comes back exactly with its own time, however long the cut one claimed to be.
+TEST(StoredRecords, recordsAroundOneCutShortComeBackWhole) {
+    const vb::Date kNoon = noon();
+    const auto entry = [kNoon](const std::string& record, int second, size_t cutAt = std::string::npos) {
+        return storedRecordEntry(record, kNoon + second / 86400.0).substr(0, cutAt);
+    };
+    const std::string rf = recordbuilder::readFixture("record_v600_rf.txt");
+    // Cut in the middle of the record; what there is of it comes back with its end tag.
+    const size_t half = rf.size() / 2, cutAt = entry(rf, 1).size() - rf.size() + half;
+    const std::string rfCut = rf.substr(0, half) + "</Tavo>";
+    const std::string a = "<Tavo a>1</Tavo>\r\n", c = "<Tavo c>3</Tavo>";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::pair<std::string, int>> records; // text and second received
+    };
+    const std::vector<Case> cases = {
+        {"less follows than the cut record's length",
+         entry(a, 0) + entry(rf, 1, cutAt) + entry(c, 2) + entry("<Tavo d>4</Tavo>", 3),
+         {{a, 0}, {rfCut, 1}, {c, 2}, {"<Tavo d>4</Tavo>", 3}}},
+        {"more follows than the cut record's length",
+         entry(a, 0) + entry(rf, 1, cutAt) + entry(c, 2) + entry(rf, 3),
+         {{a, 0}, {rfCut, 1}, {c, 2}, {rf, 3}}},
+        {"the entry line cut at the end", entry(a, 0) + entry(rf, 1, 40), {{a, 0}}},
+        {"the entry line cut in its first bytes", entry(a, 0) + entry(rf, 1, 3), {{a, 0}}},
+        {"the entry line cut, then more", entry(a, 0) + entry(rf, 1, 40) + entry(c, 2), {{a, 0}, {c, 2}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::vector<StoredRecord> back = storedRecords(k.text);
+        ASSERT_EQ(back.size(), k.records.size());
+        for (size_t i = 0; i < back.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(back[i].text, k.records[i].first);
+            EXPECT_EQ(back[i].received, storedTime(kNoon + k.records[i].second / 86400.0));
+        }
+    }
+}
+
 } // namespace
