@@ -302,10 +302,11 @@ TEST(CalcOffice, aFrozenOfficeIsBusyAndAnswersAgainWhenThawed) {
     ScriptedPrompt prompt;
     CountingWait wait;
     excel::Automation a(calc, prompt, wait);
-    ASSERT_TRUE(calc.newBook());
+    ASSERT_FALSE(calc.newBook().empty());
     ASSERT_EQ(a.ExcelIsBusy(), 0);
     office.freeze();
-    o.probeMs = 250;
+    o.probeMs = 250; // the program's own limits
+    o.connectMs = 1000;
     excel::calc::CalcBackend probing(o);
     excel::Automation b(probing, prompt, wait);
     const auto start = std::chrono::steady_clock::now();
