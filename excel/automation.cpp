@@ -117,6 +117,8 @@ int32_t Automation::CheckTarget(const std::string& book, const std::string& shee
 }
 
 std::string Automation::GetBookFullName(const std::string& book) {
+    // The lists' sentinels name no book: nothing to ask the spreadsheet.
+    if (book == kNoExcelFound || book == kNoBookFound || book == kNoBookSelected) return "";
     std::unique_ptr<Application> app;
     auto b = locate(app, book, false);
     if (!b) return "";

@@ -373,6 +373,11 @@ class CalcBook : public Book {
     }
 
     void relocate() {
+        // What was obtained over the broken connection goes first.
+        link_->worker().post([old = std::move(model_), doc = std::move(doc_)]() mutable {
+            doc.clear();
+            old.clear();
+        });
         auto fresh = state_->connect();
         if (!fresh) throw Fault(fault::Gone, "The office was closed", "LibreOffice");
         Reference<css::sheet::XSpreadsheetDocument> doc;
@@ -385,10 +390,6 @@ class CalcBook : public Book {
             return Reference<css::frame::XModel>();
         });
         if (!model.is() || !doc.is()) throw Fault(fault::Gone, "The document was closed", "LibreOffice");
-        link_->worker().post([old = std::move(model_), doc = std::move(doc_)]() mutable {
-            doc.clear();
-            old.clear();
-        });
         link_ = std::move(fresh);
         model_ = model;
         doc_ = doc;
