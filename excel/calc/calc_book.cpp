@@ -382,12 +382,16 @@ class CalcBook : public Book {
         if (!fresh) throw Fault(fault::Gone, "The office was closed", "LibreOffice");
         Reference<css::sheet::XSpreadsheetDocument> doc;
         auto model = state_->call(*fresh, state_->options.probeMs, [&] {
-            for (auto& [title, m] : spreadsheets(fresh->desktop()))
-                if (title == title_) {
-                    doc.set(m, UNO_QUERY);
-                    return m;
-                }
-            return Reference<css::frame::XModel>();
+            try {
+                for (auto& [title, m] : spreadsheets(fresh->desktop()))
+                    if (title == title_) {
+                        doc.set(m, UNO_QUERY);
+                        return m;
+                    }
+                return Reference<css::frame::XModel>();
+            } catch (...) {
+                rethrowAsFault();
+            }
         });
         if (!model.is() || !doc.is()) throw Fault(fault::Gone, "The document was closed", "LibreOffice");
         link_ = std::move(fresh);
