@@ -124,9 +124,10 @@ void ExposureArrival::calibrationWarning() {
 void ExposureArrival::exportToSpreadsheet() {
     if (!ctx_.excel || !ctx_.excel->ExcelConnected()) return;
     const int32_t n = log_().ExpCount();
-    // The instrument has its answer already; a failing export must not break off the receive poll.
+    // The instrument has its answer already; the exports run once the receive poll's tick is
+    // over, and a failing one must not break off the poll.
     try {
-        ctx_.excel->DataToExcel(n, false, false);
+        ctx_.excel->QueueDataToExcel(n);
         if (ctx_.AutoChartToExcel && hooks_) hooks_->ExportChartToSheet(n);
     } catch (const std::exception&) {
     }

@@ -29,7 +29,7 @@ class ArrivalHooks {
     virtual ~ArrivalHooks() = default;
     // Shows the calibration warning for this detector without waiting for it to close.
     virtual void ShowCalibrationWarning(int32_t /*EdSerial*/, vb::Date /*EdCalibrated*/) {}
-    // Writes the chart of exposure n (1-based) to the spreadsheet.
+    // The automatic waveform export of exposure n (1-based), run once the receive poll's tick is over.
     virtual void ExportChartToSheet(int32_t /*n*/) {}
 };
 

@@ -140,7 +140,7 @@ frmTavoSettings& LinkGlue::tavoSettings() {
 }
 
 void LinkGlue::ExportChartToSheet(int32_t n) {
-    w_.spreadsheet().exporter().ExportChartToSheet(n);
+    w_.spreadsheet().exporter().QueueChartToSheet(n);
 }
 
 void LinkGlue::ShowCalibrationWarning(int32_t EdSerial, vb::Date EdCalibrated) {

@@ -24,6 +24,8 @@ class SpreadsheetPanel::Wait : public excel::BusyWait {
   public:
     explicit Wait(frmMain& w) : w_(w) {}
     bool pause(int64_t elapsedMs) override {
+        // In short steps: the receive poll must not wait a whole step for its turn.
+        constexpr int kStepMs = 5;
         if (elapsedMs >= 1000 && !dialog_) {
             dialog_ = std::make_unique<QProgressDialog>(
                 QStringLiteral("The spreadsheet is busy. Mirelon waits for it to answer."),
@@ -38,7 +40,8 @@ class SpreadsheetPanel::Wait : public excel::BusyWait {
             dialog_->setValue(static_cast<int>(elapsedMs / 100));
             if (dialog_->wasCanceled()) return false;
         }
-        w_.link().pump().sleepAndPump(100);
+        for (int waited = 0; waited < 100; waited += kStepMs)
+            w_.link().pump().sleepAndPump(kStepMs);
         return !(dialog_ && dialog_->wasCanceled());
     }
     void done() override {
@@ -68,12 +71,15 @@ SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w
         excel::calc::CalcOptions o;
         // New Book waits for a starting office while the program's other work goes on.
         o.startWait = [this](int) {
-            w_.link().pump().sleepAndPump(100);
+            for (int waited = 0; waited < 100; waited += 5)
+                w_.link().pump().sleepAndPump(5);
             return true;
         };
         ownBackend_ = std::make_unique<excel::calc::CalcBackend>(o);
         backend_ = ownBackend_.get();
     }
+    // While the spreadsheet works on a call the window and the link go on.
+    backend_->setPumpEvents([this] { w_.link().pump().sleepAndPump(0); });
     MainSession& s = w_.session();
     wait_ = std::make_unique<Wait>(w_);
     automation_ = std::make_unique<excel::Automation>(*backend_, w_.prompt(), *wait_);
@@ -83,6 +89,8 @@ SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w
     s.ctx.excel = export_.get();
     curves_ = std::make_unique<ChartCurves>(*w_.VectorDataChart);
     export_->setCurves(curves_.get());
+    // The automatic exports of arriving exposures run from the event loop, after the tick.
+    export_->setLater([this](std::function<void()> f) { w_.link().pump().post(std::move(f)); });
 
     w_.combBooks->installEventFilter(this);
     w_.StartCell->installEventFilter(this);
@@ -103,7 +111,6 @@ SpreadsheetPanel::~SpreadsheetPanel() {
 void SpreadsheetPanel::resetState() {
     rememberedIndex_ = -1;
     rememberedText_.clear();
-    booksFocus_ = false;
 }
 
 void SpreadsheetPanel::busyMessage() {
@@ -139,10 +146,11 @@ int SpreadsheetPanel::refill(QComboBox* list, const std::function<std::vector<st
     return found;
 }
 
-void SpreadsheetPanel::RefreshBookList() {
+bool SpreadsheetPanel::RefreshBookList() {
     const int found = refill(
         w_.combBooks, [this] { return automation_->GetBookNames(); }, excel::kNoExcelFound);
     if (found > 0) w_.session().ExcelConnected = true;
+    return found >= 0;
 }
 
 void SpreadsheetPanel::RefreshSheetList() {
@@ -152,8 +160,8 @@ void SpreadsheetPanel::RefreshSheetList() {
 
 void SpreadsheetPanel::UpdateBooksAndSheets() {
     w_.SetMousePointer(11);
-    RefreshBookList();
-    RefreshSheetList();
+    // A busy spreadsheet was told once; asking again for the sheets would only tell it again.
+    if (RefreshBookList()) RefreshSheetList();
     w_.SetMousePointer(0);
 }
 
@@ -162,7 +170,6 @@ bool SpreadsheetPanel::chosenBookOpen() {
 }
 
 void SpreadsheetPanel::combBooks_GotFocus() {
-    booksFocus_ = true;
     w_.session().AppLostFocus = false;
     UpdateBooksAndSheets();
 }
@@ -175,7 +182,9 @@ void SpreadsheetPanel::combBooks_DropDown() {
 }
 
 void SpreadsheetPanel::combBooks_Click() {
-    if (!booksFocus_) return;
+    // Only the user's choices come here (the list's activation, by mouse or keyboard); the
+    // program's own selections do not. The list's pop-up takes the focus while it is open, so a
+    // focus flag cannot tell them apart.
     const int index = w_.combBooks->currentIndex();
     const std::string text = strBook();
     if (index != rememberedIndex_) {
@@ -192,9 +201,6 @@ bool SpreadsheetPanel::eventFilter(QObject* watched, QEvent* e) {
     if (watched == w_.combBooks) {
         if (e->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
             combBooks_GotFocus();
-        else if (e->type() == QEvent::FocusOut &&
-                 static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
-            booksFocus_ = false;
         else if (e->type() == QEvent::MouseButtonPress)
             combBooks_DropDown();
     } else if (watched == w_.StartCell) {
@@ -229,11 +235,16 @@ bool SpreadsheetPanel::eventFilter(QObject* watched, QEvent* e) {
 
 void SpreadsheetPanel::boxInitExcel_Click() {
     w_.SetMousePointer(11);
-    const bool made = backend_->newBook();
+    const std::string made = backend_->newBook();
     w_.SetMousePointer(0);
-    if (!made) return;
+    if (made.empty()) return;
     UpdateBooksAndSheets();
-    w_.combBooks->setCurrentIndex(w_.combBooks->count() - 1);
+    // The new book by its name: the spreadsheet's order of books is its own (the newest may come
+    // first).
+    const int index =
+        w_.combBooks->findText(QString::fromStdString(made), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) return;
+    w_.combBooks->setCurrentIndex(index);
     UpdateBooksAndSheets();
     w_.combSheets->setCurrentIndex(0);
     UpdateBooksAndSheets();

@@ -30,7 +30,8 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
 
     // Start-up: no book remembered yet.
     void resetState();
-    void RefreshBookList();
+    // False when the spreadsheet was busy (told, the list left alone).
+    bool RefreshBookList();
     void RefreshSheetList();
     void UpdateBooksAndSheets();
     // Link start: automatic sending is on while the chosen book is open.
@@ -75,7 +76,6 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
     std::unique_ptr<ChartCurves> curves_;
     std::unique_ptr<excel::Automation> automation_;
     std::unique_ptr<excel::SpreadsheetExport> export_;
-    bool booksFocus_ = false;
     bool applying_ = false;
     int rememberedIndex_ = -1;
     std::string rememberedText_;

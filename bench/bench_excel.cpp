@@ -72,9 +72,8 @@ struct CalcWorld {
             excel::PanelState{row, col, chartData, connected});
     }
     bool openBook() {
-        if (!calc->newBook()) return false;
-        panel.book = calc->attach()->bookNames().back();
-        return true;
+        panel.book = calc->newBook();
+        return !panel.book.empty();
     }
 };
 

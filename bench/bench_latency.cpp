@@ -3,9 +3,13 @@
 // simulated instrument on a pseudo-terminal. Records are sent one after another, each after a
 // random pause, so they reach the 100 ms receive poll at random phases. Each iteration is one
 // record; the counters give the median and the largest of them. The aim: a median within 10 ms
-// of half the poll period, a maximum below 150 ms.
+// of half the poll period, a maximum below 150 ms, with and without the automatic export of each
+// exposure's row to a running Calc (a headless office of the benchmark's own).
 #include "app/link_glue.h"
 #include "app/main_window.h"
+#include "app/spreadsheet_panel.h"
+#include "excel/calc/calc_backend.h"
+#include "excel/headless_office.h" // tests/excel
 #include "model/data.h"
 #include "sim/data_folder.h"
 #include "sim/on_com.h"
@@ -15,6 +19,7 @@
 #include "support/temp_dir.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -51,10 +56,23 @@ bool runEventLoop(
     return done();
 }
 
-void BM_LastRecordByteToAck(benchmark::State& state) {
+void lastRecordByteToAck(benchmark::State& state, bool exportToCalc) {
     if (const std::string why = sim::quillonMissing(); !why.empty()) {
         state.SkipWithError(why.c_str());
         return;
+    }
+    std::unique_ptr<HeadlessOffice> office;
+    std::unique_ptr<excel::calc::CalcBackend> calc;
+    if (exportToCalc) {
+        try {
+            office = std::make_unique<HeadlessOffice>();
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+        excel::calc::CalcOptions o; // the program's own time limits
+        o.profileUrl = office->profileUrl();
+        calc = std::make_unique<excel::calc::CalcBackend>(o);
     }
     sim::TempDataFolder folder;
     TempDir programDir;
@@ -68,8 +86,17 @@ void BM_LastRecordByteToAck(benchmark::State& state) {
     services.sound = &sound;
     services.programFolder = programDir.path().string();
     services.devices = [] { return std::vector<ports::SerialDevice>{}; };
+    services.spreadsheet = calc.get();
     frmMain w(std::move(services));
     w.show();
+    if (exportToCalc) {
+        // New Book chooses the book that every arriving exposure's row then goes to.
+        w.spreadsheet().boxInitExcel_Click();
+        if (w.combBooks->currentIndex() < 1) {
+            state.SkipWithError("no book in the office");
+            return;
+        }
+    }
 
     w.boxStartStop_Click();
     if (w.session().linkStopped ||
@@ -78,6 +105,10 @@ void BM_LastRecordByteToAck(benchmark::State& state) {
         return;
     }
     instrument->clearReceived();
+    if (exportToCalc && !w.session().ExcelConnected) {
+        state.SkipWithError("the chosen book is not connected");
+        return;
+    }
 
     const std::string record = recordbuilder::readFixture("record_v600_rf.txt");
     std::mt19937 random(20240305);
@@ -106,6 +137,8 @@ void BM_LastRecordByteToAck(benchmark::State& state) {
         ms.push_back(took);
         state.SetIterationTime(took / 1000);
     }
+    // The last rows go out before the link stops.
+    runEventLoop(30000, [&] { return !w.spreadsheet().exporter().exporting(); });
     w.boxStartStop_Click();
 
     std::sort(ms.begin(), ms.end());
@@ -114,8 +147,25 @@ void BM_LastRecordByteToAck(benchmark::State& state) {
     state.counters["median_ms"] = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
     state.counters["max_ms"] = ms.back();
     state.counters["logged"] = w.session().gData->ExpCount();
+    if (exportToCalc) {
+        state.counters["rows"] = w.session().startRow - 1;
+        state.counters["messages"] = static_cast<double>(prompt.calls.size());
+    }
+}
+
+void BM_LastRecordByteToAck(benchmark::State& state) {
+    lastRecordByteToAck(state, false);
 }
 BENCHMARK(BM_LastRecordByteToAck)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same with automatic export to a running Calc.
+void BM_LastRecordByteToAck_AutomaticExportToCalc(benchmark::State& state) {
+    lastRecordByteToAck(state, true);
+}
+BENCHMARK(BM_LastRecordByteToAck_AutomaticExportToCalc)
+    ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

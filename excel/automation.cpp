@@ -117,6 +117,8 @@ int32_t Automation::CheckTarget(const std::string& book, const std::string& shee
 }
 
 std::string Automation::GetBookFullName(const std::string& book) {
+    // The lists' sentinels name no book: nothing to ask the spreadsheet.
+    if (book == kNoExcelFound || book == kNoBookFound || book == kNoBookSelected) return "";
     std::unique_ptr<Application> app;
     auto b = locate(app, book, false);
     if (!b) return "";
@@ -188,13 +190,27 @@ bool Automation::WriteRows(const std::string& book, const std::string& sheet, in
     if (!b) return false;
     checkLimits(*b, row, col, row + static_cast<int32_t>(rows.size()) - 1,
                 col + static_cast<int32_t>(rows.front().size()) - 1);
-    bool written = false;
-    policy(
-        [&] {
+    bool written = false, refused = false;
+    policy([&] {
+        try {
             b->writeRows(sheet, row, col, rows);
             written = true;
-        },
-        true);
+        } catch (const Fault& f) {
+            if (f.code() != fault::Refused) throw;
+            refused = true;
+        }
+    });
+    if (!refused) return written;
+    // A refused cell (a protected one) keeps what it holds; the others of the block still go in.
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            policy(
+                [&] {
+                    b->writeRows(sheet, row + static_cast<int32_t>(r), col + static_cast<int32_t>(c),
+                                 {{rows[r][c]}});
+                    written = true;
+                },
+                true);
     return written;
 }
 
@@ -205,7 +221,18 @@ void Automation::ClearRow(const std::string& book, const std::string& sheet, int
     auto b = locate(app, book);
     if (!b) return;
     checkLimits(*b, row, col, row, col + count - 1);
-    policy([&] { b->clearRow(sheet, row, col, count); }, true);
+    bool refused = false;
+    policy([&] {
+        try {
+            b->clearRow(sheet, row, col, count);
+        } catch (const Fault& f) {
+            if (f.code() != fault::Refused) throw;
+            refused = true;
+        }
+    });
+    if (!refused) return;
+    for (int32_t c = 0; c < count; ++c)
+        policy([&] { b->clearRow(sheet, row, col + c, 1); }, true);
 }
 
 void Automation::WriteColumn(const std::string& book, const std::string& sheet, int32_t row, int32_t col,

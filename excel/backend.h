@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -153,9 +154,12 @@ class Backend {
     // The running application, or null when none runs. Never starts one.
     virtual std::unique_ptr<Application> attach() = 0;
     // New Book: the running application or, when none runs, a new one shown to the user; adds a
-    // book with a further worksheet in front of its first one and shows it. False when that
-    // failed.
-    virtual bool newBook() = 0;
+    // book with a further worksheet in front of its first one and shows it. The new book's name,
+    // or "" when that failed.
+    virtual std::string newBook() = 0;
+    // How the caller waits while the application works on a call: pumpEvents handles the
+    // caller's pending events (its event loop) between short waits. Unset: the caller blocks.
+    virtual void setPumpEvents(std::function<void()> /*pumpEvents*/) {}
 };
 
 } // namespace excel

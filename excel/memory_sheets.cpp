@@ -42,9 +42,16 @@ class MemoryBook : public Book {
     void writeRows(const std::string& sheet, int32_t row, int32_t col,
                    const std::vector<std::vector<CellText>>& rows) override {
         app_.call("writeRow");
+        refuseProtected(row, col, row + static_cast<int32_t>(rows.size()) - 1,
+                        col + static_cast<int32_t>(rows.front().size()) - 1);
         auto& s = worksheet(sheet);
         for (size_t r = 0; r < rows.size(); ++r)
             writeCells(s, row + static_cast<int32_t>(r), col, rows[r]);
+    }
+    void refuseProtected(int32_t row, int32_t col, int32_t lastRow, int32_t lastCol) {
+        for (const auto& [r, c] : app_.protectedCells)
+            if (r >= row && r <= lastRow && c >= col && c <= lastCol)
+                throw Fault(fault::Refused, "The cell is protected");
     }
     static void writeCells(MemorySpreadsheet::Sheet& s, int32_t row, int32_t col,
                            const std::vector<CellText>& cells) {
@@ -63,6 +70,7 @@ class MemoryBook : public Book {
     }
     void clearRow(const std::string& sheet, int32_t row, int32_t col, int32_t count) override {
         app_.call("clearRow");
+        refuseProtected(row, col, row, col + count - 1);
         auto& s = worksheet(sheet);
         for (int32_t i = 0; i < count; ++i) {
             const auto key = std::make_pair(row, col + i);
@@ -232,7 +240,7 @@ std::unique_ptr<Application> MemorySpreadsheet::attach() {
     return std::make_unique<MemoryApplication>(*this);
 }
 
-bool MemorySpreadsheet::newBook() {
+std::string MemorySpreadsheet::newBook() {
     if (!running) {
         running = true;
         ++starts;
@@ -242,7 +250,7 @@ bool MemorySpreadsheet::newBook() {
         ++n;
     auto& b = addBook("Untitled " + std::to_string(n), {"Sheet2", "Sheet1"});
     b.activeSheet = 0;
-    return true;
+    return b.name;
 }
 
 MemorySpreadsheet::Workbook& MemorySpreadsheet::addBook(const std::string& name,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,9 @@ class MemorySpreadsheet : public Backend {
     bool answering = true;
     std::vector<std::shared_ptr<Workbook>> books;
     int32_t rows = 1048576, columns = 1024;
+    // Cells (row, col) of every sheet that refuse writes, as protected cells do: a write or
+    // clear of a block holding one is refused as a whole (fault::Refused).
+    std::set<std::pair<int32_t, int32_t>> protectedCells;
     // Called before every call that reaches the application, with the call's name ("writeRow",
     // "bookNames", ...); it may throw a Fault or change the books (close one) to show what a
     // real application can do at any moment.
@@ -46,7 +50,7 @@ class MemorySpreadsheet : public Backend {
     int32_t starts = 0;
 
     std::unique_ptr<Application> attach() override;
-    bool newBook() override;
+    std::string newBook() override;
 
     // Test helpers: a book with worksheets (and chart sheets, named in chartSheets).
     Workbook& addBook(const std::string& name, std::vector<std::string> worksheets,

@@ -64,17 +64,27 @@ bool SpreadsheetExport::confirm(const std::string& question) {
                                                    "Mirelon") == MsgResult::Ok;
 }
 
-void SpreadsheetExport::run(std::function<void()> job) {
-    if (running_) {
-        queued_.push_back(std::move(job));
-        return;
-    }
+void SpreadsheetExport::run(std::function<void()> job, bool queued) {
+    queued_.push_back(std::move(job));
+    if (running_) return;
+    if (!queued || !later_) return drain();
+    if (drainPending_) return;
+    drainPending_ = true;
+    later_([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        drainPending_ = false;
+        drain();
+    });
+}
+
+void SpreadsheetExport::drain() {
+    if (running_) return;
     running_ = true;
     automation_.exportRunning(true);
-    queued_.push_back(std::move(job));
     while (!queued_.empty()) {
         auto next = std::move(queued_.front());
         queued_.pop_front();
+        // Whatever happens inside one export ends that export only: the next ones still run.
         try {
             next();
         } catch (const Aborted&) {
@@ -82,6 +92,11 @@ void SpreadsheetExport::run(std::function<void()> job) {
         } catch (const Fault& f) {
             message("The spreadsheet reported an error (" + vb::IntText(f.code()) + "):\r\n" + f.what(),
                     static_cast<int>(MsgIcon::Exclamation));
+        } catch (const std::exception& e) {
+            message(std::string("The export to the spreadsheet failed:\r\n") + e.what(),
+                    static_cast<int>(MsgIcon::Exclamation));
+        } catch (...) {
+            message("The export to the spreadsheet failed.", static_cast<int>(MsgIcon::Exclamation));
         }
         view_.setMousePointer(0);
         view_.hideProgress();
@@ -160,18 +175,30 @@ void SpreadsheetExport::place(clsExposure& e, int32_t col, int32_t row, int32_t 
     e.xlColEnd = lastCol;
 }
 
-void SpreadsheetExport::DataToExcel(int32_t n, bool AskFirst, bool UnDo) {
+std::vector<SpreadsheetExport::ExpRef> SpreadsheetExport::groupEndingAt(int32_t n) {
     clsData& log = log_();
-    if (n < 1 || n > log.ExpCount()) return;
+    if (n < 1 || n > log.ExpCount()) return {};
     const ExpRef last = log.Exposure(n);
     const int32_t k =
         last->ExpSensor == sensor::Light && last->ValueIndexSelect >= 1 ? last->ValueIndexSelect : 1;
     // The exposures themselves, not their indexes: a queued export must find the same ones even
-    // when the log has changed meanwhile (an undo takes the exposure out of it).
+    // when the log has changed meanwhile (an undo, or a repeated record replacing its first copy).
     std::vector<ExpRef> group;
     for (int32_t i = n - k + 1; i <= n; ++i)
         if (i >= 1) group.push_back(log.Exposure(i));
+    return group;
+}
+
+void SpreadsheetExport::DataToExcel(int32_t n, bool AskFirst, bool UnDo) {
+    auto group = groupEndingAt(n);
+    if (group.empty()) return;
     run([this, group, AskFirst, UnDo] { writeGroup(group, AskFirst, UnDo); });
+}
+
+void SpreadsheetExport::QueueDataToExcel(int32_t n) {
+    auto group = groupEndingAt(n);
+    if (group.empty()) return;
+    run([this, group] { writeGroup(group, false, false); }, true);
 }
 
 void SpreadsheetExport::writeGroup(const std::vector<ExpRef>& group, bool AskFirst, bool UnDo) {
@@ -256,6 +283,13 @@ void SpreadsheetExport::ExportChartToSheet(int32_t n) {
     if (n < 1 || n > log.ExpCount()) return;
     const ExpRef e = log.Exposure(n);
     run([this, e, n] { exportChart(e, n); });
+}
+
+void SpreadsheetExport::QueueChartToSheet(int32_t n) {
+    clsData& log = log_();
+    if (n < 1 || n > log.ExpCount()) return;
+    const ExpRef e = log.Exposure(n);
+    run([this, e, n] { exportChart(e, n); }, true);
 }
 
 } // namespace excel

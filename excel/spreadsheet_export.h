@@ -4,7 +4,9 @@
 // its start cell, which moves down one row per exposure written.
 //
 // Exports never nest: one asked for while another waits for a busy spreadsheet (an exposure
-// arriving meanwhile, a menu click) is queued and runs when the first has ended.
+// arriving meanwhile, a menu click) is queued and runs when the first has ended. The automatic
+// exports of an arriving exposure are always queued and run once the receive poll's tick is over,
+// so neither the spreadsheet nor a message box of theirs holds the instrument's answer.
 #pragma once
 
 #include "excel/automation.h"
@@ -40,6 +42,9 @@ class SpreadsheetExport : public ExcelHooks {
                       PanelView& view, PanelState state);
 
     void setCurves(const CurveChoice* curves) { curves_ = curves; }
+    // How queued exports get their turn: later(f) runs f once the work in progress is over (the
+    // window's event loop). Unset: at once.
+    void setLater(std::function<void(std::function<void()>)> later) { later_ = std::move(later); }
     Automation& automation() { return automation_; }
 
     // --- ExcelHooks ---
@@ -47,10 +52,13 @@ class SpreadsheetExport : public ExcelHooks {
     // Writes, or with UnDo clears, the row of exposure n (1-based), or of the group of light
     // readings that ends with it.
     void DataToExcel(int32_t n, bool AskFirst = false, bool UnDo = false) override;
+    void QueueDataToExcel(int32_t n) override;
 
     void ExportAllExposures(bool askFirst);
     // The waveforms of exposure n into "ChartData" with a chart sheet.
     void ExportChartToSheet(int32_t n);
+    // The automatic waveform export of an arriving exposure n, queued like QueueDataToExcel.
+    void QueueChartToSheet(int32_t n);
     // Takes the start cell from the box; false (after the message) when its text is invalid.
     bool ApplyStartCell();
     // Writes or clears one exposure's row at (row, col); the start cell does not move.
@@ -67,8 +75,11 @@ class SpreadsheetExport : public ExcelHooks {
 
   private:
     using ExpRef = std::shared_ptr<clsExposure>;
-    // Runs job now, or after the export in progress.
-    void run(std::function<void()> job);
+    // Runs job now, or after the export in progress; queued: after the work in progress too.
+    void run(std::function<void()> job, bool queued = false);
+    void drain();
+    // The group of light readings that ends with exposure n (or n alone).
+    std::vector<std::shared_ptr<clsExposure>> groupEndingAt(int32_t n);
     // CheckTarget with its message; true when book and sheet can be written.
     bool targetReachable(const std::string& book, const std::string& sheet);
     void writeGroup(const std::vector<ExpRef>& group, bool AskFirst, bool UnDo);
@@ -90,7 +101,10 @@ class SpreadsheetExport : public ExcelHooks {
     const CurveChoice* curves_ = nullptr;
     CurveChoice defaultCurves_;
     bool running_ = false;
+    bool drainPending_ = false;
     std::deque<std::function<void()>> queued_;
+    std::function<void(std::function<void()>)> later_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace excel

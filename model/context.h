@@ -17,6 +17,9 @@ class ExcelHooks {
     virtual bool ExcelConnected() const = 0;
     // Writes (or, with UnDo, clears) the rows of exposure n (1-based) of the log.
     virtual void DataToExcel(int32_t n, bool AskFirst = false, bool UnDo = false) = 0;
+    // The automatic export of an arriving exposure n: written once the work in progress (the
+    // receive poll's tick that answered it) is over, after the exports asked for before it.
+    virtual void QueueDataToExcel(int32_t n) { DataToExcel(n); }
 };
 
 // Until the spreadsheet export is built: never connected, writes nothing.

@@ -72,6 +72,8 @@ constexpr sal_Int32 kContent = css::sheet::CellFlags::VALUE | css::sheet::CellFl
                                css::sheet::CellFlags::FORMULA;
 
 Reference<css::beans::XPropertySet> props(const Reference<css::uno::XInterface>& x) {
+    // Nearly every further office call of a longer piece of work starts here.
+    UnoWorker::beat();
     return Reference<css::beans::XPropertySet>(x, UNO_QUERY_THROW);
 }
 
@@ -129,10 +131,21 @@ valuesOf(const Reference<css::chart2::XDataSeries>& series) {
 
 class CalcBook : public Book {
   public:
-    CalcBook(Reference<css::uno::XComponentContext> remote, Reference<css::frame::XDesktop2> desktop,
-             Reference<css::frame::XModel> model, int probeMs)
-        : remote_(std::move(remote)), desktop_(std::move(desktop)), model_(std::move(model)),
-          probeMs_(probeMs), doc_(model_, UNO_QUERY_THROW) {}
+    CalcBook(std::shared_ptr<CalcBackend::State> state, std::shared_ptr<OfficeLink> link,
+             Reference<css::frame::XModel> model, std::string title)
+        : state_(std::move(state)), link_(std::move(link)), title_(std::move(title)),
+          model_(std::move(model)) {
+        doc_ =
+            work(false, [&] { return Reference<css::sheet::XSpreadsheetDocument>(model_, UNO_QUERY_THROW); });
+    }
+
+    ~CalcBook() override {
+        // The office's objects are let go of where they were obtained.
+        link_->worker().post([model = std::move(model_), doc = std::move(doc_)]() mutable {
+            doc.clear();
+            model.clear();
+        });
+    }
 
     std::string fullName() override {
         return work(false, [&] {
@@ -209,7 +222,9 @@ class CalcBook : public Book {
     void clearRow(const std::string& name, int32_t row, int32_t col, int32_t count) override {
         work(true, [&] {
             auto range = sheet(name)->getCellRangeByPosition(col - 1, row - 1, col + count - 2, row - 1);
-            Reference<css::sheet::XSheetOperation>(range, UNO_QUERY_THROW)->clearContents(kContent);
+            // The cells' formats and notes stay: only what was written goes.
+            Reference<css::sheet::XSheetOperation>(range, UNO_QUERY_THROW)
+                ->clearContents(kContent & ~css::sheet::CellFlags::ANNOTATION);
         });
     }
 
@@ -322,7 +337,7 @@ class CalcBook : public Book {
             css::beans::PropertyValue hidden;
             hidden.Name = "Hidden";
             hidden.Value <<= true;
-            Reference<css::frame::XComponentLoader> loader(desktop_, UNO_QUERY_THROW);
+            Reference<css::frame::XComponentLoader> loader(link_->desktop(), UNO_QUERY_THROW);
             auto copy = loader->loadComponentFromURL(url, "_blank", 0,
                                                      Sequence<css::beans::PropertyValue>(&hidden, 1));
             return toUtf8(Reference<css::frame::XTitle>(copy, UNO_QUERY_THROW)->getTitle());
@@ -334,30 +349,60 @@ class CalcBook : public Book {
     }
 
   private:
-    // Every call: the office must answer in time (else it is busy), and what it reports becomes a
-    // fault of the export's policy. A write the office refuses in an open book is a refused write.
+    // Every call runs on the office's worker within the time limit of one call (else the office is
+    // busy), and what the office reports becomes a fault of the export's policy. A write the office
+    // refuses in an open book is a refused write. After a call that ran out of time the book is
+    // reached anew, by its title.
     template <class F> auto work(bool write, F&& f) -> decltype(f()) {
-        try {
-            auto model = model_;
-            timed(probeMs_,
-                  [model] { return Reference<css::frame::XTitle>(model, UNO_QUERY_THROW)->getTitle(); });
-            return f();
-        } catch (const Fault&) {
-            throw;
-        } catch (const css::lang::DisposedException&) {
-            rethrowAsFault();
-        } catch (const css::uno::RuntimeException& e) {
-            if (!stillOpen()) throw Fault(fault::Gone, toUtf8(e.Message), "LibreOffice");
-            throw Fault(write ? fault::Refused : fault::Other, toUtf8(e.Message), "LibreOffice");
-        } catch (...) {
-            if (!stillOpen()) throw Fault(fault::Gone, "The document was closed", "LibreOffice");
-            rethrowAsFault();
-        }
+        if (link_->broken()) relocate();
+        return state_->call(*link_, state_->options.probeMs, [&]() -> decltype(f()) {
+            try {
+                return f();
+            } catch (const Fault&) {
+                throw;
+            } catch (const css::lang::DisposedException&) {
+                rethrowAsFault();
+            } catch (const css::uno::RuntimeException& e) {
+                if (!stillOpen()) throw Fault(fault::Gone, toUtf8(e.Message), "LibreOffice");
+                throw Fault(write ? fault::Refused : fault::Other, toUtf8(e.Message), "LibreOffice");
+            } catch (...) {
+                if (!stillOpen()) throw Fault(fault::Gone, "The document was closed", "LibreOffice");
+                rethrowAsFault();
+            }
+        });
+    }
+
+    void relocate() {
+        // What was obtained over the broken connection goes first.
+        link_->worker().post([old = std::move(model_), doc = std::move(doc_)]() mutable {
+            doc.clear();
+            old.clear();
+        });
+        auto fresh = state_->connect();
+        if (!fresh) throw Fault(fault::Gone, "The office was closed", "LibreOffice");
+        Reference<css::sheet::XSpreadsheetDocument> doc;
+        auto model = state_->call(*fresh, state_->options.probeMs, [&] {
+            try {
+                for (auto& [title, m] : spreadsheets(fresh->desktop()))
+                    if (title == title_) {
+                        doc.set(m, UNO_QUERY);
+                        return m;
+                    }
+                return Reference<css::frame::XModel>();
+            } catch (...) {
+                rethrowAsFault();
+            }
+        });
+        if (!model.is() || !doc.is()) throw Fault(fault::Gone, "The document was closed", "LibreOffice");
+        link_ = std::move(fresh);
+        model_ = model;
+        doc_ = doc;
+        formatKeys_.clear();
     }
 
     bool stillOpen() {
         try {
-            auto e = desktop_->getComponents()->createEnumeration();
+            auto e = link_->desktop()->getComponents()->createEnumeration();
             while (e->hasMoreElements())
                 if (Reference<css::frame::XModel>(e->nextElement(), UNO_QUERY) == model_) return true;
         } catch (...) {
@@ -544,10 +589,10 @@ class CalcBook : public Book {
         return info;
     }
 
-    Reference<css::uno::XComponentContext> remote_;
-    Reference<css::frame::XDesktop2> desktop_;
+    std::shared_ptr<CalcBackend::State> state_;
+    std::shared_ptr<OfficeLink> link_;
+    std::string title_;
     Reference<css::frame::XModel> model_;
-    int probeMs_;
     Reference<css::sheet::XSpreadsheetDocument> doc_;
     std::optional<std::pair<int32_t, int32_t>> limits_;
     std::map<std::string, sal_Int32> formatKeys_;
@@ -562,10 +607,10 @@ bool isWorksheet(const Reference<css::sheet::XSpreadsheet>& sheet) {
     return query->queryContentCells(kContent)->getCount() > 0;
 }
 
-std::unique_ptr<Book> makeCalcBook(Reference<css::uno::XComponentContext> remote,
-                                   Reference<css::frame::XDesktop2> desktop,
-                                   Reference<css::frame::XModel> model, int probeMs) {
-    return std::make_unique<CalcBook>(std::move(remote), std::move(desktop), std::move(model), probeMs);
+std::unique_ptr<Book> makeCalcBook(std::shared_ptr<CalcBackend::State> state,
+                                   std::shared_ptr<OfficeLink> link, Reference<css::frame::XModel> model,
+                                   std::string title) {
+    return std::make_unique<CalcBook>(std::move(state), std::move(link), std::move(model), std::move(title));
 }
 
 } // namespace excel::calc

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "excel/backend.h"
+#include "excel/calc/calc_state.h"
 #include "excel/calc/uno_support.h"
 
 #include <com/sun/star/frame/XDesktop2.hpp>
@@ -12,9 +13,10 @@
 
 namespace excel::calc {
 
-std::unique_ptr<Book> makeCalcBook(Reference<css::uno::XComponentContext> remote,
-                                   Reference<css::frame::XDesktop2> desktop,
-                                   Reference<css::frame::XModel> model, int probeMs);
+// The document model, titled title, reached over link.
+std::unique_ptr<Book> makeCalcBook(std::shared_ptr<CalcBackend::State> state,
+                                   std::shared_ptr<OfficeLink> link, Reference<css::frame::XModel> model,
+                                   std::string title);
 
 // A sheet that holds cells: anything but a sheet with charts and no cell content.
 bool isWorksheet(const Reference<css::sheet::XSpreadsheet>& sheet);

@@ -1,5 +1,5 @@
-// What the Calc backend's files share: the local UNO runtime, text conversions, calls with a time
-// limit and the mapping of what the office reports onto the export's fault codes.
+// What the Calc backend's files share: the local UNO runtime, text conversions and the mapping
+// of what the office reports onto the export's fault codes.
 #pragma once
 
 #include "excel/backend.h"
@@ -9,11 +9,7 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <rtl/ustring.hxx>
 
-#include <chrono>
-#include <future>
-#include <memory>
 #include <string>
-#include <thread>
 
 namespace excel::calc {
 
@@ -28,18 +24,6 @@ rtl::OUString fromUtf8(const std::string& s);
 std::string toUtf8(const rtl::OUString& s);
 rtl::OUString fromCellText(const std::string& s);
 std::string toCellText(const rtl::OUString& s);
-
-// Runs f on a thread of its own and waits at most ms for it: an office that does not answer in
-// that time is busy (fault::Busy); the call finishes by itself later. f's exceptions pass through.
-template <class F> auto timed(int ms, F f) -> decltype(f()) {
-    using R = decltype(f());
-    auto task = std::make_shared<std::packaged_task<R()>>(std::move(f));
-    auto result = task->get_future();
-    std::thread([task] { (*task)(); }).detach();
-    if (result.wait_for(std::chrono::milliseconds(ms)) != std::future_status::ready)
-        throw Fault(fault::Busy, "The office did not answer in time");
-    return result.get();
-}
 
 // Turns the exception in flight into a Fault: a disposed object or a broken connection is a
 // vanished book (fault::Gone), anything else fault::Other.

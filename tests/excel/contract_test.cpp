@@ -10,7 +10,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <thread>
 
 using testing::ElementsAre;
 
@@ -302,10 +305,11 @@ TEST(CalcOffice, aFrozenOfficeIsBusyAndAnswersAgainWhenThawed) {
     ScriptedPrompt prompt;
     CountingWait wait;
     excel::Automation a(calc, prompt, wait);
-    ASSERT_TRUE(calc.newBook());
+    ASSERT_FALSE(calc.newBook().empty());
     ASSERT_EQ(a.ExcelIsBusy(), 0);
     office.freeze();
-    o.probeMs = 250;
+    o.probeMs = 250; // the program's own limits
+    o.connectMs = 1000;
     excel::calc::CalcBackend probing(o);
     excel::Automation b(probing, prompt, wait);
     const auto start = std::chrono::steady_clock::now();
@@ -313,6 +317,54 @@ TEST(CalcOffice, aFrozenOfficeIsBusyAndAnswersAgainWhenThawed) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     office.thaw();
     EXPECT_EQ(a.ExcelIsBusy(), 0);
+}
+
+// The threads of this process now, once their number has stopped changing for half a second.
+size_t settledThreadCount() {
+    const auto count = [] {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                 std::filesystem::directory_iterator()));
+    };
+    size_t last = count();
+    for (int same = 0, tries = 0; same < 5 && tries < 100; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const size_t now = count();
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+TEST(CalcOffice, aCallOutOfTimeIsBrokenOff_andLeavesNoThreadBehind) {
+    HeadlessOffice office;
+    excel::calc::CalcOptions o;
+    o.profileUrl = office.profileUrl();
+    o.probeMs = 2000; // time enough for a loaded machine, short enough for the test
+    o.connectMs = 5000;
+    excel::calc::CalcBackend calc(o);
+    const std::string name = calc.newBook();
+    ASSERT_FALSE(name.empty());
+    auto app = calc.attach();
+    ASSERT_TRUE(app);
+    auto book = app->book(name);
+    ASSERT_TRUE(book);
+    ASSERT_EQ(book->sheetNames().size(), 2u);
+    const size_t threads = settledThreadCount();
+
+    office.freeze();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        book->sheetNames();
+        ADD_FAILURE() << "a frozen office answered";
+    } catch (const excel::Fault& f) {
+        EXPECT_EQ(f.code(), excel::fault::Busy);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // The connection broken off is gone with its threads; only the worker stays.
+    book.reset();
+    app.reset();
+    EXPECT_LE(settledThreadCount(), threads);
+    office.thaw();
 }
 
 } // namespace

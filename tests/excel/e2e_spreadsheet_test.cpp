@@ -1,10 +1,6 @@
 // The program with the simulated instrument and a running (headless) LibreOffice Calc: rows of
 // arriving exposures, their undo, a waveform export by Send, and a book closed mid-export.
-#include "app/e2e_fixture.h"
-#include "app/spreadsheet_panel.h"
-#include "excel/calc/calc_backend.h"
-#include "headless_office.h"
-#include "platform/qt/box_button.h"
+#include "program_with_calc.h"
 
 #include <QProgressBar>
 
@@ -13,43 +9,8 @@
 namespace {
 
 using e2e::fixture;
+using e2e::ProgramWithCalc;
 using testing::ElementsAre;
-
-class ProgramWithCalc : public e2e::ProgramOnSim {
-  protected:
-    void SetUp() override {
-        office = std::make_unique<HeadlessOffice>();
-        excel::calc::CalcOptions o;
-        o.profileUrl = office->profileUrl();
-        o.probeMs = 10000; // a loaded test machine; the time limit has a test of its own
-        o.connectMs = 20000;
-        calc = std::make_unique<excel::calc::CalcBackend>(o);
-        services.spreadsheet = calc.get();
-        ProgramOnSim::SetUp();
-    }
-    void TearDown() override {
-        ProgramOnSim::TearDown();
-        office.reset();
-    }
-    // New Book, as the user clicks it: the lists show the new book and its first sheet.
-    std::string newBook() {
-        w->spreadsheet().boxInitExcel_Click();
-        return w->combBooks->currentText().toStdString();
-    }
-    std::unique_ptr<excel::Book> book(const std::string& name) {
-        auto app = calc->attach();
-        return app ? app->book(name) : nullptr;
-    }
-    void typeStartCell(const QString& keys) {
-        w->StartCell->setFocus();
-        w->StartCell->selectAll();
-        QTest::keyClicks(w->StartCell, keys);
-        QTest::keyClick(w->StartCell, Qt::Key_Return);
-    }
-
-    std::unique_ptr<HeadlessOffice> office;
-    std::unique_ptr<excel::calc::CalcBackend> calc;
-};
 
 TEST_F(ProgramWithCalc, arrivingRecordsLandAtTheStartCell_undoClearsThem_sendMakesTheChart) {
     const std::string b = newBook();

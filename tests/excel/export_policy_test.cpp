@@ -91,14 +91,47 @@ TEST_F(ExportPolicy, exportAskedForDuringABusyWait_runsAfterIt) {
     EXPECT_EQ(w.log->Exposure(2)->xlRowStart, 2);
 }
 
-TEST_F(ExportPolicy, refusedWrite_leavesTheRowAndSaysNothing) {
+TEST_F(ExportPolicy, refusedCell_keepsItsContentAndTheRestOfTheRowsGoIn) {
+    const auto cell = [&](int32_t row, int32_t col) { return w.book(book)->cell("Sheet1", row, col); };
+    m().protectedCells = {{1, 2}}; // in the first row of the block of two
+    w.exporter->ExportAllExposures(false);
+    EXPECT_TRUE(cell(1, 2).empty);
+    EXPECT_FALSE(cell(1, 1).empty);
+    EXPECT_FALSE(cell(1, 3).empty);
+    EXPECT_FALSE(cell(2, 2).empty) << "the other row of the block";
+    EXPECT_EQ(w.startRow, 3);
+    EXPECT_TRUE(w.log->Exposure(1)->xlExist);
+    EXPECT_THAT(w.prompt.texts(), IsEmpty());
+
+    // Undo clears what it may and moves the start row back as ever.
+    m().protectedCells = {{2, 1}};
+    w.exporter->DataToExcel(2, false, true);
+    EXPECT_EQ(w.startRow, 2);
+    EXPECT_FALSE(cell(2, 1).empty);
+    EXPECT_TRUE(cell(2, 2).empty);
+
+    // A write where every cell is refused writes nothing and still moves on.
     m().beforeCall = [](const std::string& c) {
         if (c == "writeRow") throw excel::Fault(excel::fault::Refused, "protected");
     };
     w.exporter->DataToExcel(1);
-    EXPECT_FALSE(written(1));
-    EXPECT_FALSE(w.log->Exposure(1)->xlExist);
+    EXPECT_EQ(w.startRow, 3);
     EXPECT_THAT(w.prompt.texts(), IsEmpty());
+}
+
+TEST_F(ExportPolicy, unexpectedErrorInAnExport_endsItWithAMessage_theQueueGoesOn) {
+    m().beforeCall = [](const std::string& c) {
+        if (c == "writeRow") throw std::out_of_range("strange index");
+    };
+    w.exporter->DataToExcel(1);
+    ASSERT_EQ(w.prompt.texts().size(), 1u);
+    EXPECT_THAT(w.prompt.texts()[0], testing::HasSubstr("strange index"));
+    EXPECT_FALSE(w.exporter->exporting());
+    EXPECT_EQ(w.startRow, 1);
+    m().beforeCall = nullptr;
+    w.exporter->DataToExcel(2);
+    EXPECT_TRUE(written(1));
+    EXPECT_TRUE(w.log->Exposure(2)->xlExist);
 }
 
 TEST_F(ExportPolicy, otherFaults_areReportedAndTheProgramGoesOn) {

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -34,6 +36,42 @@ HeadlessOffice::HeadlessOffice() {
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder for the office");
     folder_ = pattern;
     profileUrl_ = "file://" + folder_ + "/profile";
+    const auto pipes = excel::calc::officePipes(profileUrl_);
+    // A first start makes the profile and may end on its own on a loaded machine; the office is
+    // started again then, a limited number of times.
+    constexpr int kStarts = 3;
+    for (int start = 1; start <= kStarts; ++start) {
+        if (!spawn())
+            throw std::runtime_error("soffice could not be started (is libreoffice-calc installed?)");
+        bool ended = false;
+        const bool runs = waitFor(
+            [&] {
+                int status = 0;
+                if (::waitpid(launcher_, &status, WNOHANG) == launcher_) {
+                    ended = true;
+                    return true;
+                }
+                return excel::calc::officeState(pipes, 1000) == excel::calc::OfficeState::Runs;
+            },
+            std::chrono::seconds(120));
+        if (runs && !ended) return;
+        if (ended) {
+            // Whatever the launcher left behind goes with it.
+            ::kill(-group_, SIGKILL);
+            group_ = 0;
+            launcher_ = 0;
+            continue;
+        }
+        const std::string printed = output();
+        end();
+        throw std::runtime_error("the headless office did not start within 120 s; it printed:\n" + printed);
+    }
+    const std::string printed = output();
+    throw std::runtime_error("the headless office ended " + std::to_string(kStarts) +
+                             " times before it answered; it printed:\n" + printed);
+}
+
+bool HeadlessOffice::spawn() {
     std::vector<std::string> args{"soffice",
                                   "--headless",
                                   "--invisible",
@@ -45,11 +83,13 @@ HeadlessOffice::HeadlessOffice() {
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    // The office's output goes nowhere: it must not hold the test's output open after the test.
+    // The office's output goes to a file of its folder: it must not hold the test's output open
+    // after the test, and it says why an office did not start.
+    const std::string log = folder_ + "/office-output.txt";
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // A process group of its own, so ending it ends the launcher and the office alike.
@@ -58,14 +98,16 @@ HeadlessOffice::HeadlessOffice() {
     const int rc = ::posix_spawnp(&launcher_, "soffice", &files, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&files);
-    if (rc != 0) throw std::runtime_error("soffice could not be started (is libreoffice-calc installed?)");
+    if (rc != 0) return false;
     group_ = launcher_;
-    const auto pipes = excel::calc::officePipes(profileUrl_);
-    if (!waitFor([&] { return excel::calc::officeState(pipes, 1000) == excel::calc::OfficeState::Runs; },
-                 std::chrono::seconds(120))) {
-        end();
-        throw std::runtime_error("the headless office did not start");
-    }
+    return true;
+}
+
+std::string HeadlessOffice::output() const {
+    std::ifstream in(folder_ + "/office-output.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() > 4000) text = text.substr(text.size() - 4000);
+    return text.empty() ? "(nothing)" : text;
 }
 
 HeadlessOffice::~HeadlessOffice() {

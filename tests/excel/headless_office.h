@@ -7,7 +7,9 @@
 
 class HeadlessOffice {
   public:
-    // Starts the office and waits until it answers on its pipe; throws when it does not.
+    // Starts the office and waits until it answers on its pipe. An office that ends before it
+    // answers is started again (twice at most); throws, with what the office printed, when none
+    // answers.
     HeadlessOffice();
     ~HeadlessOffice();
     HeadlessOffice(const HeadlessOffice&) = delete;
@@ -24,7 +26,15 @@ class HeadlessOffice {
     // A profile folder where no office runs.
     static std::string unusedProfileUrl(const std::string& folder);
 
+    // The office's process group (for signals to the whole office).
+    pid_t group() const { return group_; }
+
   private:
+    // Starts the office; false when it could not be started at all.
+    bool spawn();
+    // What the office printed so far (its last lines).
+    std::string output() const;
+
     std::string folder_;
     std::string profileUrl_;
     pid_t group_ = 0;

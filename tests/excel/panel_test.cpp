@@ -64,10 +64,10 @@ TEST_F(SpreadsheetPanelTest, listRefresh_findsTheChosenBookAgainOrFallsBackWitho
     w->spreadsheet().UpdateBooksAndSheets();
     EXPECT_FALSE(s.ExcelConnected);
 
-    // A spreadsheet that does not answer: the message, the lists stay as they are.
+    // A spreadsheet that does not answer: the message once, the lists stay as they are.
     sheets.answering = false;
     w->spreadsheet().UpdateBooksAndSheets();
-    EXPECT_THAT(prompt.texts(), ElementsAre(excel::kBusyMessage, excel::kBusyMessage));
+    EXPECT_THAT(prompt.texts(), ElementsAre(excel::kBusyMessage));
     EXPECT_EQ(entries(w->combBooks), QStringList({"No Book Selected", "Other.ods"}));
 }
 

@@ -31,8 +31,9 @@ SheetWorld::SheetWorld(SheetKind kind) {
 }
 
 std::string SheetWorld::newBook() {
-    if (!backend_->newBook()) throw std::runtime_error("no new book");
-    return backend_->attach()->bookNames().back();
+    const std::string name = backend_->newBook();
+    if (name.empty()) throw std::runtime_error("no new book");
+    return name;
 }
 
 std::unique_ptr<excel::Book> SheetWorld::book(const std::string& name) {

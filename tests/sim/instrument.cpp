@@ -242,6 +242,11 @@ std::vector<Instrument::Received> Instrument::received() const {
     return received_;
 }
 
+std::vector<Clock::time_point> Instrument::recordsWritten() const {
+    std::lock_guard lk(mutex_);
+    return recordsWritten_;
+}
+
 std::vector<uint8_t> Instrument::receivedBytes() const {
     std::lock_guard lk(mutex_);
     return bytesOf(received_);
@@ -355,6 +360,7 @@ void Instrument::writeDue(Clock::time_point now) {
         }
         if (o.reply && !portClosedByProgram()) awaiting_.push_back(o.reply);
         lastWriteDone_ = Clock::now();
+        if (o.reply && o.reply->what == "record") recordsWritten_.push_back(lastWriteDone_);
         out_.pop_front();
         frontActive_ = false;
         changed_.notify_all();

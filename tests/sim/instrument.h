@@ -121,6 +121,8 @@ class Instrument {
     bool waitUntilSent(milliseconds timeout);
 
     std::vector<Received> received() const;
+    // When the last byte of each record sent so far went out, in order.
+    std::vector<Clock::time_point> recordsWritten() const;
     std::vector<uint8_t> receivedBytes() const;
     void clearReceived();
     // Waits until pred holds for the bytes received so far; false on timeout.
@@ -200,6 +202,7 @@ class Instrument {
     std::deque<Out> out_;
     std::deque<std::shared_ptr<Pending>> awaiting_; // sent, waiting for the program's ACK or NAK
     Clock::time_point lastWriteDone_{};
+    std::vector<Clock::time_point> recordsWritten_;
     Clock::time_point lastReply_{};
     bool frontActive_ = false;
     bool programHadPort_ = false;

@@ -158,6 +158,20 @@ inline Record modern(const std::string& firmware, const std::string& sensorName)
     return r;
 }
 
+// A finished record with one root attribute set to another value (it must be there) and its
+// CRC-16 checksum made right again.
+inline std::string withRootAttribute(std::string rec, const std::string& name, const std::string& value) {
+    const std::string key = " " + name + "=\"";
+    const size_t at = rec.find(key) + key.size();
+    rec.replace(at, rec.find('"', at) - at, value);
+    const std::string mark = "<Checksum Type=\"CRC16\">";
+    const size_t p = rec.find("<Tavo "), q = rec.find("<Checksum ");
+    char crc[5];
+    std::snprintf(crc, sizeof crc, "%04X", crc16(std::string_view(rec).substr(p, q - p)));
+    rec.replace(q + mark.size(), 4, crc);
+    return rec;
+}
+
 // Decodes a record into a new exposure, as the exposure log does.
 inline std::shared_ptr<clsExposure> decode(const std::string& b, const ProgramContext& ctx,
                                            bool CheckCRC = true, int32_t ValueIndex = 0,
