@@ -129,11 +129,20 @@ void HeadlessOffice::end() {
     ::kill(-group_, SIGCONT);
     ::kill(-group_, SIGTERM);
     const auto pipes = excel::calc::officePipes(profileUrl_);
-    if (!waitFor([&] { return excel::calc::officeState(pipes, 200) == excel::calc::OfficeState::None; },
-                 std::chrono::seconds(20)))
-        ::kill(-group_, SIGKILL);
     int status = 0;
-    ::waitpid(launcher_, &status, 0);
+    bool reaped = false;
+    // The launcher can outlive its office (seen on a loaded machine: it never reaped an office
+    // that had ended), so it is waited for within the same bound and then ended by force.
+    const bool ended = waitFor(
+        [&] {
+            reaped = reaped || ::waitpid(launcher_, &status, WNOHANG) == launcher_;
+            return reaped && excel::calc::officeState(pipes, 200) == excel::calc::OfficeState::None;
+        },
+        std::chrono::seconds(20));
+    if (!ended) {
+        ::kill(-group_, SIGKILL);
+        if (!reaped) ::waitpid(launcher_, &status, 0);
+    }
     group_ = 0;
 }
 
