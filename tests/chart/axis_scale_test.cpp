@@ -125,10 +125,11 @@ TEST(AxisScale, tickLabelsReadBackAsTheirTicks) {
         int divisions;
     } cases[] = {
         {"percent", 0, 100, 5},
-        {"zero between tenths", -0.3, 0.2, 5},
+        {"noise at zero among tenths", -0.1, 0.2, 3},
         {"thousandths", 0, 0.005, 5},
         {"picoamperes", 0, 5e-13, 5},
         {"small both ways", -3e-15, 7e-15, 5},
+        {"noise at zero among femtos", -1e-15, 5e-15, 6},
         {"small but normal", 0, 1e-299, 5},
         {"far off", -1e306, 1e306, 4},
     };
