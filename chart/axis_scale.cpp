@@ -1,5 +1,7 @@
 #include "chart/axis_scale.h"
 
+#include "platform/numbers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,4 +64,11 @@ AxisRange fixedRange(double minimum, double maximum) {
     if (hi > lo) return {lo, hi};
     // One unit up, or as much as lo itself where one unit is lost in its precision.
     return {lo, lo + 1 > lo ? lo + 1 : lo + std::abs(lo)};
+}
+
+std::string tickText(double value, double step) {
+    // Tick values are sums of steps: the one that should be 0 carries rounding noise, tiny
+    // against a step however small the step is.
+    const double noise = std::isfinite(step) && step > 0 ? std::abs(step) * 1e-9 : 1e-12;
+    return vb::GeneralNumber(std::abs(value) < noise ? 0.0 : value);
 }

@@ -4,6 +4,8 @@
 // it and write its tick values.
 #pragma once
 
+#include <string>
+
 struct AxisRange {
     double minimum = 0;
     double maximum = 1;
@@ -19,3 +21,6 @@ AxisRange autoRange(double dataMin, double dataMax, int divisions);
 // A fixed scale from minimum to maximum, within the same limits; one that is empty or reversed
 // runs from minimum to minimum + 1 (wider where 1 is lost in the precision of minimum).
 AxisRange fixedRange(double minimum, double maximum);
+
+// The label of a tick value on a scale whose ticks lie step apart.
+std::string tickText(double value, double step);

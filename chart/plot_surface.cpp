@@ -35,10 +35,8 @@ QString qt(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QString number(double v) {
-    // Tick values are sums of steps: drop the last bits of noise before writing them.
-    const double r = std::abs(v) < 1e-12 ? 0.0 : v;
-    return qt(vb::GeneralNumber(r));
+QString number(double v, double lo, double hi, int32_t divisions) {
+    return qt(tickText(v, (hi - lo) / axisDivisions(divisions)));
 }
 
 std::vector<double> ticks(double lo, double hi, int32_t divisions) {
@@ -53,7 +51,7 @@ std::vector<double> ticks(double lo, double hi, int32_t divisions) {
 int labelsWidth(const QFontMetrics& fm, double lo, double hi, int32_t divisions) {
     int w = 0;
     for (double v : ticks(lo, hi, divisions))
-        w = std::max(w, fm.horizontalAdvance(number(v)));
+        w = std::max(w, fm.horizontalAdvance(number(v, lo, hi, divisions)));
     return w;
 }
 
@@ -348,7 +346,7 @@ void PlotSurface::drawAxes(QPainter& p, const ChartGeometry& g) const {
             p.drawLine(xTick, yp, xTick + kTick, yp);
             const int base = yp + fm.ascent() / 2 - 1;
             if (base + fm.descent() >= freeAbove) continue;
-            const QString t = number(v);
+            const QString t = number(v, lo, hi, axis(a).MajorDivision);
             const int w = fm.horizontalAdvance(t);
             const int xText = rightSide ? d.right() + kTick + kGap : d.left() - kTick - kGap - w;
             p.drawText(xText, base, t);

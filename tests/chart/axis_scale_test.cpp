@@ -3,6 +3,7 @@
 #include "chart/axis_scale.h"
 #include "chart/plot_surface.h"
 #include "link/qt_app.h"
+#include "platform/numbers.h"
 
 #include <QImage>
 #include <QPainter>
@@ -111,6 +112,39 @@ TEST(AxisScale, fixedScaleStaysFiniteAndOpen) {
         expectUsable(r, c.what);
         EXPECT_DOUBLE_EQ(r.minimum, c.lo) << c.what;
         EXPECT_DOUBLE_EQ(r.maximum, c.hi) << c.what;
+    }
+}
+
+// Each tick label reads back as its tick, to well within a step, whatever the size of the
+// numbers; the rounding noise of a tick that should be 0 is written as 0.
+TEST(AxisScale, tickLabelsReadBackAsTheirTicks) {
+    vb::setDecimalSeparator('.');
+    struct Case {
+        const char* what;
+        double lo, hi;
+        int divisions;
+    } cases[] = {
+        {"percent", 0, 100, 5},
+        {"noise at zero among tenths", -0.1, 0.2, 3},
+        {"thousandths", 0, 0.005, 5},
+        {"picoamperes", 0, 5e-13, 5},
+        {"small both ways", -3e-15, 7e-15, 5},
+        {"noise at zero among femtos", -1e-15, 5e-15, 6},
+        {"small but normal", 0, 1e-299, 5},
+        {"far off", -1e306, 1e306, 4},
+    };
+    for (const Case& c : cases) {
+        const double step = (c.hi - c.lo) / c.divisions;
+        for (int k = 0; k <= c.divisions; ++k) {
+            const double tick = c.lo + (c.hi - c.lo) * k / c.divisions;
+            const double exact = c.lo + step * k;
+            const std::string text = tickText(tick, step);
+            SCOPED_TRACE(std::string(c.what) + " tick " + std::to_string(k) + ": " + text);
+            if (std::abs(exact) < step * 1e-6) {
+                EXPECT_EQ(text, "0");
+            }
+            EXPECT_NEAR(std::stod(text), exact, step * 1e-3);
+        }
     }
 }
 
