@@ -365,6 +365,25 @@ TEST(CalcOffice, aCallOutOfTimeIsBrokenOff_andLeavesNoThreadBehind) {
     app.reset();
     EXPECT_LE(settledThreadCount(), threads);
     office.thaw();
+    // Thawed, the office is reached again: the broken-off connection leaves nothing in the way.
+    std::vector<std::string> names;
+    std::string lastError;
+    const auto thawed = std::chrono::steady_clock::now();
+    const auto until = thawed + std::chrono::seconds(20);
+    while (names.empty() && std::chrono::steady_clock::now() < until) {
+        try {
+            if (auto again = calc.attach())
+                if (auto b = again->book(name)) names = b->sheetNames();
+        } catch (const excel::Fault& f) {
+            lastError = f.what();
+        }
+        if (names.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(names.size(), 2u) << lastError;
+    ::testing::Test::RecordProperty("reached_again_ms",
+                                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         std::chrono::steady_clock::now() - thawed)
+                                                         .count()));
 }
 
 } // namespace
