@@ -36,8 +36,17 @@ bool MainSession::SavePrompt() {
         switch (prompt_.messageBox(SaveQuestion, MsgButtons::YesNoCancel, MsgIcon::Exclamation, "Mirelon")) {
         case MsgResult::Cancel:
             return false;
-        case MsgResult::Yes:
-            return saveLog();
+        case MsgResult::Yes: {
+            csvExported_.clear();
+            const bool saved = saveLog();
+            if (saved || csvExported_.empty()) return saved;
+            // A CSV file holds the values alone: the command goes on only once the log is saved.
+            prompt_.messageBox(
+                "The exposures were exported to " + csvExported_ +
+                    ".\r\n\r\nA CSV file holds no raw records or waveforms: the log is not saved.",
+                MsgButtons::Ok, MsgIcon::Information, "Mirelon");
+            break;
+        }
         default:
             // The receive poll runs while the question is open: No was not said about an exposure
             // that arrived meanwhile.
@@ -200,6 +209,7 @@ bool MainSession::saveLogAs() {
     d.filter = kSaveFilter;
     d.filterIndex = 2;
     dialogFileName_.clear();
+    csvExported_.clear();
     const auto chosen = platform::askSaveName(prompt_, d, dialogFileName_);
     if (!chosen) return false;
     const std::string name = *chosen;
@@ -207,7 +217,7 @@ bool MainSession::saveLogAs() {
         // Values only, no raw records or waveforms: an export. The log keeps its own file for
         // Save, its changed mark, its store and the close question until a log file is saved.
         pointer(11);
-        gData->ExportCSV(name);
+        if (gData->ExportCSV(name)) csvExported_ = name;
         pointer(0);
         return false;
     }

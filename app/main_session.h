@@ -209,6 +209,8 @@ class MainSession {
     NoExcel noExcel_;
     bool commandRunning_ = false;
     bool busy_ = false;
+    // The CSV file the last Save As exported to instead of saving the log; empty otherwise.
+    std::string csvExported_;
     // The records the store held at start-up, until the offer is answered.
     std::string recovered_;
     bool recoveryPending_ = false;

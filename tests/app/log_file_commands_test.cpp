@@ -309,6 +309,35 @@ TEST_F(LogFiles, saveAsCsvExportsAndLeavesTheLogAsItWas) {
     }
 }
 
+// Yes to the close question with a CSV name: the rows are exported, but the log is not saved, so
+// the window does not just stay open without a word: the user is told and asked again.
+TEST_F(LogFiles, aCsvChosenAtTheCloseQuestionIsToldAndTheQuestionComesAgain) {
+    receive();
+    const std::string csv = file("rows.csv"), logFile = file("kept.xml");
+    prompt.scriptFiles({csv});
+    prompt.script({MsgResult::Yes, MsgResult::Ok, MsgResult::Cancel});
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(TempDir::read(csv), log().AsCSV());
+    const std::vector<std::string> asked = prompt.texts();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0], MainSession::SaveQuestion);
+    EXPECT_NE(asked[1].find(csv), std::string::npos) << asked[1];
+    EXPECT_NE(asked[1].find("not saved"), std::string::npos) << asked[1];
+    EXPECT_EQ(asked[2], MainSession::SaveQuestion);
+    EXPECT_TRUE(log().DataChanged());
+    EXPECT_TRUE(storeExists());
+
+    // Asked again, Yes with a log file name saves and closes.
+    prompt.calls.clear();
+    prompt.scriptFiles({file("rows-again.csv"), logFile});
+    prompt.script({MsgResult::Yes, MsgResult::Ok, MsgResult::Yes});
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(prompt.calls.size(), 3u);
+    auto back = std::make_unique<clsData>(session().ctx);
+    back->FileName(logFile);
+    EXPECT_EQ(back->LoadDataFromFile(), 1);
+}
+
 TEST_F(LogFiles, openAndSaveAsDialogsStartAtTheNameLastChosen) {
     const std::string a = file("a.xml");
     makeLog(a, 1);
