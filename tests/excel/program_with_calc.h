@@ -19,7 +19,7 @@ class ProgramWithCalc : public ProgramOnSim {
         office = std::make_unique<HeadlessOffice>();
         excel::calc::CalcOptions o;
         o.profileUrl = office->profileUrl();
-        o.probeMs = 10000; // a loaded test machine; the time limits have tests of their own
+        o.probeMs = 60000; // a loaded test machine; the time limits have tests of their own
         o.connectMs = 20000;
         adjustCalc(o);
         calc = std::make_unique<excel::calc::CalcBackend>(o);

@@ -13,9 +13,10 @@ SheetWorld::SheetWorld(SheetKind kind) {
         office_ = std::make_unique<HeadlessOffice>();
         excel::calc::CalcOptions o;
         o.profileUrl = office_->profileUrl();
-        // A loaded test machine may take a while to answer; the time limit itself is shown by the
-        // freeze test.
-        o.probeMs = 10000;
+        // A loaded test machine (several offices starting at once) may take many seconds to answer
+        // one call, and a call broken off fails the test's later calls on the objects it holds; the
+        // time limit itself is shown by the freeze tests.
+        o.probeMs = 60000;
         o.connectMs = 20000;
         backend_ = std::make_unique<excel::calc::CalcBackend>(o);
     }
