@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vb::setClock([] { return vb::DateSerial(2026, 3, 4) + vb::TimeSerial(13, 14, 15); });
     const std::string in(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::unique_ptr<clsData> log;
-    if ((data[0] & 1) == 0) {
+    const bool received = (data[0] & 1) != 0;
+    if (!received) {
         const std::string path = folder() + "/in.xml";
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(in.data(), static_cast<std::streamsize>(in.size()));
@@ -112,7 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const clsExposure& a = *log->Exposure(i);
         const clsExposure& b = *back->Exposure(i);
         if (a.ExpComment != b.ExpComment) fail("the comment", i);
-        if (recordOf(a.ExposureData()) != recordOf(b.ExposureData())) {
+        // A received record is kept as it came, even when it looks like an element of the log.
+        const std::string sent = received ? withoutLineEnds(a.ExposureData()) : recordOf(a.ExposureData());
+        if (sent != recordOf(b.ExposureData())) {
             if (std::getenv("ROUNDTRIP_DEBUG"))
                 std::fprintf(stderr, "[%s]\n[%s]\n", a.ExposureData().c_str(), b.ExposureData().c_str());
             fail("the record", i);
