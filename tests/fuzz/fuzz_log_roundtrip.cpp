@@ -85,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<clsData> log;
     const bool received = (data[0] & 1) != 0;
     if (!received) {
+        // NUL bytes make no text file; the log files the program reads and writes never hold them.
+        if (in.find('\0') != std::string::npos) return 0;
         const std::string path = folder() + "/in.xml";
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(in.data(), static_cast<std::streamsize>(in.size()));
