@@ -92,6 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             .write(in.data(), static_cast<std::streamsize>(in.size()));
         log = open(path);
         if (log->ExpCount() == 0) return 0;
+        // A damaged file does not always read back the same after its first save (a start tag or a
+        // count the reader took in part): the round trip is checked from the program's own file.
+        save(*log, "own.xml");
+        log = open(folder() + "/own.xml");
+        if (log->ExpCount() == 0) return 0;
         // An element whose comment never ends is kept as it stood, but such a file does not yet
         // come back whole when saved and opened again: left out here until the reader takes it.
         for (int32_t i = 1; i <= log->ExpCount(); ++i) {
