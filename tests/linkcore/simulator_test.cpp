@@ -286,8 +286,9 @@ TEST_F(Simulator, sendsARecordAGivenTimeAfterTheAnswerToWhatCameBefore) {
     ASSERT_EQ(sim::readBytes(fd, rec.size()).size(), rec.size());
     // Nothing more until the first is answered.
     EXPECT_TRUE(sim::readBytes(fd, 1, std::chrono::milliseconds(150)).empty());
-    ASSERT_TRUE(sim::writeBytes(fd, {ACK}));
+    // Taken before the write: the simulator may read the answer before this thread runs on.
     const auto answered = sim::Clock::now();
+    ASSERT_TRUE(sim::writeBytes(fd, {ACK}));
     ASSERT_EQ(sim::readBytes(fd, rec.size()).size(), rec.size());
     EXPECT_GE(sim::Clock::now() - answered, std::chrono::milliseconds(40));
 }
