@@ -241,6 +241,7 @@ void frmMain::mnuFilePrint_Click() {
 void frmMain::mnuFileSettings_Click() {
     MainSession& s = *session_;
     SettingsDialogServices services{&s.ctx, &s.settings, prompt_, s.deviceSource, s.dataFolder};
+    services.portInUse = !s.linkStopped;
     {
         frmSettings dialog(std::move(services), this);
         centreOnScreen(&dialog, this);
