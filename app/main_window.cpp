@@ -198,9 +198,10 @@ void frmMain::createControls() {
     tiles.setColor(QPalette::Window, QColor(45, 45, 45));
     PictureGrid->setPalette(tiles);
     txtComment = new QLineEdit(client);
+    commentPaneLook(txtComment);
     for (auto& box : txtChartInfo) {
         box = new QLineEdit(client);
-        box->setReadOnly(true);
+        darkPaneLook(box);
     }
     HSplitter = new QFrame(client);
     HSplitterGray = new QFrame(client);
@@ -219,7 +220,7 @@ void frmMain::createControls() {
     VectorDataChart->setSettings(&session_->ctx);
     VectorDataChart->setPrompt(prompt_);
     txtTavoSettings = new QLineEdit(client);
-    txtTavoSettings->setReadOnly(true);
+    darkPaneLook(txtTavoSettings);
     auto* ports = new PortListBox(client);
     comboboxPorts = ports;
     comboboxPorts->installEventFilter(this);
