@@ -4,6 +4,7 @@
 #include "app/exposure_display.h"
 #include "app/large_values.h"
 #include "app/link_glue.h"
+#include "app/manual_window.h"
 #include "app/navigator.h"
 #include "app/pictures.h"
 #include "app/port_list_box.h"
