@@ -70,7 +70,7 @@ TEST_F(CalibrationKeysOnDesktop, aCommentTypedWhileTheWarningAppearsStaysInTheCo
     ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 2 && engine().idle() && newestShown(); }));
     // The last keys may still be on their way from the X server.
     pumpUntil([&] { return comments().size() >= typed.size(); });
-    ::testing::Test::RecordProperty("typingMs", static_cast<int>(clock.elapsed()));
+    ::testing::Test::RecordProperty("typing_ms", static_cast<int>(clock.elapsed()));
 
     // Every character went to the comment box: the first words to the exposure typed on, the rest
     // to the new one on display.
