@@ -18,7 +18,13 @@ namespace {
 const char* const kChartInfoTexts[3] = {"", "kV waveform displayed for reference only",
                                         "kV waveform not displayed"};
 
-void darkText(QLineEdit* box) {
+void setText(QLineEdit* box, const std::string& text) {
+    if (box) box->setText(platform::toQt(text));
+}
+
+} // namespace
+
+void darkPaneLook(QLineEdit* box) {
     box->setReadOnly(true);
     box->setFrame(false);
     QPalette p = box->palette();
@@ -27,11 +33,12 @@ void darkText(QLineEdit* box) {
     box->setPalette(p);
 }
 
-void setText(QLineEdit* box, const std::string& text) {
-    if (box) box->setText(platform::toQt(text));
+void commentPaneLook(QLineEdit* box) {
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, QColor(240, 240, 240));
+    p.setColor(QPalette::Text, Qt::black);
+    box->setPalette(p);
 }
-
-} // namespace
 
 WheelAction wheelAction(int32_t focusArea, int32_t MouseKeys) {
     if (focusArea != focusarea::Chart) return WheelAction::None;
@@ -49,16 +56,13 @@ DisplayPanes DisplayPanes::create(QWidget* parent) {
     p.DataGrid = new ValueGridView(parent);
     p.PictureGrid = new LargeValuesView(parent);
     p.txtTavoSettings = new QLineEdit(parent);
-    darkText(p.txtTavoSettings);
+    darkPaneLook(p.txtTavoSettings);
     p.txtComment = new QLineEdit(parent);
-    QPalette light = p.txtComment->palette();
-    light.setColor(QPalette::Base, QColor(240, 240, 240));
-    light.setColor(QPalette::Text, Qt::black);
-    p.txtComment->setPalette(light);
+    commentPaneLook(p.txtComment);
     p.txtComment->setText(QString::fromLatin1(kCommentPlaceholder));
     for (int i = 0; i < 3; ++i) {
         p.txtChartInfo[i] = new QLineEdit(QString::fromLatin1(kChartInfoTexts[i]), parent);
-        darkText(p.txtChartInfo[i]);
+        darkPaneLook(p.txtChartInfo[i]);
         p.txtChartInfo[i]->hide();
     }
     p.VectorDataChart = new TavoChart(parent);

@@ -35,6 +35,11 @@ struct DisplayPanes {
     static DisplayPanes create(QWidget* parent);
 };
 
+// The looks of the text panes: the settings line and the kV notices read-only, white on the
+// window's background; the comment box dark on light grey.
+void darkPaneLook(QLineEdit* box);
+void commentPaneLook(QLineEdit* box);
+
 // The focus area: which pane has the keyboard focus.
 namespace focusarea {
 constexpr int32_t None = 0;

@@ -4,6 +4,7 @@
 #include "app/exposure_display.h"
 #include "app/large_values.h"
 #include "app/link_glue.h"
+#include "app/manual_window.h"
 #include "app/navigator.h"
 #include "app/pictures.h"
 #include "app/port_list_box.h"
@@ -198,9 +199,10 @@ void frmMain::createControls() {
     tiles.setColor(QPalette::Window, QColor(45, 45, 45));
     PictureGrid->setPalette(tiles);
     txtComment = new QLineEdit(client);
+    commentPaneLook(txtComment);
     for (auto& box : txtChartInfo) {
         box = new QLineEdit(client);
-        box->setReadOnly(true);
+        darkPaneLook(box);
     }
     HSplitter = new QFrame(client);
     HSplitterGray = new QFrame(client);
@@ -219,7 +221,7 @@ void frmMain::createControls() {
     VectorDataChart->setSettings(&session_->ctx);
     VectorDataChart->setPrompt(prompt_);
     txtTavoSettings = new QLineEdit(client);
-    txtTavoSettings->setReadOnly(true);
+    darkPaneLook(txtTavoSettings);
     auto* ports = new PortListBox(client);
     comboboxPorts = ports;
     comboboxPorts->installEventFilter(this);

@@ -22,6 +22,7 @@ class clsToolTip;
 class CommentBox;
 class ExposureDisplay;
 class ExposureNavigator;
+class frmManual;
 class LinkGlue;
 class QAction;
 class QCheckBox;
@@ -68,6 +69,8 @@ class frmMain : public QMainWindow {
     // The spreadsheet panel and the exports to the spreadsheet.
     SpreadsheetPanel& spreadsheet() { return *spreadsheet_; }
     platform::Prompt& prompt() { return *prompt_; }
+    // The manual's window: made by the first Help > Mirelon Manual, null until then.
+    frmManual* manualWindow() const { return manual_.get(); }
     platform::SoundPlayer& sound() { return *sound_; }
 
     // Shared members of the window (the rest live in the session).
@@ -223,6 +226,7 @@ class frmMain : public QMainWindow {
     std::unique_ptr<CommentBox> comment_;
     std::unique_ptr<LinkGlue> link_;
     std::unique_ptr<SpreadsheetPanel> spreadsheet_;
+    std::unique_ptr<frmManual> manual_;
     MainLayout layout_;
     bool splitterDrag_ = false;
     bool highBandwidth_ = false; // Measure > High Bandwidth: the chart's waveforms unfiltered

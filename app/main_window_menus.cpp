@@ -7,13 +7,13 @@
 #include "app/exposure_display.h"
 #include "app/fdd_dialog.h"
 #include "app/link_glue.h"
+#include "app/manual_window.h"
 #include "app/navigator.h"
 #include "app/settings_dialog.h"
 #include "model/data.h"
 #include "model/stored_records.h"
 #include "model/temp_file.h"
 #include "platform/prompt.h"
-#include "platform/qt/open_document.h"
 #include "platform/qt/qt_prompt.h"
 
 #include <QAction>
@@ -241,6 +241,7 @@ void frmMain::mnuFilePrint_Click() {
 void frmMain::mnuFileSettings_Click() {
     MainSession& s = *session_;
     SettingsDialogServices services{&s.ctx, &s.settings, prompt_, s.deviceSource, s.dataFolder};
+    services.portInUse = !s.linkStopped;
     {
         frmSettings dialog(std::move(services), this);
         centreOnScreen(&dialog, this);
@@ -312,16 +313,16 @@ void frmMain::mnuTestExposure_Click() {
 
 void frmMain::mnuHelpFile_Click() {
     const std::string path = session_->programFolder + "/Mirelon_Manual.pdf";
-    const auto problem = [this, path] {
-        prompt_->messageBox(std::string(ManualProblem) + "\r\n" + pathText(path) +
-                                "\r\n\r\nMake sure that a PDF viewer is installed",
+    const auto problem = [this, path](const std::string& advice) {
+        prompt_->messageBox(std::string(ManualProblem) + "\r\n" + pathText(path) + "\r\n\r\n" + advice,
                             platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Mirelon");
     };
-    // Without a PDF viewer the desktop's opener fails after this has returned: it says so then.
-    if (isFile(path))
-        openDocument(QString::fromStdString(path), this, problem);
-    else
-        problem();
+    if (!isFile(path)) {
+        problem("Make sure that a PDF viewer is installed");
+        return;
+    }
+    if (!manual_) manual_ = std::make_unique<frmManual>(this);
+    if (const auto reason = manual_->showManual(QString::fromStdString(path))) problem(*reason);
 }
 
 void frmMain::LoadTestExposure() {

@@ -84,10 +84,12 @@ void frmSettings::createControls() {
     placeTwips(Frame2, 120, 120, 3735, 735);
     comboPorts = new QComboBox(Frame2);
     comboPorts->setObjectName(QStringLiteral("comboPorts"));
-    // The open list keeps the colours, so its white entries stay readable.
+    // The open list keeps the colours, so its white entries stay readable; dimmed while the link
+    // runs, as the main window's list.
     comboPorts->setStyleSheet(
         QStringLiteral("QComboBox, QComboBox QAbstractItemView { background: rgb(128,128,128); color: white; "
-                       "selection-background-color: rgb(118,147,153); selection-color: white; }"));
+                       "selection-background-color: rgb(118,147,153); selection-color: white; } "
+                       "QComboBox:disabled { color: rgb(170,170,170); background: rgb(85,85,85); }"));
     placeTwips(comboPorts, 120, 240, 3495, 330);
 
     Label4 = rightLabel(this, "Label4", QStringLiteral("Default start cell:"), 1320, 1335, 1335);
@@ -148,6 +150,10 @@ void frmSettings::Form_Load() {
         comboPorts->addItem(QStringLiteral("No serial ports detected"));
     }
     comboPorts->setCurrentIndex(selected);
+    if (s_.portInUse) {
+        comboPorts->setEnabled(false);
+        comboPorts->setToolTip(QStringLiteral("The link uses this port: stop it to choose another."));
+    }
 
     startCol_ = ctx.StartCol;
     startRow_ = ctx.StartRow;
@@ -174,7 +180,7 @@ void frmSettings::boxOK_Click() {
     if (StartCell->text() != appliedText_ && !ApplyStartCell()) return;
     ProgramContext& ctx = *s_.ctx;
     const int index = comboPorts->currentIndex();
-    if (ports_->PortCount() > 0 && index >= 0 && index < ports_->PortCount())
+    if (!s_.portInUse && ports_->PortCount() > 0 && index >= 0 && index < ports_->PortCount())
         ctx.COM = ports_->port(static_cast<int16_t>(index + 1))->COMx();
     ctx.StartCol = startCol_;
     ctx.StartRow = startRow_;

@@ -1,6 +1,7 @@
 // File > Settings: the COM port, the default spreadsheet start cell and seven switches. OK stores
 // them into the settings and writes the whole settings file; Cancel changes nothing, neither in
-// the program nor in the file. Made anew for every opening.
+// the program nor in the file. Made anew for every opening. While the link runs the port cannot be
+// changed here, so the port shown is always the port in use.
 #pragma once
 
 #include "link/core/serial_port_list.h"
@@ -29,6 +30,9 @@ struct SettingsDialogServices {
     platform::Prompt* prompt = nullptr;
     clsSerialPortList::DeviceSource devices; // empty: the machine's serial devices
     std::string dataFolder;                  // where ports.ini lies
+    // The link runs on the port of the COM setting: the port list shows it dimmed, as the main
+    // window's does, and OK keeps it.
+    bool portInUse = false;
 };
 
 class frmSettings : public QDialog {

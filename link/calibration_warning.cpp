@@ -23,6 +23,10 @@ dlgCalibrationWarning::dlgCalibrationWarning(Silence silence, std::function<void
     : QWidget(parent, Qt::Dialog), silence_(std::move(silence)), setIcon_(std::move(setIcon)) {
     setObjectName(QStringLiteral("dlgCalibrationWarning"));
     setWindowTitle(QStringLiteral("Instrument calibration"));
+    // It comes with a record, while the user may be typing a comment: shown, never activated, so
+    // no key meant for the main window ticks the box or presses OK. A click on it gives it the
+    // keys as any window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     applyDialogLook(this);
     const QFont font = dialogFont();
     setFont(font);

@@ -1,7 +1,8 @@
 // dlgCalibrationWarning, "Instrument calibration": tells the user that a detector's calibration
 // is more than a year old and lets them silence the warning for that detector and that
-// calibration date. Shown modeless while the link goes on; the program keeps one instance that
-// OK only hides, so the check box keeps its state.
+// calibration date. Shown modeless while the link goes on, without taking the keyboard from the
+// window the user works in; the program keeps one instance that OK only hides, so the check box
+// keeps its state.
 #pragma once
 
 #include "platform/numbers.h"

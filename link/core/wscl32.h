@@ -62,7 +62,8 @@ class clsWscl32 {
     uint8_t InputByte();
     std::string InputString();
     std::vector<uint8_t> InputBytes();
-    void CommPort(int32_t number); // COM1..COM255; any other number selects no port
+    void CommPort(int32_t number);                 // COM1..COM255; any other number selects no port
+    int32_t CommPort() const { return port_ + 1; } // 0: no port
     int32_t InBufferSize() const { return rxQueSize_; }
     void InBufferSize(int32_t size);
     std::string Settings() const { return "115200,N,8,1"; }

@@ -1,10 +1,12 @@
 // Start, Stop and the status window of the running program against the simulated instrument.
 #include "e2e_fixture.h"
+#include "modal_helper.h"
 
 #include "link/core/commands.h"
 #include "link/core/frames.h"
 #include "link/core/wscl32.h"
 #include "link/status_window.h"
+#include "platform/qt/box_button.h"
 #include "sim/bytes.h"
 
 #include <QCloseEvent>
@@ -242,6 +244,63 @@ TEST_F(PortsOnSim, aPortChosenInTheListIsOpenedWithoutLeavingTheList) {
     ASSERT_FALSE(w->session().linkStopped);
     ASSERT_TRUE(second->waitForCommands(4, std::chrono::seconds(5)));
     EXPECT_TRUE(instrument->commands().empty()) << "COM7 was shown no longer";
+}
+
+TEST_F(PortsOnSim, settingsWhileTheLinkRunsKeepTheShownPortTheOneHeldOpen) {
+    auto second = sim::startOnCom(9, folder.dataFolder());
+    w->RefreshPortList();
+    ASSERT_EQ(w->comboboxPorts->count(), 2);
+    const std::string com7 = instrument->slavePath() + " (COM7)", com9 = second->slavePath() + " (COM9)";
+    startLink();
+
+    // File > Settings while the link runs on COM7: the user tries to pick COM9 there, then OK.
+    struct Seen {
+        bool enabled = true;
+        std::string before, after;
+    } seen;
+    const auto pickTheOtherPortAndOk = [&seen](QWidget* d) {
+        auto* ports = d->findChild<QComboBox*>(QStringLiteral("comboPorts"));
+        seen.enabled = ports->isEnabled();
+        seen.before = ports->currentText().toStdString();
+        QTest::keyClick(ports, Qt::Key_Down);
+        seen.after = ports->currentText().toStdString();
+        QTest::mouseClick(d->findChild<BoxButton*>(QStringLiteral("boxOK")), Qt::LeftButton);
+    };
+    whenModal(pickTheOtherPortAndOk);
+    w->mnuFileSettings->trigger();
+    EXPECT_FALSE(seen.enabled) << "dimmed, as the main window's list";
+    EXPECT_EQ(seen.before, com7);
+    EXPECT_EQ(seen.after, com7);
+
+    // The main list, the setting, the settings file and the open port all say COM7.
+    EXPECT_EQ(w->comboboxPorts->currentText().toStdString(), com7);
+    EXPECT_FALSE(w->comboboxPorts->isEnabled());
+    EXPECT_EQ(w->session().ctx.COM, 7);
+    EXPECT_TRUE(engine().port().PortOpen());
+    EXPECT_EQ(engine().port().CommPort(), 7);
+    EXPECT_NE(TempDir::read(dataFile("mirelon.ini")).find("COM=7\r\n"), std::string::npos);
+    // Records on COM7 are answered as before.
+    instrument->sendRecord(fixture("record_v600_rf.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return !line().empty() && engine().idle(); }));
+    EXPECT_EQ(line(), (Bytes{kAck}));
+    EXPECT_EQ(log().ExpCount(), 1);
+
+    // Stopped, the same dialog changes the port, and the next Start opens the port then shown.
+    w->boxStartStop_Click();
+    ASSERT_TRUE(w->session().linkStopped);
+    whenModal(pickTheOtherPortAndOk);
+    w->mnuFileSettings->trigger();
+    EXPECT_TRUE(seen.enabled);
+    EXPECT_EQ(seen.after, com9);
+    EXPECT_EQ(w->comboboxPorts->currentText().toStdString(), com9);
+    EXPECT_EQ(w->session().ctx.COM, 9);
+    instrument->clearReceived();
+    w->boxStartStop_Click();
+    ASSERT_FALSE(w->session().linkStopped);
+    ASSERT_TRUE(second->waitForCommands(4, std::chrono::seconds(5)));
+    EXPECT_EQ(engine().port().CommPort(), 9);
+    EXPECT_EQ(w->comboboxPorts->currentText().toStdString(), com9);
+    EXPECT_TRUE(instrument->commands().empty());
 }
 
 TEST_F(PortsOnSim, aKilledInstrumentStopsTheLinkWithAMessageAndStartWorksWhenItIsBack) {

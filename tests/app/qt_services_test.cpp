@@ -1,7 +1,5 @@
-#include "platform/qt/open_document.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/qt/sound_player.h"
-#include "support/fake_opener.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -10,9 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -223,22 +219,6 @@ TEST(Sounds, playingNeverWaitsOrFailsWithoutAudio) {
     EXPECT_NO_THROW(player.play("SOUND_OK"));
     EXPECT_NO_THROW(player.play("SOUND_ERROR"));
     EXPECT_NO_THROW(player.play("SOUND_NONE"));
-}
-
-TEST(OpenDocument, theOpenersOwnAnswerDecidesWhetherItFailed) {
-    // A file name beyond ASCII reaches the opener as the file system's bytes.
-    const QString path = QStringLiteral("/data/Pr\u00fcfplatz/Manual.pdf");
-    for (const auto& [exitCode, fails] : {std::pair{0, false}, std::pair{3, true}}) {
-        FakeOpener opener(exitCode);
-        QObject context;
-        bool failed = false;
-        QProcess* process = openDocument(path, &context, [&] { failed = true; });
-        ASSERT_NE(process, nullptr);
-        QSignalSpy ended(process, &QProcess::finished);
-        ASSERT_TRUE(ended.wait(5000)) << exitCode;
-        EXPECT_EQ(failed, fails) << exitCode;
-        EXPECT_EQ(opener.opened(), path.toStdString());
-    }
 }
 
 } // namespace

@@ -1,0 +1,106 @@
+// The calibration warning and the keyboard on a desktop (tests/tools/on_desktop.sh: an X server
+// with a window manager): keys typed by a person, through the X server to whichever window has
+// the keyboard, while a record with an old calibration arrives.
+#include "app/e2e_fixture.h"
+
+#include "link/calibration_warning.h"
+#include "platform/numbers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QProcess>
+
+namespace e2e {
+namespace {
+
+// xdotool, which puts its input into the X server as keyboard and mouse do.
+bool xdotool(const QStringList& args) {
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+bool clickAt(const QWidget* w) {
+    const QPoint at = w->mapToGlobal(w->rect().center());
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                    QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+class CalibrationKeysOnDesktop : public ProgramOnSim {
+  protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_FAIL() << "runs on an X server with a window manager (tests/tools/on_desktop.sh), not on "
+                         << QGuiApplication::platformName().toStdString();
+        // A day on which the R/F fixture's detector is freshly calibrated and detector 77 is not.
+        vb::setClock([] { return vb::DateSerial(2024, 6, 1) + 0.5; });
+        ProgramOnSim::SetUp();
+    }
+    void TearDown() override {
+        ProgramOnSim::TearDown();
+        vb::setClock(nullptr);
+    }
+    dlgCalibrationWarning* warning() { return w->link().calibrationWarning(); }
+    bool warningShown() { return warning() != nullptr && warning()->isVisible(); }
+    std::string comments() { return log().Exposure(1)->ExpComment + log().Exposure(2)->ExpComment; }
+};
+
+TEST_F(CalibrationKeysOnDesktop, aCommentTypedWhileTheWarningAppearsStaysInTheCommentBox) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    startLink();
+    instrument->sendRecord(fixture("record_v600_rf.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && engine().idle() && newestShown(); }));
+    ASSERT_FALSE(warningShown());
+
+    // The user clicks into the comment box and types at ten characters a second; a record with an
+    // old calibration arrives, in pieces, while they type.
+    ASSERT_TRUE(clickAt(w->txtComment));
+    ASSERT_TRUE(pumpUntil([this] { return w->txtComment->hasFocus() && w->isActiveWindow(); }));
+    const std::string typed = "dose check room three then the next words go on";
+    QProcess typist;
+    QElapsedTimer clock;
+    clock.start();
+    typist.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                             QStringLiteral("200"), QString::fromStdString(typed)});
+    ASSERT_TRUE(pumpUntil([this] { return w->txtComment->text().size() >= 12; }));
+    instrument->sendRecord(fixture("record_v600_old_calibration.txt"), 100, milliseconds(40));
+    ASSERT_TRUE(pumpUntil([this] { return warningShown(); }));
+    EXPECT_FALSE(warning()->isActiveWindow()) << "shown, not activated";
+
+    ASSERT_TRUE(pumpUntil([&] { return typist.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
+    ASSERT_EQ(typist.exitCode(), 0) << typist.readAllStandardError().toStdString();
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 2 && engine().idle() && newestShown(); }));
+    // The last keys may still be on their way from the X server.
+    pumpUntil([&] { return comments().size() >= typed.size(); });
+    ::testing::Test::RecordProperty("typing_ms", static_cast<int>(clock.elapsed()));
+
+    // Every character went to the comment box: the first words to the exposure typed on, the rest
+    // to the new one on display.
+    EXPECT_EQ(comments(), typed);
+    EXPECT_FALSE(log().Exposure(1)->ExpComment.empty());
+    EXPECT_FALSE(log().Exposure(2)->ExpComment.empty()) << "the record came after the typing was over";
+    EXPECT_EQ(w->txtComment->text().toStdString(), log().Exposure(2)->ExpComment);
+    // None reached the warning: its box is not ticked and nothing is silenced.
+    EXPECT_TRUE(warningShown());
+    EXPECT_FALSE(warning()->chkShowAgain->isChecked());
+    EXPECT_TRUE(w->isActiveWindow());
+    EXPECT_EQ(TempDir::read(dataFile("mirelon.ini")).find("SkipCalibrationWarning"), std::string::npos);
+
+    // A click on the warning gives it the keys as any window: a typed space ticks its box.
+    ASSERT_TRUE(clickAt(warning()->sc_labInfo));
+    ASSERT_TRUE(pumpUntil([this] { return warning()->isActiveWindow(); }));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("space")}));
+    ASSERT_TRUE(pumpUntil([this] { return warning()->chkShowAgain->isChecked(); }));
+    // Escape puts it away without silencing; the next old calibration shows it again, the box
+    // still ticked, and again without taking the keyboard.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(pumpUntil([this] { return !warningShown(); }));
+    ASSERT_TRUE(clickAt(w->txtComment));
+    ASSERT_TRUE(pumpUntil([this] { return w->isActiveWindow(); }));
+    instrument->sendRecord(fixture("record_v600_old_calibration.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 3 && engine().idle() && warningShown(); }));
+    EXPECT_TRUE(warning()->chkShowAgain->isChecked());
+    EXPECT_FALSE(warning()->isActiveWindow());
+    EXPECT_EQ(TempDir::read(dataFile("mirelon.ini")).find("SkipCalibrationWarning"), std::string::npos);
+}
+
+} // namespace
+} // namespace e2e
