@@ -89,7 +89,7 @@ bool LinkEngine::exchange(const FrameBytes& b, bool returnok) {
         p.OutputByte(byte);
 
     for (int i = 0; i < kAckPasses && p.PortOpen(); ++i)
-        if (ackState_ == 0) pump_.sleepAndPump(kAckStepMs);
+        if (ackState_ == 0) commandWait(kAckStepMs);
     if (ackState_ != ACK) return false;
 
     // Answer periods: a missing answer ends the wait, unless a foreign answer came before it;
@@ -97,7 +97,7 @@ bool LinkEngine::exchange(const FrameBytes& b, bool returnok) {
     bool wrongAnswer = false;
     for (int period = 1; period <= kAnswerPeriods; ++period) {
         for (int i = 0; i < kAnswerPasses && p.PortOpen(); ++i)
-            if (answers_.empty()) pump_.sleepAndPump(kAnswerStepMs);
+            if (answers_.empty()) commandWait(kAnswerStepMs);
         if (!p.PortOpen()) return false; // the link stopped meanwhile
         if (answers_.empty()) {
             if (wrongAnswer) continue;
@@ -115,6 +115,14 @@ bool LinkEngine::exchange(const FrameBytes& b, bool returnok) {
         return rx_(1) == 5 && rx_(5) == 1; // status: accepted
     }
     return false;
+}
+
+void LinkEngine::commandWait(int ms) {
+    pump_.waitWithInput(ms);
+    // A record that began during the wait is collected across the event loop's turns; the
+    // instrument sends the command's acknowledgement and answer behind it.
+    while (inTick_ && port_ && port_->PortOpen())
+        pump_.waitWithInput(ms);
 }
 
 void LinkEngine::CheckTargetInterface() {

@@ -31,7 +31,20 @@ void LinkEngine::boxStartStop_Click() {
         stop();
 }
 
+void LinkEngine::shutDown() {
+    shutDown_ = true;
+    abortCollection();
+    deferred_.clear();
+    linkStopped_ = true;
+    if (port_ && port_->PortOpen()) port_->PortOpen(false);
+    input_.clear();
+    timeSp.stop();
+    CheckTargetTimer.stop();
+    obs_.timersChanged();
+}
+
 void LinkEngine::stop() {
+    abortCollection();
     linkStopped_ = true;
     port().PortOpen(false);
     input_.clear();
