@@ -48,6 +48,30 @@ void LinkEngine::whenIdle(std::function<void()> fn) {
     if (idle()) scheduleDrain();
 }
 
+void LinkEngine::whenIdleHeld(std::function<void(Held&)> fn) {
+    whenIdle([this, fn = std::move(fn)] {
+        Exclusive x(*this);
+        Held held(*this);
+        fn(held);
+    });
+}
+
+std::optional<int32_t> LinkEngine::Held::GetSensor() {
+    return e_.readSensor();
+}
+
+void LinkEngine::Held::SelectSensor(int32_t dsf) {
+    e_.selectSensor(dsf);
+}
+
+bool LinkEngine::Held::SetConfig(TavoConfigRecord* config) {
+    return e_.writeConfig(config);
+}
+
+void LinkEngine::Held::wait(int ms) {
+    e_.pump_.waitWithInput(ms);
+}
+
 void LinkEngine::scheduleDrain() {
     if (drainPosted_) return;
     drainPosted_ = true;
@@ -171,14 +195,22 @@ bool LinkEngine::GetConfig(TavoConfigRecord* config) {
 }
 
 bool LinkEngine::SetConfig(TavoConfigRecord* config) {
-    if (!config || !idle()) return false;
+    if (!idle()) return false;
     Exclusive x(*this);
-    return exchange(FrameSetConfig(config->bytes()), false);
+    return writeConfig(config);
+}
+
+bool LinkEngine::writeConfig(TavoConfigRecord* config) {
+    return config && exchange(FrameSetConfig(config->bytes()), false);
 }
 
 void LinkEngine::SelectSensor(int32_t dsf) {
     if (!idle()) return whenIdle([this, dsf] { SelectSensor(dsf); });
     Exclusive x(*this);
+    selectSensor(dsf);
+}
+
+void LinkEngine::selectSensor(int32_t dsf) {
     TavoSelectedSensor = dsf;
     exchange(FrameSelectSensor(TavoSelectedSensor), true);
 }

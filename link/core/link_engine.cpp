@@ -24,9 +24,14 @@ clsWscl32& LinkEngine::port() {
     return *port_;
 }
 
-void LinkEngine::boxStartStop_Click() {
-    if (linkStopped_)
-        start();
+void LinkEngine::startOrStop(bool start) {
+    // Not in the middle of a command's exchange, nor of a record: a record that has begun is
+    // answered and logged first.
+    if (shutDown_) return;
+    if (!idle()) return whenIdle([this, start] { startOrStop(start); });
+    if (linkStopped_ != start) return; // done meanwhile by an earlier press
+    if (start)
+        this->start();
     else
         stop();
 }

@@ -46,7 +46,12 @@ class LinkEngine {
 
     // --- Start and Stop ---
     // Start when stopped, Stop when started.
-    void boxStartStop_Click();
+    void boxStartStop_Click() { startOrStop(linkStopped_); }
+    // A press of Start/Stop as the button showed it then (start: it showed Start). While a
+    // command, a handshake or a record's collection is in progress it runs once that is over,
+    // and a press whose state the link has reached meanwhile does nothing: two Stops never make
+    // a Start.
+    void startOrStop(bool start);
     // The program ends: the port is closed (nothing is sent), a record being collected is dropped
     // unanswered, the timers stop and nothing asked for meanwhile runs. The link counts as stopped.
     void shutDown();
@@ -95,7 +100,8 @@ class LinkEngine {
     // Only one exchange runs at a time, and none inside a poll tick or a record's collection (the
     // poll must read the acknowledgement and the answer). Asked for meanwhile, the commands
     // without a result (SelectSensor, SelectTavoMode, the handshake) run once the link is free
-    // again; the others fail at once.
+    // again; the others fail at once. A command's waits handle the user's input: what the user
+    // starts there that needs the line waits for the command to end.
     bool TxFrame(const FrameBytes& b, bool returnok);
     void CheckTargetInterface();
     bool GetConfig(TavoConfigRecord* config);
@@ -109,6 +115,24 @@ class LinkEngine {
     bool idle() const { return !inTick_ && exchanges_ == 0; }
     // Runs fn now when idle, else from the event loop once the link is idle.
     void whenIdle(std::function<void()> fn);
+
+    // The link held for one sequence of commands (the instrument settings' write): commands,
+    // handshakes and Start/Stop asked for meanwhile, also from inside its waits, run after it.
+    class Held {
+      public:
+        std::optional<int32_t> GetSensor();
+        void SelectSensor(int32_t dsf);
+        bool SetConfig(TavoConfigRecord* config);
+        // Waits ms; the program's timers and the user's input go on meanwhile.
+        void wait(int ms);
+
+      private:
+        friend class LinkEngine;
+        explicit Held(LinkEngine& engine) : e_(engine) {}
+        LinkEngine& e_;
+    };
+    // Runs fn with the link held, once the link is idle (now when it is).
+    void whenIdleHeld(std::function<void(Held&)> fn);
 
     int32_t TavoEdVariant = 0;
     int32_t TavoModeBits = 0;
@@ -149,6 +173,8 @@ class LinkEngine {
     void handleEvent(const FrameBytes& f);
     bool exchange(const FrameBytes& b, bool returnok);
     std::optional<int32_t> readSensor();
+    void selectSensor(int32_t dsf);
+    bool writeConfig(TavoConfigRecord* config);
     void handshake();
     void scheduleDrain();
     void drain();

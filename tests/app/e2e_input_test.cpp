@@ -1,6 +1,6 @@
 // The window takes the user's input while the link works: a record with long waveforms arriving
-// at the line's pace. The user's keys and the window's close button come as the window system
-// hands them over.
+// at the line's pace, and a command waiting for the instrument's answer. The user's keys, clicks
+// and the window's close button come as the window system hands them over.
 #include "e2e_fixture.h"
 
 #include "app/main_session.h"
@@ -156,6 +156,88 @@ TEST_F(LongRecordOnSim, theCloseButtonDuringALongRecordAsksAtOnceAndNoEndsThePro
     EXPECT_FALSE(std::filesystem::exists(dataFile("exposures.tmp")));
     EXPECT_FALSE(pumpUntil([&] { return !line().empty(); }, milliseconds(500))) << "the part is not answered";
     EXPECT_EQ(log().ExpCount(), 1);
+}
+
+// Start's handshake waits on an answer to another command (about 2.4 s). Stop pressed meanwhile,
+// by its key or its button, acts as soon as that wait is over; pressed twice, it still means Stop.
+class WrongAnswerOnSim : public ProgramOnSim {};
+
+TEST_F(WrongAnswerOnSim, stopPressedWhileTheHandshakeWaitsActsAtTheWaitsEnd) {
+    struct Case {
+        const char* name;
+        int presses;
+        bool click; // the Stop button instead of Ctrl+T
+    };
+    for (const Case c :
+         {Case{"Ctrl+T once", 1, false}, Case{"Ctrl+T twice", 2, false}, Case{"a click on Stop", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        instrument->setFault(sim::Fault::ForeignOnly, 1, 0x10, TavoTRX::cmd::GetModeBits);
+        int pressed = 0;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            // In the answer wait: the command is out and acknowledged.
+            if (pressed == c.presses || instrument->commands().empty() || engine().acknowledgement() != kAck)
+                return;
+            ++pressed;
+            if (c.click)
+                QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {},
+                                  w->boxStartStop->mapTo(w.get(), w->boxStartStop->rect().center()));
+            else
+                QTest::keyClick(w->windowHandle(), Qt::Key_T, Qt::ControlModifier);
+        });
+        during.start(100);
+        w->boxStartStop_Click(); // Start: returns when the handshake is over
+        const auto waitEnded = Clock::now();
+        during.stop();
+        ASSERT_EQ(pressed, c.presses) << "pressed during the wait";
+        EXPECT_EQ(instrument->commands().size(), 1u) << "the handshake ended with its first command";
+
+        ASSERT_TRUE(pumpUntil([] { return portFreeForOthers(); }, seconds(3)));
+        const long long released = msBetween(waitEnded, Clock::now());
+        EXPECT_LT(released, 1000);
+        RecordProperty(std::string("released_ms_") + (c.click ? "click" : std::to_string(c.presses)),
+                       static_cast<int>(released));
+        // And it stays stopped.
+        EXPECT_FALSE(pumpUntil([this] { return !w->session().linkStopped; }, milliseconds(500)));
+        EXPECT_TRUE(portFreeForOthers());
+        EXPECT_EQ(w->mnuFileStat->text().toStdString(), "S&tart");
+        instrument->clearReceived();
+    }
+}
+
+// File > Exit chosen while a handshake waits on an answer to another command: the save question
+// at once; No ends the program with the port closed, the handshake's wait cut short.
+TEST_F(WrongAnswerOnSim, exitWhileTheHandshakeWaitsAsksAtOnceAndNoEndsTheProgram) {
+    startLink();
+    instrument->sendRecord(recordbuilder::longRecord(100, today())); // an exposure not saved yet
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && engine().idle(); }));
+    w->boxStartStop_Click(); // Stop; the next Start shakes hands
+    ASSERT_TRUE(w->session().linkStopped);
+    instrument->clearReceived();
+    instrument->setFault(sim::Fault::ForeignOnly, 1, 0x10, TavoTRX::cmd::GetModeBits);
+    Clock::time_point pressed{}, asked{};
+    prompt.onMessage = [&](const PromptCall&) { asked = Clock::now(); };
+    prompt.script({platform::MsgResult::No});
+    // In the answer wait: File by its access key, then Exit.
+    when([this] { return !instrument->commands().empty() && engine().acknowledgement() == kAck; },
+         [&] {
+             pressed = Clock::now();
+             QTest::keyClick(w->windowHandle(), Qt::Key_F, Qt::AltModifier);
+             when([this] { return w->mnuFile->isVisible(); },
+                  [this] { QTest::keyClick(w->mnuFile->windowHandle(), Qt::Key_X); });
+         });
+    w->boxStartStop_Click(); // Start: returns when the handshake is over
+    ASSERT_TRUE(pumpUntil([&] { return !w->isVisible(); }, seconds(5)));
+    const auto closed = Clock::now();
+    prompt.onMessage = nullptr;
+
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{MainSession::SaveQuestion});
+    EXPECT_LT(msBetween(pressed, asked), 1000) << "asked inside the wait";
+    RecordProperty("question_ms", static_cast<int>(msBetween(pressed, asked)));
+    EXPECT_LT(msBetween(pressed, closed), 1500) << "the wait (about 1.6 s more) was not waited out";
+    EXPECT_TRUE(portFreeForOthers());
+    EXPECT_EQ(instrument->commands().size(), 1u) << "nothing more was sent";
+    EXPECT_FALSE(std::filesystem::exists(dataFile("exposures.tmp")));
 }
 
 } // namespace

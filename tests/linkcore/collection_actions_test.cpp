@@ -1,6 +1,6 @@
-// What may happen while a record is being collected: the collection goes on across the event
-// loop's turns, and the log-file commands' busy flag, the program's end and a command whose
-// answer comes behind the record each find the link in a state they can act on.
+// What the user may do while a record is being collected: the collection goes on across the
+// event loop's turns, and Start/Stop, the log-file commands' busy flag, the program's end and a
+// command whose answer comes behind the record each find the link in a state they can act on.
 #include "engine_harness.h"
 
 #include "support/record_builder.h"
@@ -43,6 +43,35 @@ class DuringCollection : public EngineOnSim {
 };
 
 } // namespace
+
+// Stop pressed while a record arrives runs once the record is answered and logged; a second
+// press, made while the button still showed Stop, does not start the link again.
+TEST_F(DuringCollection, stopWaitsForTheRecordsAnswerAndTwoStopsStayStopped) {
+    for (int presses : {1, 2}) {
+        SCOPED_TRACE(presses);
+        if (engine->linkStopped()) {
+            instrument->clearReceived();
+            startQuietly();
+        }
+        obs.records.clear();
+        acted = false;
+        actDuringCollection([&] {
+            for (int i = 0; i < presses; ++i)
+                engine->boxStartStop_Click();
+            EXPECT_FALSE(engine->linkStopped()) << "not in the middle of the record";
+        });
+        sendInTwoParts();
+        ASSERT_TRUE(loop.runUntil([&] { return engine->linkStopped(); }));
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(obs.records, std::vector<std::string>{kRecord});
+        EXPECT_EQ(instrument->receivedBytes(), (Bytes{ACK})) << "answered before the port closed";
+        EXPECT_FALSE(engine->port().PortOpen());
+        EXPECT_EQ(obs.calls, (std::vector<std::string>{"stopped", "clearUndoRedo"}));
+        // Nothing more: the link stays stopped.
+        EXPECT_FALSE(loop.runUntil([&] { return !engine->linkStopped(); }, milliseconds(400)));
+        loop.onCycle = nullptr;
+    }
+}
 
 // A log-file command that begins while a record arrives sets the busy flag: the record waits in
 // the port, its patience does not run out, and it is answered once the command is over.
