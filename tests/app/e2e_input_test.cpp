@@ -158,7 +158,7 @@ TEST_F(LongRecordOnSim, theCloseButtonDuringALongRecordAsksAtOnceAndNoEndsThePro
     EXPECT_EQ(log().ExpCount(), 1);
 }
 
-// Start's handshake waits on an answer to another command (about 2.4 s). Stop pressed meanwhile,
+// Start's handshake waits on an answer to another command (about 1.6 s). Stop pressed meanwhile,
 // by its key or its button, acts as soon as that wait is over; pressed twice, it still means Stop.
 class WrongAnswerOnSim : public ProgramOnSim {};
 
