@@ -35,7 +35,8 @@ LinkGlue::LinkGlue(frmMain& window, SioApi* sio)
       commands_(*engine_), status_(*this, commands_),
       poll_(engine_->timeSp, window.timeSp, false, [this] { engine_->timeSp_Timer(); }),
       check_(engine_->CheckTargetTimer, window.CheckTargetTimer, true,
-             [this] { engine_->CheckTargetTimer_Timer(); }) {
+             [this] { engine_->CheckTargetTimer_Timer(); }),
+      collect_(engine_->collectTimer, collectTimer_, false, [this] { engine_->collectTimer_Timer(); }) {
     MainSession& s = w_.session();
     arrival_ = std::make_unique<ExposureArrival>(
         s.ctx, [&s]() -> clsData& { return *s.gData; }, *s.tempFile, s.incomingExposureFile);
@@ -52,6 +53,7 @@ LinkGlue::~LinkGlue() {
     // The engine's last words (none at destruction) must not reach a half-gone window.
     w_.timeSp.stop();
     w_.CheckTargetTimer.stop();
+    collectTimer_.stop();
 }
 
 void LinkGlue::LineAnswer::OutputByte(uint8_t value) {
@@ -81,9 +83,10 @@ void LinkGlue::mnuViewStatus_Click(bool show) {
 }
 
 void LinkGlue::closePort() {
-    if (engine_->port().PortOpen()) engine_->port().PortOpen(false);
+    engine_->shutDown();
     w_.timeSp.stop();
     w_.CheckTargetTimer.stop();
+    collectTimer_.stop();
 }
 
 void LinkGlue::linkStateChanged(bool started) {
@@ -131,6 +134,7 @@ void LinkGlue::Update_Data() {
 void LinkGlue::timersChanged() {
     poll_.apply();
     check_.apply();
+    collect_.apply();
 }
 
 frmTavoSettings& LinkGlue::tavoSettings() {

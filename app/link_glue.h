@@ -13,6 +13,7 @@
 #include "link/status_services.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -49,7 +50,8 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
 
     // View > status window: show it and shake hands (after the handler), or hide it.
     void mnuViewStatus_Click(bool show);
-    // Shutdown: the port is closed, nothing is sent.
+    // Shutdown: the port is closed, nothing is sent; a record being collected is dropped and
+    // nothing the link still had to do runs.
     void closePort();
 
     // --- LinkObserver: the main window ---
@@ -97,7 +99,8 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
     std::unique_ptr<LinkEngine> engine_;
     EngineStatusCommands commands_;
     StatusWindowInstance status_;
-    LinkTimerBinding poll_, check_;
+    QTimer collectTimer_; // the cycles of a record's collection
+    LinkTimerBinding poll_, check_, collect_;
     LineAnswer answer_{*this};
     std::unique_ptr<ExposureArrival> arrival_;
     std::unique_ptr<frmTavoSettings> settings_;

@@ -441,7 +441,10 @@ void frmMain::connectCommands() {
 }
 
 void frmMain::boxStartStop_Click() {
-    afterFileCommand([this] { link_->engine().boxStartStop_Click(); });
+    // The press means what the button showed then, even when it has to wait (for a log-file
+    // command, a command to the instrument or a record being received).
+    const bool start = session_->linkStopped;
+    afterFileCommand([this, start] { link_->engine().startOrStop(start); });
 }
 
 void frmMain::Update_Data() {

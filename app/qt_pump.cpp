@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
 #include <chrono>
@@ -36,6 +37,18 @@ bool isUserAction(const QObject* target, const QEvent* e) {
     }
 }
 
+// Whether a question box now open takes the user's input away from target's window.
+bool blockedByQuestion(const QObject* target) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr && target != modal->windowHandle();
+}
+
+// The window system hands on the input that a wait left out only when something new arrives
+// (a wake-up of the event loop): without one a held key waited for the next mouse move.
+void lookAtWindowSystemAgain() {
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+}
+
 } // namespace
 
 QtPump::QtPump(QObject* parent) : QObject(parent) {
@@ -47,13 +60,28 @@ QtPump::~QtPump() {
 }
 
 void QtPump::sleepAndPump(int ms) {
+    wait(ms, true);
+}
+
+void QtPump::waitWithInput(int ms) {
+    wait(ms, false);
+}
+
+void QtPump::wait(int ms, bool holdInput) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     if (depth_ >= kMaxDepth) return;
     ++depth_;
-    // The window system's own input stays queued until the event loop proper takes it; what
-    // reaches a window by other roads is held by the filter. With a window to let through, the
-    // input is read now: that window's gets there, the rest is held.
-    QCoreApplication::processEvents(through_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (holdInput) ++holding_;
+    // The window system's own input stays queued while a wait holds it; what reaches a window by
+    // other roads is held by the filter. With a window to let through, the input is read now:
+    // that window's gets there, the rest is held.
+    const bool readInput = holding_ == 0 || through_;
+    QCoreApplication::processEvents(readInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (holdInput) {
+        --holding_;
+        // Whatever the window system left queued is looked at in the next turn that takes input.
+        if (!readInput) lookAtWindowSystemAgain();
+    }
     --depth_;
     // Work that came due while we were waiting gets its turn in the event loop proper.
     if (depth_ == 0 && !posted_.empty()) schedule();
@@ -77,9 +105,8 @@ void QtPump::postAfterHeldInput(std::function<void()> fn) {
 
 void QtPump::deliverHeldInput() {
     // The window system keeps the input a wait left out in its own queue; the event loop's next
-    // pass would take it in no fixed order with posted work. Take it now: a wake-up makes the
-    // pass look at the window system as newly arrived input would.
-    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+    // pass would take it in no fixed order with posted work. Take it now.
+    lookAtWindowSystemAgain();
     QCoreApplication::processEvents();
     // What reached a window by other roads and waits here (behind a question box, it waits on).
     if (!held_.empty()) releaseHeld();
@@ -104,29 +131,47 @@ void QtPump::runPosted() {
 }
 
 bool QtPump::eventFilter(QObject* watched, QEvent* e) {
-    // Inside a wait, and after it until what was held has been handed on (so the order stays).
-    // Outside a wait a question box always gets the user's answer: one the link's work opened
-    // (the record's arrival may ask), or one that what was held opened when it was handed on.
-    if (depth_ == 0 && (held_.empty() || releasing_ || QApplication::activeModalWidget())) return false;
+    // Inside a wait that holds input, and after it until what was held has been handed on (so
+    // the order stays). Outside such a wait a question box always gets the user's answer: one
+    // the link's work opened (the record's arrival may ask), or one that what was held opened
+    // when it was handed on.
+    if (holding_ == 0 && (held_.empty() || releasing_ || QApplication::activeModalWidget())) return false;
     if (!isUserAction(watched, e)) return false;
     if (through_ && watched == through_) return false;
     const bool first = held_.empty();
     held_.push_back({watched, std::unique_ptr<QEvent>(e->clone())});
-    if (first && !releasing_) post([this] { releaseHeld(); });
+    if (first) releaseHeldSoon(); // else a hand-on is on its way already
     return true;
 }
 
+void QtPump::releaseHeldSoon() {
+    if (releaseScheduled_ || releasing_) return;
+    releaseScheduled_ = true;
+    // The first turn of the event loop, or of a wait that takes input, after the holding waits.
+    QTimer::singleShot(0, this, [this] {
+        releaseScheduled_ = false;
+        releaseHeld();
+    });
+}
+
 void QtPump::releaseHeld() {
-    // Not behind a question box's back: what was held goes on once the box is answered.
-    if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(20, this, [this] { post([this] { releaseHeld(); }); });
+    if (holding_ > 0) { // still inside a tick's wait
+        releaseHeldSoon();
         return;
     }
     releasing_ = true;
     while (!held_.empty()) {
-        Held h = std::move(held_.front());
+        Held& h = held_.front();
+        // Not behind a question box's back: what was held for another window goes on once the
+        // box is answered.
+        if (h.target && blockedByQuestion(h.target)) {
+            releasing_ = false;
+            QTimer::singleShot(20, this, [this] { post([this] { releaseHeld(); }); });
+            return;
+        }
+        Held next = std::move(h);
         held_.pop_front();
-        if (h.target) QCoreApplication::sendEvent(h.target, h.event.get());
+        if (next.target) QCoreApplication::sendEvent(next.target, next.event.get());
     }
     releasing_ = false;
 }

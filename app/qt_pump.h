@@ -2,12 +2,13 @@
 // pending (timers, repaints). Work posted by the link runs from the event loop once no wait of
 // this pump is in progress, so it never runs inside the handler that posted it.
 //
-// The user's own actions (clicks, keys, shortcuts, closing a window) are held while a wait is in
-// progress and handed on, in order, once it is over: a menu command, a question box or a
-// window close started while a record is collected or a command awaits its answer runs after
-// that work instead of inside it, where it would hold up the instrument's answer. What the
-// waits brought in is shown only after those actions (postAfterHeldInput): they act on what
-// the user saw when taking them.
+// A command's waits (waitWithInput) handle the user's input as the event loop does: a click, a
+// key, a menu, a dialog or closing the window runs inside the wait; what of it needs the line
+// waits for the link (LinkEngine::whenIdle). The waits inside a poll tick (sleepAndPump) hold
+// the user's actions (clicks, keys, shortcuts, closing a window): a dialog opened there would
+// hold up the tick. Held input is handed on, in order, as soon as no such wait is in progress
+// any more: the window system's queue is looked at again at once, and what reached a window by
+// other roads is sent on.
 #pragma once
 
 #include "link/core/pump.h"
@@ -34,12 +35,13 @@ class QtPump : public QObject, public Pump {
     ~QtPump() override;
 
     void sleepAndPump(int ms) override;
+    void waitWithInput(int ms) override;
     void post(std::function<void()> fn) override;
     void postAfterHeldInput(std::function<void()> fn) override;
 
     // Waits in progress (0 in the event loop itself).
     int depth() const { return depth_; }
-    // User actions held back until the waits are over.
+    // User actions held back until the waits that hold them are over.
     size_t held() const { return held_.size(); }
     // A window the user may use while waits go on (a wait's own Cancel box): its clicks and keys
     // reach it at once; those for any other window are held as ever. Null: none.
@@ -54,13 +56,18 @@ class QtPump : public QObject, public Pump {
         std::unique_ptr<QEvent> event;
     };
 
+    void wait(int ms, bool holdInput);
     void schedule();
     void runPosted();
+    // Hands on what was held once no holding wait is in progress (tried again until then).
+    void releaseHeldSoon();
     void releaseHeld();
     void deliverHeldInput();
 
     int depth_ = 0;
+    int holding_ = 0; // waits in progress that hold the user's input
     bool scheduled_ = false;
+    bool releaseScheduled_ = false;
     std::deque<std::function<void()>> posted_;
     std::deque<Held> held_;
     bool releasing_ = false;

@@ -48,6 +48,30 @@ void LinkEngine::whenIdle(std::function<void()> fn) {
     if (idle()) scheduleDrain();
 }
 
+void LinkEngine::whenIdleHeld(std::function<void(Held&)> fn) {
+    whenIdle([this, fn = std::move(fn)] {
+        Exclusive x(*this);
+        Held held(*this);
+        fn(held);
+    });
+}
+
+std::optional<int32_t> LinkEngine::Held::GetSensor() {
+    return e_.readSensor();
+}
+
+void LinkEngine::Held::SelectSensor(int32_t dsf) {
+    e_.selectSensor(dsf);
+}
+
+bool LinkEngine::Held::SetConfig(TavoConfigRecord* config) {
+    return e_.writeConfig(config);
+}
+
+void LinkEngine::Held::wait(int ms) {
+    e_.pump_.waitWithInput(ms);
+}
+
 void LinkEngine::scheduleDrain() {
     if (drainPosted_) return;
     drainPosted_ = true;
@@ -89,7 +113,7 @@ bool LinkEngine::exchange(const FrameBytes& b, bool returnok) {
         p.OutputByte(byte);
 
     for (int i = 0; i < kAckPasses && p.PortOpen(); ++i)
-        if (ackState_ == 0) pump_.sleepAndPump(kAckStepMs);
+        if (ackState_ == 0) commandWait(kAckStepMs);
     if (ackState_ != ACK) return false;
 
     // Answer periods: a missing answer ends the wait, unless a foreign answer came before it;
@@ -97,7 +121,7 @@ bool LinkEngine::exchange(const FrameBytes& b, bool returnok) {
     bool wrongAnswer = false;
     for (int period = 1; period <= kAnswerPeriods; ++period) {
         for (int i = 0; i < kAnswerPasses && p.PortOpen(); ++i)
-            if (answers_.empty()) pump_.sleepAndPump(kAnswerStepMs);
+            if (answers_.empty()) commandWait(kAnswerStepMs);
         if (!p.PortOpen()) return false; // the link stopped meanwhile
         if (answers_.empty()) {
             if (wrongAnswer) continue;
@@ -115,6 +139,14 @@ bool LinkEngine::exchange(const FrameBytes& b, bool returnok) {
         return rx_(1) == 5 && rx_(5) == 1; // status: accepted
     }
     return false;
+}
+
+void LinkEngine::commandWait(int ms) {
+    pump_.waitWithInput(ms);
+    // A record that began during the wait is collected across the event loop's turns; the
+    // instrument sends the command's acknowledgement and answer behind it.
+    while (inTick_ && port_ && port_->PortOpen())
+        pump_.waitWithInput(ms);
 }
 
 void LinkEngine::CheckTargetInterface() {
@@ -163,14 +195,22 @@ bool LinkEngine::GetConfig(TavoConfigRecord* config) {
 }
 
 bool LinkEngine::SetConfig(TavoConfigRecord* config) {
-    if (!config || !idle()) return false;
+    if (!idle()) return false;
     Exclusive x(*this);
-    return exchange(FrameSetConfig(config->bytes()), false);
+    return writeConfig(config);
+}
+
+bool LinkEngine::writeConfig(TavoConfigRecord* config) {
+    return config && exchange(FrameSetConfig(config->bytes()), false);
 }
 
 void LinkEngine::SelectSensor(int32_t dsf) {
     if (!idle()) return whenIdle([this, dsf] { SelectSensor(dsf); });
     Exclusive x(*this);
+    selectSensor(dsf);
+}
+
+void LinkEngine::selectSensor(int32_t dsf) {
     TavoSelectedSensor = dsf;
     exchange(FrameSelectSensor(TavoSelectedSensor), true);
 }

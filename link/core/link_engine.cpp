@@ -24,14 +24,32 @@ clsWscl32& LinkEngine::port() {
     return *port_;
 }
 
-void LinkEngine::boxStartStop_Click() {
-    if (linkStopped_)
-        start();
+void LinkEngine::startOrStop(bool start) {
+    // Not in the middle of a command's exchange, nor of a record: a record that has begun is
+    // answered and logged first.
+    if (shutDown_) return;
+    if (!idle()) return whenIdle([this, start] { startOrStop(start); });
+    if (linkStopped_ != start) return; // done meanwhile by an earlier press
+    if (start)
+        this->start();
     else
         stop();
 }
 
+void LinkEngine::shutDown() {
+    shutDown_ = true;
+    abortCollection();
+    deferred_.clear();
+    linkStopped_ = true;
+    if (port_ && port_->PortOpen()) port_->PortOpen(false);
+    input_.clear();
+    timeSp.stop();
+    CheckTargetTimer.stop();
+    obs_.timersChanged();
+}
+
 void LinkEngine::stop() {
+    abortCollection();
     linkStopped_ = true;
     port().PortOpen(false);
     input_.clear();

@@ -1,13 +1,15 @@
 // The link to the instrument: Start and Stop of the serial port, the receive poll with its byte
 // dispatch, frame reading with ACK/NAK, the collection of exposure-record text, the command
 // exchange with the handshake, and the instrument's event frames. No window here: the main
-// window owns the timers and calls timeSp_Timer / CheckTargetTimer_Timer when they fire, waits go
-// through Pump, and everything the windows show goes out through LinkObserver.
+// window owns the timers and calls timeSp_Timer / CheckTargetTimer_Timer / collectTimer_Timer
+// when they fire, waits go through Pump, and everything the windows show goes out through
+// LinkObserver.
 //
 // In the program: Pump::sleepAndPump sleeps, then processes pending events (so the timers keep
-// firing during a wait); Pump::post queues the work for the event loop (a zero-time single shot);
-// on timersChanged the window applies timeSp and CheckTargetTimer to its timers (a changed Starts
-// restarts one) and calls timeSp_Timer / CheckTargetTimer_Timer from their timeouts.
+// firing during a wait); Pump::waitWithInput does the same and handles the user's input too;
+// Pump::post queues the work for the event loop (a zero-time single shot); on timersChanged the
+// window applies timeSp, CheckTargetTimer and collectTimer to its timers (a changed Starts
+// restarts one) and calls their handlers from their timeouts.
 #pragma once
 
 #include "link/core/commands.h"
@@ -44,7 +46,16 @@ class LinkEngine {
 
     // --- Start and Stop ---
     // Start when stopped, Stop when started.
-    void boxStartStop_Click();
+    void boxStartStop_Click() { startOrStop(linkStopped_); }
+    // A press of Start/Stop as the button showed it then (start: it showed Start). While a
+    // command, a handshake or a record's collection is in progress it runs once that is over,
+    // and a press whose state the link has reached meanwhile does nothing: two Stops never make
+    // a Start.
+    void startOrStop(bool start);
+    // The program ends: the port is closed (nothing is sent), a record being collected is dropped
+    // unanswered, the timers stop and nothing asked for meanwhile runs. The link counts as stopped.
+    void shutDown();
+    bool hasShutDown() const { return shutDown_; }
     bool linkStopped() const { return linkStopped_; }
     // Set by the log file commands while they run; the poll reads nothing meanwhile (a record
     // waits in the port). Only they set and clear it: Start and Stop leave it as it is.
@@ -57,15 +68,21 @@ class LinkEngine {
     static const size_t LargestRecord;
     static const std::chrono::milliseconds LongestCollection;
     // A flood of records: every complete record waiting in a collection cycle is taken, up to
-    // this many; once a tick has taken records for LongestHold it ends, so that the user's
-    // input (held while a tick runs) waits no longer, and the next tick takes what waits.
+    // this many; once a tick has taken records for LongestHold it ends, so that the commands
+    // and the display waiting for the link get their turn, and the next tick takes what waits.
     static constexpr int RecordsPerCycle = 256;
     static constexpr std::chrono::milliseconds LongestHold{250};
     LinkTimer timeSp;           // 100 ms while started
     LinkTimer CheckTargetTimer; // one-shot: runs the handshake
+    // The cycles of a record's collection: 50 ms while one is collected. A collection is part of
+    // the tick that read its "<" and goes on across the event loop's turns, so the user's clicks,
+    // keys, dialogs and closing run between its cycles; no further tick starts meanwhile.
+    LinkTimer collectTimer;
     void timeSp_Timer();
+    void collectTimer_Timer();
     // Reads one frame after an STX, answers ACK or NAK and hands it on.
     void RxFrame();
+    // True while a record is being collected.
     bool receiving() const { return receiving_; }
     // Bytes read from the port and put back for the next look (what followed a record).
     size_t putBackSize() const { return input_.putBackSize(); }
@@ -80,10 +97,11 @@ class LinkEngine {
     bool skipNextReading() const { return skipNextReading_; }
 
     // --- commands ---
-    // Only one exchange runs at a time, and none inside a poll tick (the poll must read the
-    // acknowledgement and the answer). Asked for meanwhile, the commands without a result
-    // (SelectSensor, SelectTavoMode, the handshake) run once the link is free again; the others
-    // fail at once.
+    // Only one exchange runs at a time, and none inside a poll tick or a record's collection (the
+    // poll must read the acknowledgement and the answer). Asked for meanwhile, the commands
+    // without a result (SelectSensor, SelectTavoMode, the handshake) run once the link is free
+    // again; the others fail at once. A command's waits handle the user's input: what the user
+    // starts there that needs the line waits for the command to end.
     bool TxFrame(const FrameBytes& b, bool returnok);
     void CheckTargetInterface();
     bool GetConfig(TavoConfigRecord* config);
@@ -93,10 +111,28 @@ class LinkEngine {
     std::optional<int32_t> GetSensor();
     void SelectTavoMode(int32_t mode);
     void CheckTargetTimer_Timer();
-    // True while no command is exchanged and no poll tick runs.
+    // True while no command is exchanged and no poll tick (with a record's collection) runs.
     bool idle() const { return !inTick_ && exchanges_ == 0; }
     // Runs fn now when idle, else from the event loop once the link is idle.
     void whenIdle(std::function<void()> fn);
+
+    // The link held for one sequence of commands (the instrument settings' write): commands,
+    // handshakes and Start/Stop asked for meanwhile, also from inside its waits, run after it.
+    class Held {
+      public:
+        std::optional<int32_t> GetSensor();
+        void SelectSensor(int32_t dsf);
+        bool SetConfig(TavoConfigRecord* config);
+        // Waits ms; the program's timers and the user's input go on meanwhile.
+        void wait(int ms);
+
+      private:
+        friend class LinkEngine;
+        explicit Held(LinkEngine& engine) : e_(engine) {}
+        LinkEngine& e_;
+    };
+    // Runs fn with the link held, once the link is idle (now when it is).
+    void whenIdleHeld(std::function<void(Held&)> fn);
 
     int32_t TavoEdVariant = 0;
     int32_t TavoModeBits = 0;
@@ -112,17 +148,33 @@ class LinkEngine {
     void start();
     void stop();
     void showStartError();
+    // The tick's byte dispatch; more: bytes were already dispatched in this tick.
+    void dispatch(bool more);
+    // The tick is over (dropRest: a record ended it, and of what waits behind it only what can
+    // start something stays).
+    void endTick(bool dropRest);
     // The open port's device hung up or failed.
     bool lineFailed() const;
     // Stops the link as Stop does and tells the user, once no wait is in progress.
     void lineLost();
-    // False when the text was dropped as longer than any record (in bytes or in time).
-    bool collectRecord();
-    // The tick has taken records for as long as the user's input may wait.
+    // The collection of a record whose "<" was just read; opensTick: it was the tick's first byte.
+    void beginCollection(bool opensTick);
+    // One look at the input for the record text.
+    void collectCycle();
+    // overlong: the text was dropped as longer than any record (in bytes or in time).
+    void endCollection(bool overlong);
+    // A record being collected is dropped, unanswered and unshown (Stop, the program's end).
+    void abortCollection();
+    // The tick has taken records for as long as others may wait for the link.
     bool heldLongEnough() const;
+    // One wait of a command: its time does not count while a record that came meanwhile is
+    // collected (the command's answer comes behind it).
+    void commandWait(int ms);
     void handleEvent(const FrameBytes& f);
     bool exchange(const FrameBytes& b, bool returnok);
     std::optional<int32_t> readSensor();
+    void selectSensor(int32_t dsf);
+    bool writeConfig(TavoConfigRecord* config);
     void handshake();
     void scheduleDrain();
     void drain();
@@ -137,12 +189,25 @@ class LinkEngine {
     LinkInput input_{port_, LargestRecord};
 
     bool linkStopped_ = true;
+    bool shutDown_ = false;
     int32_t openedCom_ = 0; // the COM number Start opened
     bool busy_ = false;
-    bool inTick_ = false;
+    bool inTick_ = false; // from a tick's start to its end, a record's collection included
     std::chrono::steady_clock::time_point tickStarted_{};
     bool tookRecords_ = false; // in this tick
     bool receiving_ = false;
+    // The record being collected, between the cycles of collectTimer.
+    struct Collection {
+        bool opensTick = false;
+        int countdown = 0; // empty cycles left
+        bool firstCycle = true;
+        bool rootSeen = false;
+        std::chrono::steady_clock::time_point started{};
+        // While the log is busy the collection waits (the record stays in the port) and its
+        // time does not count.
+        std::optional<std::chrono::steady_clock::time_point> pausedSince;
+    };
+    Collection collection_;
     bool skipNextReading_ = false;
     std::string recordText_;
     int32_t ackState_ = 0;

@@ -30,7 +30,7 @@ class LinkObserver {
     virtual bool ProcessIncomingExposure(const std::string& /*record*/) { return true; }
     // Record collection ended: show the newest exposure.
     virtual void Update_Data() {}
-    // timeSp or CheckTargetTimer changed: apply LinkEngine::timeSp / CheckTargetTimer.
+    // timeSp, CheckTargetTimer or collectTimer changed: apply them to the window's timers.
     virtual void timersChanged() {}
 
     // --- instrument status window ---

@@ -35,82 +35,117 @@ bool LinkEngine::heldLongEnough() const {
     return tookRecords_ && pump_.now() - tickStarted_ >= LongestHold;
 }
 
-bool LinkEngine::collectRecord() {
+void LinkEngine::beginCollection(bool opensTick) {
     recordText_ += '<';
     receiving_ = true;
     obs_.refreshStatus();
     obs_.setMousePointer(11);
-    pump_.sleepAndPump(0);
+    collection_ = Collection{};
+    collection_.opensTick = opensTick;
+    collection_.started = pump_.now();
+    collectTimer.start(kCycleMs);
+    obs_.timersChanged();
+    collectCycle(); // the first look at once, the next ones from the timer
+}
 
-    int countdown = 0;
-    bool firstCycle = true;
-    bool rootSeen = false;
-    bool overlong = false;
-    auto started = pump_.now();
-    do {
-        if (input_.count() > 0) {
-            countdown = rootSeen ? kPatienceInRoot : kPatienceBeforeRoot;
-            const size_t before = recordText_.size();
-            recordText_ += input_.takeAll();
-            // Only the new text (and the few characters a tag could straddle) is searched.
-            size_t from = before > kRootEnd.size() ? before - kRootEnd.size() : 0;
-            int taken = 0;
-            for (;;) {
-                rootSeen = rootSeen || recordText_.find(kRootStart, from) != std::string::npos;
-                const size_t end = recordText_.find(kRootEnd, from);
-                if (end == std::string::npos) break;
-                // What came behind the record in the same read (but its own line end) is not
-                // part of it.
-                size_t cut = end + kRootEnd.size();
-                while (cut < recordText_.size() && (recordText_[cut] == '\r' || recordText_[cut] == '\n'))
-                    ++cut;
-                const std::string record = recordText_.substr(0, cut);
-                recordText_.erase(0, cut);
-                rootSeen = false;
-                from = 0;
-                const bool answered = obs_.ProcessIncomingExposure(record);
-                skipNextReading_ = true;
-                tookRecords_ = true;
-                countdown = answered ? 0 : kPatienceAfterNak;
-                started = pump_.now(); // the repeated record gets its own time
-                // The next record right behind is taken in this cycle too, up to the bound;
-                // anything else (a frame, an answer) is left to the poll's dispatch.
-                if (++taken == RecordsPerCycle || recordText_.empty() || recordText_.front() != '<' ||
-                    lineFailed())
-                    break;
-            }
-            if (taken > 0) {
-                // The rest is read again as the bytes after a record (a record still coming
-                // among them).
-                input_.putBack(recordText_);
-                recordText_.clear();
-                if (heldLongEnough()) break; // a flood: the user's input has waited long enough
-            } else if (recordText_.size() > LargestRecord) {
-                overlong = true; // longer than any record: noise, dropped below without an answer
+void LinkEngine::collectTimer_Timer() {
+    if (!receiving_) return;
+    Collection& c = collection_;
+    if (busy_) {
+        // The log is being saved or replaced: the record waits in the port, as one that has not
+        // begun would, and the collector's patience and time do not run out meanwhile.
+        if (!c.pausedSince) c.pausedSince = pump_.now();
+        return;
+    }
+    if (c.pausedSince) {
+        const auto paused = pump_.now() - *c.pausedSince;
+        c.started += paused;
+        tickStarted_ += paused;
+        c.pausedSince.reset();
+    }
+    if (c.countdown <= 0 || lineFailed()) return endCollection(false);
+    collectCycle();
+}
+
+void LinkEngine::collectCycle() {
+    Collection& c = collection_;
+    if (input_.count() > 0) {
+        c.countdown = c.rootSeen ? kPatienceInRoot : kPatienceBeforeRoot;
+        const size_t before = recordText_.size();
+        recordText_ += input_.takeAll();
+        // Only the new text (and the few characters a tag could straddle) is searched.
+        size_t from = before > kRootEnd.size() ? before - kRootEnd.size() : 0;
+        int taken = 0;
+        for (;;) {
+            c.rootSeen = c.rootSeen || recordText_.find(kRootStart, from) != std::string::npos;
+            const size_t end = recordText_.find(kRootEnd, from);
+            if (end == std::string::npos) break;
+            // What came behind the record in the same read (but its own line end) is not
+            // part of it.
+            size_t cut = end + kRootEnd.size();
+            while (cut < recordText_.size() && (recordText_[cut] == '\r' || recordText_[cut] == '\n'))
+                ++cut;
+            const std::string record = recordText_.substr(0, cut);
+            recordText_.erase(0, cut);
+            c.rootSeen = false;
+            from = 0;
+            const bool answered = obs_.ProcessIncomingExposure(record);
+            skipNextReading_ = true;
+            tookRecords_ = true;
+            c.countdown = answered ? 0 : kPatienceAfterNak;
+            c.started = pump_.now(); // the repeated record gets its own time
+            // The next record right behind is taken in this cycle too, up to the bound;
+            // anything else (a frame, an answer) is left to the poll's dispatch.
+            if (++taken == RecordsPerCycle || recordText_.empty() || recordText_.front() != '<' ||
+                lineFailed())
                 break;
-            }
-        } else {
-            // The "<" may end one transfer and the rest follow in the next: one cycle's grace.
-            countdown = firstCycle ? 1 : countdown - 1;
         }
-        firstCycle = false;
-        if (pump_.now() - started > LongestCollection) {
-            overlong = true;
-            break;
+        if (taken > 0) {
+            // The rest is read again as the bytes after a record (a record still coming
+            // among them).
+            input_.putBack(recordText_);
+            recordText_.clear();
+            if (heldLongEnough()) return endCollection(false); // a flood: others have waited long enough
+        } else if (recordText_.size() > LargestRecord) {
+            return endCollection(true); // longer than any record: noise, dropped without an answer
         }
-        pump_.sleepAndPump(kCycleMs);
-    } while (countdown > 0 && !lineFailed());
+    } else {
+        // The "<" may end one transfer and the rest follow in the next: one cycle's grace.
+        c.countdown = c.firstCycle ? 1 : c.countdown - 1;
+    }
+    c.firstCycle = false;
+    if (pump_.now() - c.started > LongestCollection) endCollection(true);
+}
 
+void LinkEngine::endCollection(bool overlong) {
+    const bool opensTick = collection_.opensTick;
+    collectTimer.stop();
+    obs_.timersChanged();
     obs_.setMousePointer(0);
     receiving_ = false;
     obs_.refreshStatus();
-    pump_.sleepAndPump(0);
     recordText_.clear(); // an incomplete record is dropped
-    // The newest exposure is shown after what the user did during the collection: a Remove or
-    // a comment typed then is meant for the exposure on screen, not for the one that arrived.
+    // The newest exposure is shown from the event loop, after the user's input that the
+    // window system still holds: a Remove or a comment typed during the collection is meant for
+    // the exposure on screen, not for the one that arrived.
     std::weak_ptr<bool> alive = alive_;
     pump_.postAfterHeldInput([this, alive] {
         if (!alive.expired()) obs_.Update_Data();
     });
-    return !overlong;
+    // A record that opened the tick ends it. So does text dropped as longer than any record, and
+    // a flood of records that has had its time: a line that streams would otherwise keep the tick
+    // going, and the commands and the display waiting for it would never run.
+    if (overlong || opensTick || heldLongEnough())
+        endTick(true);
+    else
+        dispatch(true);
+}
+
+void LinkEngine::abortCollection() {
+    if (!receiving_) return;
+    collectTimer.stop();
+    receiving_ = false;
+    recordText_.clear();
+    inTick_ = false;
+    obs_.setMousePointer(0);
 }

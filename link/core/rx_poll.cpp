@@ -1,7 +1,6 @@
 // The receive poll: byte dispatch, frame reading with ACK/NAK, and the instrument's events.
 #include "link/core/link_engine.h"
 #include "link/core/live_reading.h"
-#include "link/core/scoped_flag.h"
 
 #include <chrono>
 
@@ -24,48 +23,43 @@ bool canStartSomething(uint8_t b) {
 } // namespace
 
 void LinkEngine::timeSp_Timer() {
-    if (inTick_) return; // the poll never runs inside itself
-    {
-        ScopedFlag tick(inTick_);
-        tickStarted_ = pump_.now();
-        tookRecords_ = false;
-        if (!busy_) {
-            bool more = false, endsTick = false;
-            do {
-                if (input_.count() > 0) {
-                    switch (const uint8_t b = input_.byte()) {
-                    case STX:
-                        RxFrame();
-                        more = true;
-                        break;
-                    case ACK:
-                    case NAK:
-                        ackState_ = b;
-                        more = true;
-                        break;
-                    case kRecordStart: {
-                        // A record that opened the tick ends it. So does text dropped as longer
-                        // than any record, and a flood of records that has had its time: a line
-                        // that streams would otherwise keep the tick going, and the user's
-                        // actions, held meanwhile, would never run.
-                        const bool opensTick = !more;
-                        endsTick = !collectRecord() || opensTick || heldLongEnough();
-                        more = !endsTick;
-                        break;
-                    }
-                    default:
-                        more = true; // not ours: skipped
-                        break;
-                    }
-                }
-            } while (more && input_.count() > 0);
-            // Of what came behind the record that ended the tick (within the collector's last
-            // cycle, or in the record's own read) only bytes that can start nothing are dropped:
-            // a record or a frame sent right after the answer waits for the next tick. Bytes
-            // that arrive after this look are never touched.
-            if (endsTick) input_.dropUntil(canStartSomething);
+    if (inTick_) return; // the poll never runs inside itself, nor while its record is collected
+    inTick_ = true;
+    tickStarted_ = pump_.now();
+    tookRecords_ = false;
+    if (busy_) return endTick(false);
+    dispatch(false);
+}
+
+void LinkEngine::dispatch(bool more) {
+    while (input_.count() > 0) {
+        switch (const uint8_t b = input_.byte()) {
+        case STX:
+            RxFrame();
+            break;
+        case ACK:
+        case NAK:
+            ackState_ = b;
+            break;
+        case kRecordStart:
+            // The collection goes on in the cycles of its own timer; when it ends, so does the
+            // tick or its dispatch goes on.
+            return beginCollection(!more);
+        default:
+            break; // not ours: skipped
         }
+        more = true;
     }
+    endTick(false);
+}
+
+void LinkEngine::endTick(bool dropRest) {
+    // Of what came behind the record that ended the tick (within the collector's last cycle, or
+    // in the record's own read) only bytes that can start nothing are dropped: a record or a
+    // frame sent right after the answer waits for the next tick. Bytes that arrive after this
+    // look are never touched.
+    if (dropRest) input_.dropUntil(canStartSomething);
+    inTick_ = false;
     if (lineFailed()) return lineLost();
     obs_.refreshStatus();
     if (!deferred_.empty()) scheduleDrain();

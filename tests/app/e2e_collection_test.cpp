@@ -13,7 +13,8 @@ class CollectionOnSim : public ProgramOnSim {
     void expectInStepAfterwards(size_t exposuresBefore) {
         const size_t before = line().size();
         instrument->sendRecord(fixture("record_v600_rf.txt"));
-        ASSERT_TRUE(pumpUntil([&] { return line().size() > before; }));
+        // Its collection ends a cycle after the answer: what comes next is a record of its own.
+        ASSERT_TRUE(pumpUntil([&] { return line().size() > before && engine().idle(); }));
         EXPECT_EQ(line().back(), kAck);
         EXPECT_EQ(log().ExpCount(), static_cast<int32_t>(exposuresBefore) + 1);
     }

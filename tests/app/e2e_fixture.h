@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/value_grid.h"
 #include "excel/memory_sheets.h"
+#include "link/core/wscl32.h"
 #include "model/data.h"
 #include "model/exposure.h"
 #include "sim/data_folder.h"
@@ -41,8 +42,7 @@ constexpr uint8_t kAck = 0x06;
 constexpr uint8_t kNak = 0x15;
 constexpr int kCom = 7;
 
-// Watches the link from inside its waits (a record is collected inside one poll tick, so the
-// test's own loop never sees it running): counts the collections that began and ended.
+// Watches the link every 2 ms: counts the collections of record text that began and ended.
 class CollectionProbe : public QObject {
   public:
     explicit CollectionProbe(LinkEngine& engine) : engine_(engine) {
@@ -64,6 +64,17 @@ class CollectionProbe : public QObject {
 
 inline std::string fixture(const std::string& name) {
     return recordbuilder::readFixture(name);
+}
+
+// Whether another opener gets the port now (the program holds it exclusively while started).
+inline bool portFreeForOthers() {
+    LastError err;
+    clsWscl32 other(quillonSio(), &err);
+    other.CommPort(kCom);
+    other.PortOpen(true);
+    const bool opened = other.PortOpen();
+    if (opened) other.PortOpen(false);
+    return opened;
 }
 
 class ProgramOnSim : public ::testing::Test {

@@ -22,17 +22,6 @@ Bytes wire(const FrameBytes& f) {
 }
 using sim::cat;
 
-// Whether another opener gets the port now (the program holds it exclusively while started).
-bool portFreeForOthers() {
-    LastError err;
-    clsWscl32 other(quillonSio(), &err);
-    other.CommPort(kCom);
-    other.PortOpen(true);
-    const bool opened = other.PortOpen();
-    if (opened) other.PortOpen(false);
-    return opened;
-}
-
 void choose(QComboBox* c, int index) {
     c->setCurrentIndex(index);
     emit c->activated(index);
@@ -344,62 +333,62 @@ TEST_F(UnknownSensorOnSim, aWaveformChoicePutsOnlyTheWaveformFrameOnTheLine) {
     EXPECT_EQ(instrument->currentSensor(), 0x0103FF00) << "no sensor was chosen for the user";
 }
 
-// A user who needs a while to answer a question box: it stays open for 1.5 s while the program's
-// other work goes on (as a real box's event loop lets it), then answers.
-class SlowPrompt : public ScriptedPrompt {
-  public:
-    platform::MsgResult messageBox(const std::string& text, platform::MsgButtons buttons,
-                                   platform::MsgIcon icon, const std::string& title) override {
-        askedAt = sim::Clock::now();
-        QTest::qWait(1500);
-        return ScriptedPrompt::messageBox(text, buttons, icon, title);
-    }
-    sim::Clock::time_point askedAt{};
-};
+class CloseDuringRecordOnSim : public ProgramOnSim {};
 
-class CloseDuringRecordOnSim : public ProgramOnSim {
-  protected:
-    void SetUp() override {
-        ProgramOnSim::SetUp();
-        if (!IsSkipped()) openWindow(&slow);
-    }
-    SlowPrompt slow;
-};
-
-TEST_F(CloseDuringRecordOnSim, closingTheWindowDuringARecordAnswersItInTheUsualTime) {
-    slow.script({platform::MsgResult::No}); // "Do you want to save your exposures?"
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+// The window closed while a record is being collected asks at once; the record is completed and
+// answered in its usual time while the question is open. It belongs to the log the question is
+// about: No, said before it came, brings the question again, and Cancel keeps it, in the log and
+// in the recovery store.
+TEST_F(CloseDuringRecordOnSim, aRecordCompletedWhileTheSaveQuestionIsOpenIsAnsweredAndKept) {
     startLink();
+    instrument->sendRecord(fixture("record_v600_rf.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && engine().idle(); }));
+    instrument->clearReceived();
 
-    // The user closes the window while the record is being collected: its first part has come,
-    // the rest follows 150 ms later, well inside the collector's 250 ms wait for the part after
-    // the first (a longer gap ends the collection without the record whenever the poll takes the
-    // first part at once, and the close then finds nothing to ask about).
+    // The user takes 1.5 s to answer each question; the program's other work goes on meanwhile,
+    // as a real box's event loop lets it.
+    std::vector<sim::Clock::time_point> asked;
+    prompt.onMessage = [&](const PromptCall&) {
+        asked.push_back(sim::Clock::now());
+        QTest::qWait(1500);
+    };
+    prompt.script({platform::MsgResult::No, platform::MsgResult::Cancel});
+    // The close comes once the record's first part is in; the rest follows 150 ms later, well
+    // inside the collector's wait for the next part.
     QTimer during;
     bool closed = false;
+    sim::Clock::time_point closedAt{};
     QObject::connect(&during, &QTimer::timeout, [&] {
         if (!closed && engine().receiving() && !engine().recordText().empty()) {
             closed = true;
+            closedAt = sim::Clock::now();
             QCloseEvent close;
             QCoreApplication::sendEvent(w->windowHandle(), &close);
         }
     });
     during.start(2);
-    const std::string rec = fixture("record_v600_rf.txt");
+    const std::string rec = fixture("record_v600_mammography.txt");
     const auto sent = sim::Clock::now();
     instrument->sendRaw(Bytes(rec.begin(), rec.begin() + 300));
     instrument->sendRaw(Bytes(rec.begin() + 300, rec.end()), milliseconds(150));
-    ASSERT_TRUE(pumpUntil([&] { return !slow.calls.empty() && !w->isVisible(); }, std::chrono::seconds(8)));
+    ASSERT_TRUE(pumpUntil([&] { return prompt.calls.size() >= 2; }, std::chrono::seconds(8)));
+    during.stop();
+    prompt.onMessage = nullptr;
     ASSERT_TRUE(closed);
+    ASSERT_GE(asked.size(), 1u);
 
-    // Answered as soon as it was complete (within a 50 ms cycle), not after the question box;
-    // the question came after it, and found the record in the log.
+    EXPECT_LT(asked[0] - closedAt, milliseconds(500)) << "asked at once, not after the record";
     ASSERT_EQ(line(), (Bytes{kAck}));
     const auto acked = instrument->received().front().at;
-    EXPECT_LT(acked - sent, milliseconds(150 + 400)) << "the answer waited for the question box";
-    EXPECT_GT(slow.askedAt, acked) << "the question came after the record's answer";
-    EXPECT_EQ(slow.calls.front().text, "Do you want to save your exposures?");
-    EXPECT_EQ(log().ExpCount(), 1);
+    EXPECT_LT(acked - sent, milliseconds(150 + 400)) << "answered in its usual time";
+    EXPECT_LT(acked, asked[0] + milliseconds(1500)) << "while the question was open";
+    EXPECT_EQ(prompt.texts(),
+              (std::vector<std::string>{MainSession::SaveQuestion, MainSession::SaveQuestion}));
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(log().ExpCount(), 2);
+    const std::string store = TempDir::read(dataFile("exposures.tmp"));
+    EXPECT_NE(store.find(fixture("record_v600_rf.txt")), std::string::npos);
+    EXPECT_NE(store.find(rec), std::string::npos);
 }
 
 TEST_F(PortsOnSim, theStatusWindowOpensBesideTheMainWindow) {

@@ -41,20 +41,30 @@ class NotingWindow : public QWidget {
     std::vector<std::string>& order_;
 };
 
-TEST(QtPump, theUsersActionsDuringAWaitRunAfterItInTheirOrder) {
+// A pump and a window shown, that notes what the user does to it.
+class PumpAndWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        win = w.windowHandle();
+    }
+    void click() { QTest::mouseClick(win, Qt::LeftButton, {}, QPoint(10, 10)); }
+
     QtPump pump;
     std::vector<std::string> order;
-    NotingWindow w(order);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QWindow* win = w.windowHandle();
+    NotingWindow w{order};
+    QWindow* win = nullptr;
+};
+
+TEST_F(PumpAndWindow, theUsersActionsDuringAWaitRunAfterItInTheirOrder) {
     QTimer::singleShot(0, [&] {
         order.push_back("wait begins");
         pump.sleepAndPump(1);
         // The user clicks, presses a shortcut and closes the window while the link waits (a
         // timer inside the wait stands for the window system delivering it then).
         QTimer::singleShot(0, [&] {
-            QTest::mouseClick(win, Qt::LeftButton, {}, QPoint(10, 10));
+            click();
             QTest::keyClick(win, Qt::Key_S, Qt::ControlModifier);
             QCloseEvent close;
             QCoreApplication::sendEvent(win, &close);
@@ -78,6 +88,49 @@ TEST(QtPump, theUsersActionsDuringAWaitRunAfterItInTheirOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"press", "release"}));
 }
 
+// A command's wait takes the user's actions as they come: the window reacts inside the wait.
+TEST_F(PumpAndWindow, aCommandsWaitHandsTheUsersActionsOnAtOnce) {
+    QTimer::singleShot(0, [&] {
+        order.push_back("wait begins");
+        QTimer::singleShot(0, [&] {
+            click();
+            QTest::keyClick(win, Qt::Key_S, Qt::ControlModifier);
+        });
+        for (int i = 0; i < 5; ++i)
+            pump.waitWithInput(2);
+        EXPECT_EQ(pump.held(), 0u);
+        order.push_back("wait ends");
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 5; }, 2000));
+    EXPECT_EQ(order, (std::vector<std::string>{"wait begins", "press", "release", "shortcut", "wait ends"}));
+}
+
+// Inside a command's wait the poll's tick holds the user's actions during its own waits; they are
+// handed on, in order, as soon as the tick is over, while the command still waits.
+TEST_F(PumpAndWindow, whatATickHeldInsideACommandsWaitIsHandedOnWhenTheTickEnds) {
+    QTimer::singleShot(0, [&] {
+        order.push_back("command waits");
+        QTimer tick;
+        tick.setSingleShot(true);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            order.push_back("tick begins");
+            QTimer::singleShot(0, [&] { click(); });
+            for (int i = 0; i < 3; ++i)
+                pump.sleepAndPump(2);
+            EXPECT_EQ(pump.held(), 2u);
+            order.push_back("tick ends");
+        });
+        tick.start(0);
+        for (int i = 0; i < 20; ++i)
+            pump.waitWithInput(2);
+        order.push_back("command ends");
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 6; }, 2000));
+    EXPECT_EQ(order, (std::vector<std::string>{"command waits", "tick begins", "tick ends", "press",
+                                               "release", "command ends"}));
+    EXPECT_EQ(pump.held(), 0u);
+}
+
 // A question box that the user answers with a click.
 class ClickedBox : public QDialog {
   public:
@@ -93,16 +146,10 @@ class ClickedBox : public QDialog {
     std::vector<std::string>& order_;
 };
 
-TEST(QtPump, aQuestionBoxAfterAWaitGetsTheUsersAnswerAndWhatWasHeldWaitsForIt) {
-    QtPump pump;
-    std::vector<std::string> order;
-    NotingWindow w(order);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+TEST_F(PumpAndWindow, aQuestionBoxAfterAWaitGetsTheUsersAnswerAndWhatWasHeldWaitsForIt) {
     QTimer::singleShot(0, [&] {
         // The user clicks the window during the link's wait...
-        QTimer::singleShot(0,
-                           [&] { QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10)); });
+        QTimer::singleShot(0, [&] { click(); });
         for (int i = 0; i < 3; ++i)
             pump.sleepAndPump(2);
         // ...then the same handler asks a question (as a record's arrival may): the user answers it.

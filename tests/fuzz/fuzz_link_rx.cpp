@@ -100,12 +100,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     obs.engine = &engine;
     engine.port().CommPort(1);
     engine.port().PortOpen(true);
+    // A tick, with the cycles of a record's collection its timer would run.
+    const auto tick = [&] {
+        engine.timeSp_Timer();
+        while (engine.receiving()) {
+            pump.sleepAndPump(engine.collectTimer.Interval);
+            engine.collectTimer_Timer();
+        }
+    };
     // Split the input into two ticks' worth, as bytes would arrive.
     const std::string all = sio.in;
     sio.in = all.substr(0, all.size() / 2);
-    engine.timeSp_Timer();
+    tick();
     sio.in += all.substr(all.size() / 2);
-    engine.timeSp_Timer();
+    tick();
     for (char c : sio.out)
         if (c != 0x06 && c != 0x15) __builtin_trap();
     return 0;

@@ -7,6 +7,7 @@
 #include "model/context.h"
 #include "sim/bytes.h"
 #include "sim/data_folder.h"
+#include "sim/fake_sio.h"
 #include "sim/instrument.h"
 #include "sim/on_com.h"
 #include "sim/wait.h"
@@ -33,11 +34,14 @@ class TestLoop : public Pump {
   public:
     LinkEngine* engine = nullptr;
     std::function<void(int ms)> onPump; // called at every pump, after the sleep
+    // Called before each cycle of a record's collection (collectTimer), after its sleep.
+    std::function<void()> onCycle;
     int pumps = 0;
     // False: sleeps only move the loop's clock on (a test of long waits runs in no time).
     bool realSleep = true;
 
     void sleepAndPump(int ms) override {
+        noteStarts();
         if (ms > 0 && realSleep) std::this_thread::sleep_for(milliseconds(ms));
         if (!realSleep) skipped_ += milliseconds(ms);
         ++pumps;
@@ -46,6 +50,18 @@ class TestLoop : public Pump {
         if (!engine) return;
         fire(engine->timeSp, poll_, [this] { engine->timeSp_Timer(); });
         fire(engine->CheckTargetTimer, check_, [this] { engine->CheckTargetTimer_Timer(); });
+        fire(engine->collectTimer, collect_, [this] {
+            if (onCycle) onCycle();
+            engine->collectTimer_Timer();
+        });
+    }
+
+    // One tick of the poll run to its end, as the window's event loop runs it: a record's
+    // collection goes on in the cycles of its timer, each after its sleep (onPump sees 50).
+    void tick() {
+        engine->timeSp_Timer();
+        while (engine->receiving())
+            sleepAndPump(engine->collectTimer.Interval);
     }
     void post(std::function<void()> fn) override { posted_.push_back(std::move(fn)); }
     Clock::time_point now() const override { return Clock::now() + skipped_; }
@@ -75,12 +91,22 @@ class TestLoop : public Pump {
         bool firing = false;
     };
 
+    // A timer (re)started since the last look counts its interval from now.
+    void note(LinkTimer& t, TimerRun& run) {
+        if (t.Starts == run.starts) return;
+        run.starts = t.Starts;
+        run.due = now() + milliseconds(t.Interval);
+    }
+    void noteStarts() {
+        if (!engine) return;
+        note(engine->timeSp, poll_);
+        note(engine->CheckTargetTimer, check_);
+        note(engine->collectTimer, collect_);
+    }
+
     void fire(LinkTimer& t, TimerRun& run, const std::function<void()>& handler) {
+        note(t, run);
         const auto now = this->now();
-        if (t.Starts != run.starts) {
-            run.starts = t.Starts;
-            run.due = now + milliseconds(t.Interval);
-        }
         if (!t.Enabled || run.firing || now < run.due) return;
         run.firing = true;
         handler();
@@ -89,7 +115,7 @@ class TestLoop : public Pump {
     }
 
     milliseconds skipped_{0};
-    TimerRun poll_, check_;
+    TimerRun poll_, check_, collect_;
     std::vector<std::function<void()>> posted_;
 };
 
@@ -117,6 +143,8 @@ class Recorder : public LinkObserver {
     std::function<bool(const std::string&)> accept = [](const std::string&) { return true; };
     // Called inside the poll with each live reading (tests act from inside a tick here).
     std::function<void()> onRate;
+    // Called with each change of the mouse pointer (a collection sets 11 as it begins, 0 as it ends).
+    std::function<void(int)> onPointer;
 
     void linkStateChanged(bool started) override { calls.push_back(started ? "started" : "stopped"); }
     void statusPanelText(const std::string& text) override { panel = text; }
@@ -124,7 +152,10 @@ class Recorder : public LinkObserver {
     void tavoSettingsEnabled(bool enabled) override { settingsEnabled = enabled; }
     void clearUndoRedo() override { calls.push_back("clearUndoRedo"); }
     void refreshStatus() override { ++refreshes; }
-    void setMousePointer(int p) override { pointers.push_back(p); }
+    void setMousePointer(int p) override {
+        pointers.push_back(p);
+        if (onPointer) onPointer(p);
+    }
     bool ProcessIncomingExposure(const std::string& record) override {
         records.push_back(record);
         const bool ok = accept(record);
@@ -155,6 +186,25 @@ using sim::cat;
 inline Bytes wire(const FrameBytes& f) {
     return TavoTRX::wireBytes(f);
 }
+
+// The engine over a recording serial layer whose port is open; the test runs the poll's ticks.
+class EngineOnFake : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        loop.engine = &engine;
+        obs.engine = &engine;
+        engine.port().CommPort(1);
+        engine.port().PortOpen(true);
+        ASSERT_TRUE(engine.port().PortOpen());
+    }
+
+    sim::FakeSio sio;
+    ProgramContext ctx;
+    LastError err;
+    TestLoop loop;
+    Recorder obs;
+    LinkEngine engine{ctx, loop, obs, sio, &err};
+};
 
 // The engine over quillon's serial functions, talking to the simulated instrument on COM7.
 class EngineOnSim : public ::testing::Test {

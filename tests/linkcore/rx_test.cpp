@@ -2,7 +2,6 @@
 // of exposure records; on a recording serial layer (exact ticks) and on the simulated instrument.
 #include "engine_harness.h"
 
-#include "sim/fake_sio.h"
 #include "support/record_builder.h"
 
 #include <cstring>
@@ -28,33 +27,16 @@ const std::string kRecord = recordbuilder::readFixture("record_v600_rf.txt");
 const std::string kAck(1, char(ACK));
 const std::string kNak(1, char(NAK));
 
-// The engine over a recording serial layer whose port is open; the test runs the poll's ticks.
-class RxOnFake : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        loop.engine = &engine;
-        obs.engine = &engine;
-        engine.port().CommPort(1);
-        engine.port().PortOpen(true);
-        ASSERT_TRUE(engine.port().PortOpen());
-    }
-
-    sim::FakeSio sio;
-    ProgramContext ctx;
-    LastError err;
-    TestLoop loop;
-    Recorder obs;
-    LinkEngine engine{ctx, loop, obs, sio, &err};
-};
+class RxOnFake : public EngineOnFake {};
 
 } // namespace
 
 TEST_F(RxOnFake, acknowledgementsAreRememberedLastOneWins) {
     sio.incoming = "\x06\x15\x06";
-    engine.timeSp_Timer();
+    loop.tick();
     EXPECT_EQ(engine.acknowledgement(), 6);
     sio.incoming = "\x06\x15";
-    engine.timeSp_Timer();
+    loop.tick();
     EXPECT_EQ(engine.acknowledgement(), 21);
     EXPECT_EQ(obs.refreshes, 2);
 }
@@ -79,7 +61,7 @@ TEST_F(RxOnFake, damagedFramesGetNak) {
     for (const Case& c : cases) {
         sio.incoming = c.bytes;
         sio.sent.clear();
-        engine.timeSp_Timer();
+        loop.tick();
         EXPECT_EQ(sio.sent, c.sent) << c.what;
         EXPECT_EQ(engine.answerState(), 21) << c.what;
         EXPECT_TRUE(obs.calls.empty()) << c.what;
@@ -89,7 +71,7 @@ TEST_F(RxOnFake, damagedFramesGetNak) {
 
 TEST_F(RxOnFake, anAnswerWhileNoCommandWaitsIsAcknowledgedAndKept) {
     sio.incoming = std::string("\x02\x04\x07\x10\xEB\x09\x0F", 7);
-    engine.timeSp_Timer();
+    loop.tick();
     EXPECT_EQ(sio.sent, kAck);
     EXPECT_EQ(engine.answerState(), 6);
     EXPECT_EQ(engine.ReceiveFrame()(5), 0x09);
@@ -105,7 +87,7 @@ TEST_F(RxOnFake, aFrameSplitAcrossTransfersIsWaitedForByTime) {
     loop.onPump = [&](int) {
         if (loop.pumps == pumpsAtStart + 300) sio.incoming += frame.substr(3);
     };
-    engine.timeSp_Timer();
+    loop.tick();
     EXPECT_EQ(sio.sent, kAck);
     EXPECT_EQ(obs.sensorEvents, (std::vector<int32_t>{0x0204FF00}));
 }
@@ -142,7 +124,7 @@ TEST_F(RxOnFake, eventFramesReachTheWindowsAndAreAcknowledged) {
         engine.CheckTargetTimer.stop();
         sio.sent.clear();
         sio.incoming = c.frame;
-        engine.timeSp_Timer();
+        loop.tick();
         EXPECT_EQ(sio.sent, kAck) << c.what;
         EXPECT_TRUE(c.effect()) << c.what;
         EXPECT_TRUE(sio.incoming.empty()) << c.what;
@@ -153,12 +135,12 @@ TEST_F(RxOnFake, eventFramesReachTheWindowsAndAreAcknowledged) {
 
 TEST_F(RxOnFake, firstLiveReadingAfterARecordIsSkipped) {
     sio.incoming = kRecord;
-    engine.timeSp_Timer();
+    loop.tick();
     ASSERT_EQ(obs.records.size(), 1u);
     EXPECT_TRUE(engine.skipNextReading());
     const std::string rate = liveFrame({4, 1, 0, 0, 0, 0.5f, 0});
     sio.incoming = liveFrame({0, 1, 0, 0, 0, 0, 0.5f}) + rate + rate;
-    engine.timeSp_Timer();
+    loop.tick();
     // Kind 0 is no dose reading and does not use up the skip; the first kind 4 does.
     EXPECT_EQ(obs.rates, (std::vector<std::string>{"500.0 mGy/s", " - ", "500.0 mGy/s"}));
 }
@@ -166,7 +148,7 @@ TEST_F(RxOnFake, firstLiveReadingAfterARecordIsSkipped) {
 TEST_F(RxOnFake, aRecordThatOpensTheTickEndsItAndOnlyWhatCanStartNothingIsDropped) {
     // Behind the record, in the same read: stray bytes, an event frame, an ACK, another record.
     sio.incoming = kRecord + "xyz" + liveFrame({0, 1, 0, 0, 0, 0, 1.0f}) + kAck + kRecord;
-    engine.timeSp_Timer();
+    loop.tick();
     ASSERT_EQ(obs.records.size(), 1u);
     EXPECT_EQ(sio.sent, kAck) << "only the record's answer in this tick";
     EXPECT_TRUE(obs.rates.empty());
@@ -175,7 +157,7 @@ TEST_F(RxOnFake, aRecordThatOpensTheTickEndsItAndOnlyWhatCanStartNothingIsDroppe
     EXPECT_EQ(obs.updates, 1);
 
     // The next tick takes the frame, the ACK and the second record.
-    engine.timeSp_Timer();
+    loop.tick();
     EXPECT_EQ(obs.rates, (std::vector<std::string>{"1.000 Gy/s"}));
     EXPECT_EQ(engine.acknowledgement(), 6);
     ASSERT_EQ(obs.records.size(), 2u);
@@ -193,10 +175,10 @@ TEST_F(RxOnFake, aRecordThatStartsRightAfterTheAnswerIsKeptForTheNextTick) {
         }
     };
     sio.incoming = kRecord;
-    engine.timeSp_Timer();
+    loop.tick();
     ASSERT_TRUE(fed);
     ASSERT_EQ(obs.records.size(), 1u);
-    engine.timeSp_Timer();
+    loop.tick();
     ASSERT_EQ(obs.records.size(), 2u);
     EXPECT_EQ(obs.records[1], kRecord);
     EXPECT_EQ(sio.sent, kAck + kAck);
@@ -204,7 +186,7 @@ TEST_F(RxOnFake, aRecordThatStartsRightAfterTheAnswerIsKeptForTheNextTick) {
 
 TEST_F(RxOnFake, aRecordAfterOtherBytesLetsTheTickGoOn) {
     sio.incoming = "xy" + kRecord + liveFrame({0, 1, 0, 0, 0, 0, 1.0f});
-    engine.timeSp_Timer();
+    loop.tick();
     ASSERT_EQ(obs.records.size(), 1u);
     EXPECT_EQ(obs.records[0], kRecord);
     EXPECT_EQ(obs.rates, (std::vector<std::string>{"1.000 Gy/s"}));
@@ -215,7 +197,7 @@ TEST_F(RxOnFake, collectionShowsBusyAndEndsWithTheNewestExposure) {
     std::vector<bool> receiving;
     loop.onPump = [&](int) { receiving.push_back(engine.receiving()); };
     sio.incoming = kRecord;
-    engine.timeSp_Timer();
+    loop.tick();
     EXPECT_EQ(receiving.front(), true);
     EXPECT_FALSE(engine.receiving());
     EXPECT_EQ(obs.pointers, (std::vector<int>{11, 0}));
@@ -234,7 +216,7 @@ TEST_F(RxOnFake, aLoneStartIsGivenOneMoreCycleForTheRest) {
         if (ms == 50) cycles.push_back(ms);
     };
     sio.incoming = "<";
-    engine.timeSp_Timer();
+    loop.tick();
     EXPECT_TRUE(obs.records.empty());
     EXPECT_EQ(cycles.size(), 2u);
     loop.runPosted();
@@ -249,7 +231,7 @@ TEST_F(RxOnFake, aLoneStartIsGivenOneMoreCycleForTheRest) {
         }
     };
     sio.incoming = "<";
-    engine.timeSp_Timer();
+    loop.tick();
     ASSERT_EQ(obs.records.size(), 1u);
     EXPECT_EQ(obs.records[0], kRecord);
 }
@@ -269,7 +251,7 @@ TEST_F(RxOnFake, patienceDependsOnWhetherTheRootElementHasCome) {
                 cycles = 0;
             }
         };
-        engine.timeSp_Timer();
+        loop.tick();
         loop.onPump = nullptr;
         return cycles;
     };
@@ -288,7 +270,7 @@ TEST_F(RxOnFake, patienceDependsOnWhetherTheRootElementHasCome) {
         }
     };
     sio.incoming = "<";
-    engine.timeSp_Timer();
+    loop.tick();
     EXPECT_EQ(cycles, 1 + 20);
     EXPECT_TRUE(obs.records.empty());
     loop.runPosted();
@@ -308,7 +290,7 @@ TEST_F(RxOnFake, textLongerThanTheLargestRecordIsDroppedAsSoonAsItGetsThere) {
         sio.incoming += chunk;
     };
     sio.incoming = "<";
-    engine.timeSp_Timer();
+    loop.tick();
     loop.onPump = nullptr;
 
     // 45 chunks are still within the bound, the 46th passes it: no cycle more, none less.
@@ -322,7 +304,7 @@ TEST_F(RxOnFake, textLongerThanTheLargestRecordIsDroppedAsSoonAsItGetsThere) {
 
     // The poll goes on with the next record.
     sio.incoming = kRecord;
-    engine.timeSp_Timer();
+    loop.tick();
     ASSERT_EQ(obs.records.size(), 1u);
     EXPECT_EQ(sio.sent, kAck);
 }
@@ -340,21 +322,25 @@ TEST_F(RxOnFake, overlongTextEndsTheTickEvenWhenItDidNotOpenIt) {
         if (ms == 50 && !tail) {
             ++cycles;
             sio.incoming += chunk;
-        } else if (ms == 0 && cycles > 0 && !tail) {
+        }
+    };
+    obs.onPointer = [&](int pointer) {
+        if (pointer == 0 && cycles > 0 && !tail) {
             tail = true;
             sio.incoming = "xx<yy"; // came while the dropped text was being let go
         }
     };
     sio.incoming = "x<";
-    engine.timeSp_Timer();
+    loop.tick();
     loop.onPump = nullptr;
+    obs.onPointer = nullptr;
 
     loop.runPosted();
     EXPECT_EQ(obs.updates, 1) << "one collection in the tick";
     EXPECT_TRUE(obs.records.empty());
     EXPECT_TRUE(sio.sent.empty());
     // The next tick starts with the "<" that waited.
-    engine.timeSp_Timer();
+    loop.tick();
     loop.runPosted();
     EXPECT_EQ(obs.updates, 2);
 }
@@ -375,7 +361,7 @@ TEST_F(RxOnFake, aCollectionLongerThanTheLargestRecordTakesOnTheLineIsDropped) {
         }
     };
     sio.incoming = "<Tavo ";
-    engine.timeSp_Timer();
+    loop.tick();
     loop.onPump = nullptr;
 
     // 115200 baud carries the largest record in about 96.7 s; 20 empty cycles of patience.
@@ -403,7 +389,7 @@ TEST_F(RxOnFake, afterNakTheRepeatedRecordIsCollectedInTheSameRun) {
         }
     };
     sio.incoming = kRecord;
-    engine.timeSp_Timer();
+    loop.tick();
     ASSERT_EQ(obs.records.size(), 2u);
     EXPECT_EQ(obs.records[1], kRecord);
     EXPECT_EQ(sio.sent, kNak + kAck);
@@ -417,7 +403,7 @@ TEST_F(RxOnFake, afterNakTheRepeatedRecordIsCollectedInTheSameRun) {
         if (ms == 50) ++cycles;
     };
     sio.incoming = kRecord;
-    engine.timeSp_Timer();
+    loop.tick();
     EXPECT_EQ(cycles, 1 + 10);
 }
 
@@ -444,12 +430,12 @@ TEST_F(RxOnFake, everyCompleteRecordWaitingInACycleIsTakenUpToTheBound) {
         for (int i = 0; i < kBound + 10; ++i)
             flood += piece;
         sio.incoming = flood;
-        engine.timeSp_Timer();
+        loop.tick();
         EXPECT_EQ(obs.records.size(), c.firstTick);
         EXPECT_EQ(obs.records.front(), piece) << "each record with its own line end, nothing more";
         // Not one record per cycle: one read (after a NAK two, then the patience for a repeat).
         EXPECT_LE(cycles, c.accept ? 1 : 2 + 10);
-        engine.timeSp_Timer();
+        loop.tick();
         EXPECT_EQ(obs.records.size(), static_cast<size_t>(kBound + 10));
         EXPECT_EQ(sio.sent, std::string(kBound + 10, char(c.accept ? ACK : NAK)));
         EXPECT_EQ(engine.putBackSize(), 0u);
@@ -469,14 +455,14 @@ TEST_F(RxOnFake, aFloodThatKeepsComingEndsTheTickAfterItsTime) {
     };
     sio.incoming = piece;
     const auto t0 = loop.now();
-    engine.timeSp_Timer();
+    loop.tick();
     const auto held = loop.now() - t0;
     EXPECT_GE(held, LinkEngine::LongestHold);
     EXPECT_LE(held, LinkEngine::LongestHold + milliseconds(50));
     const size_t first = obs.records.size();
     EXPECT_GE(first, 9u) << "every record that came was taken";
     sio.incoming += piece;
-    engine.timeSp_Timer();
+    loop.tick();
     EXPECT_GT(obs.records.size(), first) << "the next tick goes on with the flood";
     loop.onPump = nullptr;
 }
@@ -491,7 +477,7 @@ TEST_F(RxOnFake, whatGoesBackBehindTheRecordsIsBoundedLikeARecord) {
     engine.port().InBufferSize(static_cast<int32_t>(flood.size())); // all of it in one read
     sio.incoming = flood;
     loop.realSleep = false;
-    engine.timeSp_Timer();
+    loop.tick();
     EXPECT_EQ(obs.records.size(), static_cast<size_t>(LinkEngine::RecordsPerCycle));
     EXPECT_EQ(engine.putBackSize(), LinkEngine::LargestRecord);
 }
@@ -499,7 +485,7 @@ TEST_F(RxOnFake, whatGoesBackBehindTheRecordsIsBoundedLikeARecord) {
 TEST_F(RxOnFake, busyFlagSkipsTheTickButStillRefreshes) {
     engine.busy(true);
     sio.incoming = "\x06";
-    engine.timeSp_Timer();
+    loop.tick();
     EXPECT_EQ(engine.acknowledgement(), 0);
     EXPECT_EQ(sio.incoming, "\x06");
     EXPECT_EQ(obs.refreshes, 1);
@@ -549,18 +535,18 @@ TEST_F(Records, chunksWithGapsAreCollected) {
         return Bytes(kRecord.begin() + from, kRecord.begin() + to);
     };
     int quietCycles = -1;
-    loop.onPump = [&](int ms) {
+    loop.onCycle = [&] {
         const size_t have = engine->recordText().size();
         if (quietCycles < 0 && have >= 300) {
             instrument->sendRaw(chunk(300, 600));
             quietCycles = 0;
-        } else if (quietCycles >= 0 && have >= 600 && ms == 50 && ++quietCycles == 12) {
+        } else if (quietCycles >= 0 && have >= 600 && ++quietCycles == 12) {
             instrument->sendRaw(chunk(600, kRecord.size()));
         }
     };
     instrument->sendRaw(chunk(0, 300));
     ASSERT_TRUE(loop.runUntil([&] { return obs.records.size() == 2; }));
-    loop.onPump = nullptr;
+    loop.onCycle = nullptr;
     EXPECT_EQ(obs.records[1], kRecord);
 }
 

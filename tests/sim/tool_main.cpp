@@ -41,6 +41,8 @@ Commands (one per line on standard input):
   nak N          NAK the next N commands
   silence N      neither ACK nor answer the next N commands
   ackonly N      ACK the next N commands without an answer
+  foreign N      ACK the next N commands with an answer to another command only (the
+                 program waits its longest for the right one, about 1.6 s each)
   config         print the configuration record; config B0 .. B12 replaces it
   help           this text
   quit           end (end of input and Ctrl-C end it too)
@@ -197,12 +199,13 @@ int main(int argc, char** argv) {
                 instrument.sendLiveValue({static_cast<uint8_t>(kind), 1, 0, 0, v, v, v});
             } else if (word == "delay") {
                 instrument.sendDelayEnd();
-            } else if (word == "nak" || word == "silence" || word == "ackonly") {
+            } else if (word == "nak" || word == "silence" || word == "ackonly" || word == "foreign") {
                 int n = 1;
                 in >> n;
                 instrument.setFault(word == "nak"       ? sim::Fault::Nak
                                     : word == "silence" ? sim::Fault::Silence
-                                                        : sim::Fault::AckOnly,
+                                    : word == "ackonly" ? sim::Fault::AckOnly
+                                                        : sim::Fault::ForeignOnly,
                                     n);
             } else if (word == "config") {
                 std::string rest;
