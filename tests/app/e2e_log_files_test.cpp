@@ -10,8 +10,8 @@
 #include "model/stored_records.h"
 
 #include "app/settings_dialog.h"
+#include "model/log_xml.h"
 #include "model/temp_file.h"
-#include "model/xml_text.h"
 #include "platform/qt/box_button.h"
 #include "support/log_file.h"
 
@@ -156,7 +156,7 @@ TEST_F(LogFilesOnSim, aRecordHoldingTheLogsEndTagSurvivesSaveAndOpen) {
     EXPECT_EQ(log().FileName(), path);
     EXPECT_EQ(log().Exposure(1)->ExpComment, "mine");
     EXPECT_FALSE(log().Exposure(1)->error());
-    EXPECT_EQ(GetXMLElement(log().Exposure(1)->ExposureData(), "Tavo"), kept);
+    EXPECT_EQ(logxml::RecordIn(log().Exposure(1)->ExposureData()), kept);
     pressCtrl(Qt::Key_S);
     EXPECT_EQ(TempDir::read(path), saved) << "saved again byte for byte";
 }
