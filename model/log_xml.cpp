@@ -377,6 +377,12 @@ int32_t clsData::LoadDataFromFile() {
         return -1;
     }
     changed_ = false;
+    if (isSaveTemporary(fileName_)) {
+        message("Error open file, " + fileName_ +
+                    " is the temporary file of a save that did not finish, not a Mirelon log",
+                platform::MsgIcon::Exclamation);
+        return -1;
+    }
     std::string text;
     // Taken before reading: a change while the file is read shows at the next save.
     const std::optional<FileIdentity> seen = fileIdentityOf(fileName_);

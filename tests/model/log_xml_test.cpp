@@ -763,11 +763,9 @@ TEST_F(XmlLogFixture, crashOrFullDiskDuringSaveLeavesTheOldFileIntact) {
         }
         EXPECT_EQ(TempDir::read(dir.file("crash.xml")), old);
     }
-    // The child that got the error removed its temporary file; the killed one could not.
-    size_t leftovers = 0;
+    // The child that got the error removed its temporary file, and the killed one's too.
     for (const auto& n : dir.names())
-        leftovers += n.find(".saving-") != std::string::npos;
-    EXPECT_EQ(leftovers, 1u);
+        EXPECT_EQ(n.find(".saving-"), std::string::npos) << n;
     // The log opens as before.
     auto back = newLog();
     EXPECT_EQ(open(*back, dir.file("crash.xml")), (std::vector<int32_t>{2, 1, 0}));
