@@ -314,7 +314,9 @@ bool clsData::SaveDataToFileXML() {
     try {
         SafeFileWriter out(fileName_);
         writeXml(out);
-        out.commit();
+        out.commit([this](const FileIdentity& written) {
+            if (BeforeReplace) BeforeReplace(fileName_, written);
+        });
         fileIdentity_ = out.written();
     } catch (const std::exception& ex) {
         saveFailed(ex);

@@ -150,7 +150,7 @@ void SafeFileWriter::flush() {
     buffer_.clear();
 }
 
-void SafeFileWriter::commit() {
+void SafeFileWriter::commit(const std::function<void(const FileIdentity&)>& beforeRename) {
     flush();
     if (::fsync(fd_) != 0) fail("the file could not be written");
     const std::optional<FileIdentity> written = fileIdentityOf(fd_);
@@ -162,6 +162,7 @@ void SafeFileWriter::commit() {
         errno = err;
         fail("the file could not be written");
     }
+    if (beforeRename && written) beforeRename(*written);
     if (::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
         const int err = errno;
         discard();

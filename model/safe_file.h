@@ -11,6 +11,7 @@
 
 #include "model/file_identity.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,9 @@ class SafeFileWriter {
     // Appends bytes; throws std::system_error on a write error (disk full, file too large...).
     void write(std::string_view bytes);
     // Flushes, syncs and renames over the target; throws std::system_error on failure.
-    void commit();
+    // beforeRename, when given, is told the identity of the file written, complete and on disk,
+    // just before it takes the target's place.
+    void commit(const std::function<void(const FileIdentity&)>& beforeRename = {});
     // After commit: the identity of the file written (taken before the rename, so a change
     // by another program right after it cannot slip in unnoticed).
     const std::optional<FileIdentity>& written() const { return written_; }
