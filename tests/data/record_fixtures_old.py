@@ -11,9 +11,7 @@ sign-magnitude words; "CSV_Float" numbers. From firmware 2.42 on a Checksum elem
 OLD records (firmware up to 1.22) have no checksum, sensor or calibration data.
 Run it again after changing a case; the files are committed, the tests only read them.
 """
-import os
-
-from record_fixtures import HERE, record, value
+from record_fixtures import record, value, write_cases
 
 
 def words_a(words):
@@ -154,10 +152,7 @@ CASES["record_old_no_settings.txt"] = record(old_root(), [value("kV", "kV", "66"
 
 
 def main():
-    for name, data in CASES.items():
-        with open(os.path.join(HERE, name), "wb") as f:
-            f.write(data)
-    print(f"wrote {len(CASES)} fixtures")
+    write_cases(CASES)
 
 
 if __name__ == "__main__":
