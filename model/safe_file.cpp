@@ -93,7 +93,9 @@ SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
         fd_ = ::mkstemp(name.data());
         if (fd_ < 0) fail("no file can be made in its folder");
         tmpPath_ = name.data();
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 && stillAt(fd_, tmpPath_)) break;
+        // A file system without locks leaves the file unlocked: no sweep removes it there either.
+        const bool taken = ::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (!taken && stillAt(fd_, tmpPath_)) break;
         // Swept away by another program's save before it was locked: make another one.
         ::close(fd_);
         fd_ = -1;
