@@ -3,6 +3,7 @@
 #include "app/main_session.h"
 
 #include "model/data.h"
+#include "model/file_identity.h"
 #include "model/temp_file.h"
 #include "platform/numbers.h"
 #include "platform/prompt.h"
@@ -187,15 +188,21 @@ bool MainSession::saveLog() {
         }
     }
     pointer(11);
-    bool saved = false;
-    {
-        const Busy busy(*this);
-        saved = gData->SaveDataToFile();
-    }
+    const bool saved = writeLogFile();
     caption();
     pointer(0);
     // The recovery copy is the only other copy of the exposures: keep it until a save succeeded.
     if (saved) clearRecoveryStore();
+    return saved;
+}
+
+bool MainSession::writeLogFile() {
+    const Busy busy(*this);
+    gData->BeforeReplace = [this](const std::string& path, const FileIdentity& written) {
+        noteSaveInStore(path, written);
+    };
+    const bool saved = gData->SaveDataToFile();
+    gData->BeforeReplace = nullptr;
     return saved;
 }
 
@@ -223,11 +230,7 @@ bool MainSession::saveLogAs() {
     }
     gData->FileName(name);
     pointer(11);
-    bool saved = false;
-    {
-        const Busy busy(*this);
-        saved = gData->SaveDataToFile();
-    }
+    const bool saved = writeLogFile();
     pointer(0);
     caption();
     if (!saved) return false;

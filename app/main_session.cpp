@@ -127,6 +127,16 @@ bool MainSession::createRecoveryStore() {
     }
     // The records stay in the file, once; what arrives from now on is appended after them.
     recovered_ = tempFile->TakeStr();
+    // Records that a completed save holds (the program ended before it emptied the store) are no
+    // longer the store's: offered again and appended to that file, they would be in it twice.
+    storeSavedPart_ = unsavedFrom(recovered_);
+    recovered_.erase(0, storeSavedPart_);
+    try {
+        if (storeSavedPart_ > 0) tempFile->DropFirst(storeSavedPart_);
+        storeSavedPart_ = 0;
+    } catch (const std::system_error&) {
+        // Left in the file; dropped with the rest when the store is emptied.
+    }
     recoveryPending_ = !recovered_.empty();
     return recoveryPending_;
 }
@@ -159,6 +169,18 @@ void MainSession::clearRecoveryStore() {
     }
 }
 
+void MainSession::noteSaveInStore(const std::string& path, const FileIdentity& written) {
+    // Records the log has not taken in yet are in no file.
+    if (!tempFile || recoveryPending_) return;
+    tempFile->PutStr(savedNoteEntry(path, written));
+    try {
+        tempFile->Save();
+    } catch (const std::system_error&) {
+        // The store is emptied after the save all the same; only an end of the program in between
+        // would offer its records again.
+    }
+}
+
 bool MainSession::timeTempLoad_Timer() {
     if (commandRunning_) return false;
     if (prompt_.messageBox(RecoverText, MsgButtons::YesNo, MsgIcon::Exclamation, "Mirelon") ==
@@ -167,7 +189,7 @@ bool MainSession::timeTempLoad_Timer() {
     } else {
         // Only the records found at start-up go: one received while the question was open is
         // the log's and stays in the store.
-        const size_t older = recovered_.size();
+        const size_t older = storeSavedPart_ + recovered_.size();
         recovered_.clear();
         recoveryPending_ = false;
         try {

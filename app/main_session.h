@@ -18,6 +18,7 @@
 
 class clsData;
 class clsExposure;
+struct FileIdentity;
 class clsTempFile;
 class clsXlFormats;
 namespace platform {
@@ -201,6 +202,11 @@ class MainSession {
         if (DisplayCaption) DisplayCaption();
     }
     void clearRecoveryStore();
+    // Writes the log to its file; the store notes the save just before the file takes its place
+    // (see stored_records.h), so that an end of the program before the store is emptied does not
+    // offer the saved records again.
+    bool writeLogFile();
+    void noteSaveInStore(const std::string& path, const FileIdentity& written);
     void setUndoSwitches();
     void moveOldSettingsFile() const;
 
@@ -211,8 +217,10 @@ class MainSession {
     bool busy_ = false;
     // The CSV file the last Save As exported to instead of saving the log; empty otherwise.
     std::string csvExported_;
-    // The records the store held at start-up, until the offer is answered.
+    // The records the store held at start-up, until the offer is answered; and the part of the
+    // store before them that a save holds, when it could not be removed from the file.
     std::string recovered_;
+    size_t storeSavedPart_ = 0;
     bool recoveryPending_ = false;
     // Exposures taken back (in the log itself) since the recovery store was last cleared: the store
     // still holds them, or the file saved before the clear does.

@@ -39,6 +39,9 @@ class clsData {
     // Told how far the count of a large log file has come (bytes of the file, and its size), so
     // that a long count can show its progress; may be empty.
     std::function<void(int64_t done, int64_t total)> CountProgress;
+    // Told when a save has written its log file in full, just before the file takes the place of
+    // the old one: its name and the identity of the file written. May be empty.
+    std::function<void(const std::string& path, const FileIdentity& written)> BeforeReplace;
 
     int32_t ExpSelected() const { return selected_; }
     void ExpSelected(int32_t n) { selected_ = n; }

@@ -202,6 +202,9 @@ class clsExposure : public ValueOwner {
     // rejected and the layout must stop (the kept text and the error state are then set);
     // force runs it whatever the firmware version.
     bool checksumStep(const std::string& b, bool CheckCRC, bool force = false);
+    // Parse without the last check of the kept text.
+    void parseRecord(const std::string& b, const ProgramContext& ctx, bool FromFile, bool CheckCRC,
+                     int32_t ValueIndex);
     void keepText(std::string text);
     // The body of the v450 and v600 layouts.
     void parseModern(const std::string& b, const ProgramContext& ctx, bool FromFile, bool CheckCRC,

@@ -59,7 +59,7 @@ std::string withoutOuterLineEnds(const std::string& text) {
 
 void clsExposure::Parse_OLD(const std::string& b, bool FromFile) {
     LoadedFromFile = FromFile;
-    std::string text = b;
+    const std::string_view text = b;
 
     const std::string root = startTagOf(text, "<Tavo ");
     ExpTavoSerial = wholeNumberOr0(root, "TavoSerialNumber");
@@ -77,5 +77,5 @@ void clsExposure::Parse_OLD(const std::string& b, bool FromFile) {
     decodeValueElements(*this, text, nullptr);
     decodeArrayElements(*this, text);
 
-    mExposureData = withoutOuterLineEnds(text);
+    mExposureData = withoutOuterLineEnds(b);
 }

@@ -44,7 +44,7 @@ bool needsTemperatureFix(const clsExposure& e, const clsValue& v) {
 void clsExposure::Parse_v123(const std::string& b, bool FromFile, bool CheckCRC) {
     LoadedFromFile = FromFile;
     if (checksumStep(b, CheckCRC)) return;
-    std::string text = b;
+    const std::string_view text = b;
 
     const std::string root = GetXMLStartTag(text, "Tavo");
     readHeaderNumbers(*this, root);
@@ -93,5 +93,5 @@ void clsExposure::Parse_v123(const std::string& b, bool FromFile, bool CheckCRC)
             S[static_cast<size_t>(i)] = v.value(i);
     }
 
-    keepText(std::move(text));
+    keepText(b);
 }

@@ -16,6 +16,34 @@
 
 namespace logxml {
 
+namespace {
+constexpr std::string_view kPrivateRef = "&#xE0"; // then two hex digits and ";"
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The byte of a "&#xE0NN;" reference at the start of text, or -1.
+int privateRefByte(std::string_view text) {
+    if (text.size() < kPrivateRef.size() + 3 || !text.starts_with(kPrivateRef) ||
+        text[kPrivateRef.size() + 2] != ';')
+        return -1;
+    const int hi = hexValue(text[kPrivateRef.size()]);
+    const int lo = hexValue(text[kPrivateRef.size() + 1]);
+    if (hi < 0 || lo < 0 || !UnwritableByte(static_cast<unsigned char>(hi * 16 + lo))) return -1;
+    return hi * 16 + lo;
+}
+} // namespace
+
+bool UnwritableByte(unsigned char c) {
+    if (c < 0x20) return c != '\t' && c != '\n' && c != '\r';
+    return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+}
+
 std::string EscapeText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -31,7 +59,14 @@ std::string EscapeText(std::string_view text) {
             out += "&gt;";
             break;
         default:
-            out += c;
+            if (const auto u = static_cast<unsigned char>(c); UnwritableByte(u)) {
+                out += kPrivateRef;
+                out += kHexDigits[u >> 4];
+                out += kHexDigits[u & 15];
+                out += ';';
+            } else {
+                out += c;
+            }
         }
     }
     return out;
@@ -58,13 +93,19 @@ std::string UnescapeText(std::string_view text) {
                 i += 3;
                 continue;
             }
+            if (const int byte = privateRefByte(rest); byte >= 0) {
+                out += static_cast<char>(byte);
+                i += kPrivateRef.size() + 2;
+                continue;
+            }
         }
         out += text[i];
     }
     return out;
 }
 
-bool HoldsLogTags(std::string_view record) {
+namespace {
+bool holdsLogTags(std::string_view record) {
     static constexpr std::string_view kTags[] = {"<TavoExposure",   "</TavoExposure", "<Comment",
                                                  "</Comment",       "<FileInfo",      "<Options",
                                                  "<FDDCompensation"};
@@ -74,6 +115,13 @@ bool HoldsLogTags(std::string_view record) {
             if (rest.starts_with(tag)) return true;
     }
     return false;
+}
+} // namespace
+
+bool NeedsEscape(std::string_view record) {
+    for (char c : record)
+        if (UnwritableByte(static_cast<unsigned char>(c))) return true;
+    return holdsLogTags(record);
 }
 
 namespace {
@@ -128,12 +176,6 @@ bool isWrappedElement(const clsExposure& e, const std::string& kept) {
     return kept.starts_with(kStart) && std::holds_alternative<std::string>(e.ExpDate);
 }
 
-std::string trimLineEnds(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
-    return s;
-}
-
 bool isEscapedElement(std::string_view element) {
     return GetXMLStartTag(element, "TavoExposure").find(logxml::EscapedMark) != npos;
 }
@@ -160,7 +202,10 @@ class ForwardFind {
 
 // Where the end tag of the element starting at start is searched from: after the element's
 // comment, which earlier versions wrote unescaped, so tag text in it belongs to the comment.
-// find('>', from) and find('/', from) give the next ">" and the next "</Comment>".
+// A comment that never ends (another program's damaged element) is no comment: the end found
+// after it belongs to the comment of a later element, which starts before it.
+// find('>', from), find('/', from) and find('c', from) give the next ">", "</Comment>" and
+// "<Comment>".
 template <typename Find> size_t afterComment(std::string_view text, size_t start, Find&& find) {
     size_t p = find('>', start);
     if (p == npos) return start + 1;
@@ -170,13 +215,16 @@ template <typename Find> size_t afterComment(std::string_view text, size_t start
     static constexpr std::string_view kComment = "<Comment>";
     if (text.compare(p, kComment.size(), kComment) != 0) return p;
     const size_t e = find('/', p + kComment.size());
-    return e == npos ? p : e + std::string_view("</Comment>").size();
+    if (e == npos || find('c', p + kComment.size()) < e) return p;
+    return e + std::string_view("</Comment>").size();
 }
 
 // afterComment within one element.
 size_t afterCommentIn(std::string_view element) {
     return afterComment(element, 0, [element](char what, size_t from) {
-        return what == '>' ? element.find('>', from) : element.find("</Comment>", from);
+        return what == '>'   ? element.find('>', from)
+               : what == '/' ? element.find("</Comment>", from)
+                             : element.find("<Comment>", from);
     });
 }
 
@@ -188,16 +236,17 @@ std::pair<size_t, size_t> recordPart(std::string_view element) {
     return {from, to};
 }
 
-// An element with its record part passed through convert.
-template <typename Convert> std::string withRecordPart(std::string_view element, Convert&& convert) {
-    const auto [from, to] = recordPart(element);
-    std::string out(element.substr(0, from));
-    out += convert(element.substr(from, to - from));
-    out += element.substr(to);
-    return out;
-}
-
 } // namespace
+
+// Only the record is decoded: the element's start tag and comment, and what follows its end tag,
+// are no part of it (a tag left open at the record's end would otherwise end there).
+std::string logxml::RecordIn(std::string_view element) {
+    const auto [from, to] = recordPart(element);
+    std::string_view part = element.substr(from, to - from);
+    if (part.starts_with(kCRLF)) part.remove_prefix(kCRLF.size());
+    if (part.ends_with(kCRLF)) part.remove_suffix(kCRLF.size());
+    return isEscapedElement(element) ? UnescapeText(part) : std::string(part);
+}
 
 // A light record is written once, through the first of its exposures; when that one has been
 // removed, the first remaining one of the group writes it, so no reading is ever lost.
@@ -228,19 +277,17 @@ void clsData::writeXml(SafeFileWriter& out) const {
         const clsExposure& e = *data[static_cast<size_t>(i - 1)];
         const std::string kept = e.ExposureData();
         if (isWrappedElement(e, kept)) {
-            // Read from a log: written as it was read, unless the user changed its comment. An
-            // escaped record was unescaped to be decoded and is escaped again.
-            std::string element = trimLineEnds(kept);
-            if (isEscapedElement(element)) element = withRecordPart(element, logxml::EscapeText);
+            // Read from a log: written as it was read, unless the user changed its comment.
+            std::string element = kept;
             if (logxml::CommentOf(element) != e.ExpComment)
                 element = logxml::WithComment(element, e.ExpComment);
             out.write(element);
             out.write(kCRLF);
         } else {
-            // Received, or read from a log but kept without its wrapper (a record that failed its
-            // checksum): wrapped with its stamps and comment. A record holding the log's own tag
-            // text is escaped, or it would end its element or lend its comment when read back.
-            const bool escape = logxml::HoldsLogTags(kept);
+            // Received: wrapped with its stamps and comment. A record holding the log's own tag
+            // text is escaped, or it would end its element or lend its comment when read back,
+            // and so is one holding bytes that XML does not allow (a binary waveform).
+            const bool escape = logxml::NeedsEscape(kept);
             out.write("<TavoExposure Date=\"" + stampText(e.ExpDate, "yyyy-mm-dd") + "\" Time=\"" +
                       stampText(e.ExpTime, "hh:mm:ss") + "\"" +
                       (escape ? std::string(logxml::EscapedMark) : std::string()) + ">\r\n<Comment>" +
@@ -267,7 +314,9 @@ bool clsData::SaveDataToFileXML() {
     try {
         SafeFileWriter out(fileName_);
         writeXml(out);
-        out.commit();
+        out.commit([this](const FileIdentity& written) {
+            if (BeforeReplace) BeforeReplace(fileName_, written);
+        });
         fileIdentity_ = out.written();
     } catch (const std::exception& ex) {
         saveFailed(ex);
@@ -330,6 +379,12 @@ int32_t clsData::LoadDataFromFile() {
         return -1;
     }
     changed_ = false;
+    if (isSaveTemporary(fileName_)) {
+        message("Error open file, " + fileName_ +
+                    " is the temporary file of a save that did not finish, not a Mirelon log",
+                platform::MsgIcon::Exclamation);
+        return -1;
+    }
     std::string text;
     // Taken before reading: a change while the file is read shows at the next save.
     const std::optional<FileIdentity> seen = fileIdentityOf(fileName_);
@@ -402,8 +457,10 @@ int32_t clsData::LoadDataFromFile() {
 void clsData::countElements() {
     const std::string_view text = FileText;
     ForwardFind start(text, kStart), end(text, kEnd), gt(text, ">"), commentEnd(text, "</Comment>"),
-        anyStart(text, "<TavoExposure");
-    auto find = [&](char what, size_t from) { return what == '>' ? gt.at(from) : commentEnd.at(from); };
+        commentStart(text, "<Comment>"), anyStart(text, "<TavoExposure");
+    auto find = [&](char what, size_t from) {
+        return what == '>' ? gt.at(from) : what == '/' ? commentEnd.at(from) : commentStart.at(from);
+    };
     constexpr size_t kStep = 1 << 20;
     const bool report = CountProgress && text.size() > kStep;
     size_t reported = 0;
@@ -504,23 +561,22 @@ int32_t clsData::LoadExpFromFile(bool CheckCRC) {
         return -1;
     }
     const auto [start, end] = spans_[nextSpan_++];
-    // The element and the one character after it (the CR of a file this program wrote).
+    // Reading goes on after the element and the one character after it (the CR of a file this
+    // program wrote).
     ElementEnd = static_cast<int32_t>(std::min(end + 1, FileText.size()));
-    const std::string_view element(FileText.data() + start, static_cast<size_t>(ElementEnd) - start);
+    const std::string_view element(FileText.data() + start, end - start);
 
     const std::string date = GetXMLAttribute(element, "TavoExposure", "Date");
     const std::string time = GetXMLAttribute(element, "TavoExposure", "Time");
     const std::string comment = logxml::CommentOf(element);
-    const std::string record =
-        isEscapedElement(element) ? withRecordPart(element, logxml::UnescapeText) : std::string(element);
-    // What the decoder keeps of a whole element drops a declaration inside it; the log keeps the
-    // element exactly as it stood (without the character after it), so a save writes it again.
-    const std::string exact = record.substr(0, record.size() - (ElementEnd - static_cast<int32_t>(end)));
+    const std::string record = logxml::RecordIn(element);
     int32_t vi = 0;
     for (;;) {
         auto e = std::make_shared<clsExposure>();
         const bool decoded = decodeInto(*e, record, true, CheckCRC, vi);
-        if (e->ExposureData().starts_with(kStart)) e->ExposureData(exact);
+        // The log keeps the element exactly as it stood, whatever its record decoded to (one
+        // that failed its checksum included), so a save writes it again as it was read.
+        e->ExposureData(std::string(element));
         vi = e->ValueIndexSelect + 1;
         e->ExpTime = time;
         e->ExpDate = date;

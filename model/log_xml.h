@@ -11,18 +11,31 @@ inline constexpr std::string_view GeneratorComment = "<!-- This file was generat
 // The declaration names the code page the file is written in, so other tools read it right.
 inline constexpr std::string_view Declaration = "<?xml version='1.0' encoding='windows-1252'?>";
 
-// Comments, and the records that hold the log's own tag text, are written with &, < and >
-// escaped so that no text can break the file; reading turns &amp; &lt; &gt; back and leaves
-// everything else (raw comments of older versions) alone.
+// Comments, and the records that could not be written as they are, are written with &, < and >
+// escaped, and with each byte that XML 1.0 or Windows-1252 does not allow (see UnwritableByte)
+// as a reference to the private-use character U+E000 + byte ("&#xE001;" for byte 1), so that no
+// text can break the file. Reading turns these back and leaves everything else (raw comments of
+// older versions) alone.
 std::string EscapeText(std::string_view text);
 std::string UnescapeText(std::string_view text);
 
-// Whether a record holds tag text that the log reader looks for (its elements, comments or file
-// information), so that written raw it would be read back as something else.
-bool HoldsLogTags(std::string_view record);
+// Control bytes but tab, line feed and carriage return (XML 1.0 allows no such character, not
+// even as a reference) and the five bytes Windows-1252 leaves undefined. A binary waveform of
+// a record holds such bytes.
+bool UnwritableByte(unsigned char c);
+
+// Whether a record must be written escaped: it holds tag text that the log reader looks for (its
+// elements, comments or file information), so that written raw it would be read back as
+// something else, or bytes that would leave the file no longer XML.
+bool NeedsEscape(std::string_view record);
 // The start-tag attribute of an element whose record is written escaped. Earlier versions never
 // wrote it, so their records are read raw, as always.
 inline constexpr std::string_view EscapedMark = " RecordText=\"escaped\"";
+
+// The record a TavoExposure element holds, as it was received: what stands between its comment
+// and its end tag, without the line end the writer puts on either side, unescaped when the
+// element says it was escaped.
+std::string RecordIn(std::string_view element);
 
 // The comment of a TavoExposure element, unescaped.
 std::string CommentOf(std::string_view element);

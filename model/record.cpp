@@ -61,6 +61,15 @@ void setIncompatibleState(clsExposure& e, int32_t type) {
 
 void clsExposure::Parse(const std::string& b, const ProgramContext& ctx, bool FromFile, bool CheckCRC,
                         int32_t ValueIndex) {
+    parseRecord(b, ctx, FromFile, CheckCRC, ValueIndex);
+    // The kept text is what a log file stores and decodes again: where the cut that made it could
+    // change what the record decodes to (noise ahead of the record, tag text behind it), the
+    // record is kept as it came.
+    if (mExposureData != b && !keptTextDecodesAlike(b, mExposureData)) mExposureData = b;
+}
+
+void clsExposure::parseRecord(const std::string& b, const ProgramContext& ctx, bool FromFile, bool CheckCRC,
+                              int32_t ValueIndex) {
     context = &ctx;
     xlRowStart = xlRowEnd = xlColStart = xlColEnd = -1;
     mError = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 class clsExposure;
 
@@ -18,3 +19,9 @@ void setDamagedState(clsExposure& e);
 void setChecksumState(clsExposure& e);
 // Error type 2 (format newer than known, decoded) or 3 (too new, not decoded).
 void setIncompatibleState(clsExposure& e, int32_t type);
+
+// Whether kept, cut from record by a layout (its declaration, line ends or text around its Tavo
+// element dropped), decodes exactly as record does: it stands in record whole, the text before it
+// holds no tag but one leading XML declaration, and the text after it no "<" or ">". Every search
+// of the decoders starts at a tag, so nothing they find can lie in such text.
+bool keptTextDecodesAlike(std::string_view record, std::string_view kept);

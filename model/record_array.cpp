@@ -18,20 +18,19 @@ void readGainRatios(clsExposure& e, std::string_view gainRatio) {
     e.GainRatios[4] = 1.0;
 }
 
-void decodeArrayElements(clsExposure& e, std::string& text) {
+void decodeArrayElements(clsExposure& e, std::string_view text) {
     static constexpr std::string_view kEnd = "</DataArray>";
     size_t pos = 0;
     for (;;) {
         const size_t p = text.find("<DataArray", pos);
-        if (p == std::string::npos) return;
+        if (p == std::string_view::npos) return;
         const size_t q = text.find(kEnd, p);
-        if (q == std::string::npos) return; // no end tag after this start, so none after a later one
+        if (q == std::string_view::npos) return; // no end tag after this start, so none after a later one
         const size_t end = q + kEnd.size();
         auto vec = std::make_shared<clsVector>();
         vec->Exposure = &e;
-        const std::string r = vec->Parse(std::string_view(text).substr(p, end - p));
-        text.replace(p, end - p, r);
+        vec->Parse(text.substr(p, end - p));
         e.AddVector(std::move(vec));
-        pos = p + (r.empty() ? 1 : r.size());
+        pos = end;
     }
 }

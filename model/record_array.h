@@ -12,6 +12,7 @@ class clsExposure;
 void readGainRatios(clsExposure& e, std::string_view gainRatio);
 
 // Decodes every DataArray element ("<DataArray" through the first "</DataArray>" at or after it,
-// in record order) into a vector of the exposure. Each element in text is replaced by what the
-// vector decoder returns, so a binary waveform is kept as its hexadecimal form.
-void decodeArrayElements(clsExposure& e, std::string& text);
+// in record order) into a vector of the exposure. The text is left as it is: a binary waveform is
+// kept as the bytes received, which the record's checksum covers (its hexadecimal form would fail
+// the checksum when the record is read back from a log).
+void decodeArrayElements(clsExposure& e, std::string_view text);

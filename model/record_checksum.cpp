@@ -67,3 +67,30 @@ void clsExposure::keepText(std::string text) {
     else
         mExposureData = text.substr(first, last - first + 1);
 }
+
+namespace {
+// Where the first tag of a record starts that is no leading XML declaration (the record's size
+// when there is none).
+size_t firstTagAfterDeclaration(std::string_view r) {
+    constexpr size_t npos = std::string_view::npos;
+    size_t p = r.find('<');
+    if (p != npos && r.compare(p, 6, "<?xml ") == 0) {
+        const size_t gt = r.find('>', p);
+        // An unended declaration, or one holding a tag, is not passed over.
+        if (gt == npos || r.find('<', p + 1) < gt) return p;
+        p = r.find('<', gt + 1);
+    }
+    return p == npos ? r.size() : p;
+}
+} // namespace
+
+bool keptTextDecodesAlike(std::string_view record, std::string_view kept) {
+    if (kept == record) return true;
+    const size_t lead = firstTagAfterDeclaration(record);
+    // The cut starts there (after the declaration), or after the line ends (layout OLD).
+    for (size_t at : {lead, record.find_first_not_of("\r\n")}) {
+        if (at > lead || record.compare(at, kept.size(), kept) != 0) continue;
+        if (record.find_first_of("<>", at + kept.size()) == std::string_view::npos) return true;
+    }
+    return false;
+}

@@ -1,8 +1,10 @@
 #include "model/safe_file.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -22,7 +24,47 @@ std::string folderOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+constexpr std::string_view kTemporaryPrefix = ".saving-";
+
+// A name mkstemp gives from ".saving-XXXXXX".
+bool isTemporaryName(std::string_view name) {
+    if (name.size() != kTemporaryPrefix.size() + 6 || !name.starts_with(kTemporaryPrefix)) return false;
+    for (char c : name.substr(kTemporaryPrefix.size()))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+// Whether fd is still the file at path (a leftover sweep of another program may have removed it
+// between its making and its locking).
+bool stillAt(int fd, const std::string& path) {
+    struct stat open {
+    }, named{};
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
 } // namespace
+
+bool isSaveTemporary(const std::string& path) {
+    return isTemporaryName(std::string_view(path).substr(path.find_last_of('/') + 1));
+}
+
+void removeLeftoverSaves(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name)) continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        // Nobody holds it: the save that made it has ended without putting it in place.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
 
 SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
     // Saving through a link replaces the file it points to, not the link.
@@ -35,18 +77,34 @@ SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
     // below would do that, even for root).
     struct stat target {};
     const bool exists = ::stat(path_.c_str(), &target) == 0;
+    if (exists && ::access(path_.c_str(), W_OK) != 0 && errno == EROFS) fail("the file cannot be written");
     if (exists && ((target.st_mode & 0222) == 0 || ::access(path_.c_str(), W_OK) != 0)) {
         errno = EACCES;
         fail("the file is write-protected");
     }
+    const std::string folder = folderOf(path_);
+    removeLeftoverSaves(folder);
     // Same folder as the target, so the rename cannot cross file systems; a short name, so a
     // target whose name is as long as the folder allows still gets one.
-    std::string pattern = folderOf(path_) + "/.saving-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = ::mkstemp(name.data());
-    if (fd_ < 0) fail("no file can be made in its folder");
-    tmpPath_ = name.data();
+    const std::string pattern = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        fd_ = ::mkstemp(name.data());
+        if (fd_ < 0) fail("no file can be made in its folder");
+        tmpPath_ = name.data();
+        // A file system without locks leaves the file unlocked: no sweep removes it there either.
+        const bool taken = ::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (!taken && stillAt(fd_, tmpPath_)) break;
+        // Swept away by another program's save before it was locked: make another one.
+        ::close(fd_);
+        fd_ = -1;
+        if (attempt == 8) {
+            errno = EBUSY;
+            fail("no file can be made in its folder");
+        }
+    }
+    lockFd_ = ::dup(fd_);
     // mkstemp makes the file private; give it the mode a plainly created file would have.
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -60,11 +118,11 @@ SafeFileWriter::~SafeFileWriter() {
 }
 
 void SafeFileWriter::discard() noexcept {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-        ::unlink(tmpPath_.c_str());
-    }
+    if (fd_ >= 0 || lockFd_ >= 0) ::unlink(tmpPath_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+    if (lockFd_ >= 0) ::close(lockFd_);
+    fd_ = -1;
+    lockFd_ = -1;
 }
 
 void SafeFileWriter::write(std::string_view bytes) {
@@ -94,24 +152,27 @@ void SafeFileWriter::flush() {
     buffer_.clear();
 }
 
-void SafeFileWriter::commit() {
+void SafeFileWriter::commit(const std::function<void(const FileIdentity&)>& beforeRename) {
     flush();
     if (::fsync(fd_) != 0) fail("the file could not be written");
     const std::optional<FileIdentity> written = fileIdentityOf(fd_);
-    if (::close(fd_) != 0) {
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) {
         const int err = errno;
-        fd_ = -1;
-        ::unlink(tmpPath_.c_str());
+        discard();
         errno = err;
         fail("the file could not be written");
     }
-    fd_ = -1;
+    if (beforeRename && written) beforeRename(*written);
     if (::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmpPath_.c_str());
+        const int err = errno;
+        discard();
         errno = err;
         fail("the written file could not be put in its place");
     }
+    ::close(lockFd_);
+    lockFd_ = -1;
     written_ = written;
     // Make the rename itself durable.
     int dir = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY);

@@ -8,12 +8,14 @@
 
 namespace {
 
+constexpr std::string_view kMirelon = "<!--Mirelon";
 constexpr std::string_view kPrefix = "<!--MirelonRecord Received=\"";
+constexpr std::string_view kSaved = "<!--MirelonSaved Device=\"";
 constexpr std::string_view kLength = "\" Length=\"";
 constexpr std::string_view kEnd = "\"-->\r\n";
 constexpr int64_t kMsPerDay = 86400000;
 // The longest line a reader accepts: a longer one is no entry line.
-constexpr size_t kMaxLine = 100;
+constexpr size_t kMaxLine = 200;
 
 vb::Date fromMilliseconds(int64_t ms) {
     return static_cast<double>(ms / kMsPerDay) + static_cast<double>(ms % kMsPerDay) / kMsPerDay;
@@ -39,45 +41,92 @@ bool parseStamp(std::string_view s, int64_t& ms) {
     return true;
 }
 
-bool parseLength(std::string_view s, size_t& n) {
-    if (s.empty() || s.size() > 12) return false;
+// Decimal digits, the whole text, that fit in 64 bits.
+bool parseNumber(std::string_view s, uint64_t& n) {
+    if (s.empty() || s.size() > 20) return false;
     n = 0;
     for (char c : s) {
         if (c < '0' || c > '9') return false;
-        n = n * 10 + static_cast<size_t>(c - '0');
+        const auto digit = static_cast<uint64_t>(c - '0');
+        if (n > (UINT64_MAX - digit) / 10) return false;
+        n = n * 10 + digit;
     }
     return true;
 }
 
+bool parseLength(std::string_view s, size_t& n) {
+    uint64_t v = 0;
+    if (s.size() > 12 || !parseNumber(s, v)) return false;
+    n = static_cast<size_t>(v);
+    return true;
+}
+
+// Reads "number" then the given text from line at pos, moving pos past both.
+bool readNumberThen(std::string_view line, size_t& pos, std::string_view then, uint64_t& n) {
+    const size_t at = line.find(then, pos);
+    if (at == std::string_view::npos || !parseNumber(line.substr(pos, at - pos), n)) return false;
+    pos = at + then.size();
+    return true;
+}
+
 struct EntryLine {
-    std::optional<vb::Date> received;
+    bool saved = false;               // a save's note, not a record
+    std::optional<vb::Date> received; // a record's
+    FileIdentity written;             // a note's
     size_t length = 0;
-    size_t end = 0; // where the record starts
+    size_t end = 0; // where the record (or the note's path) starts
 };
+
+// The fields of a record's line after its prefix: the time and the length.
+bool readRecordLine(std::string_view line, EntryLine& entry, size_t& after) {
+    const size_t lengthAt = line.find(kLength, kPrefix.size());
+    if (lengthAt == std::string_view::npos) return false;
+    const size_t endAt = line.find(kEnd, lengthAt + kLength.size());
+    if (endAt == std::string_view::npos) return false;
+    int64_t ms = 0;
+    if (!parseStamp(line.substr(kPrefix.size(), lengthAt - kPrefix.size()), ms) ||
+        !parseLength(line.substr(lengthAt + kLength.size(), endAt - lengthAt - kLength.size()), entry.length))
+        return false;
+    entry.received = fromMilliseconds(ms);
+    after = endAt + kEnd.size();
+    return true;
+}
+
+// The fields of a save's note after its prefix: the file's identity and the path's length.
+bool readSavedLine(std::string_view line, EntryLine& entry, size_t& after) {
+    uint64_t device = 0, inode = 0, size = 0, seconds = 0, nanoseconds = 0, length = 0;
+    size_t pos = kSaved.size();
+    if (!readNumberThen(line, pos, "\" Inode=\"", device) ||
+        !readNumberThen(line, pos, "\" Size=\"", inode) ||
+        !readNumberThen(line, pos, "\" Modified=\"", size) || !readNumberThen(line, pos, ".", seconds) ||
+        !readNumberThen(line, pos, kLength, nanoseconds) || !readNumberThen(line, pos, kEnd, length) ||
+        length > kMaxLine * 100)
+        return false;
+    entry.saved = true;
+    entry.written = {device, inode, static_cast<int64_t>(size), static_cast<int64_t>(seconds),
+                     static_cast<int64_t>(nanoseconds)};
+    entry.length = static_cast<size_t>(length);
+    after = pos;
+    return true;
+}
 
 // The entry line at pos, if there is one.
 std::optional<EntryLine> entryLineAt(const std::string& text, size_t pos) {
     // Only the next few bytes are looked at, so text full of look-alikes is still read in one pass.
     const std::string_view line = std::string_view(text).substr(pos, kMaxLine);
-    if (!line.starts_with(kPrefix)) return std::nullopt;
-    const size_t lengthAt = line.find(kLength, kPrefix.size());
-    if (lengthAt == std::string_view::npos) return std::nullopt;
-    const size_t endAt = line.find(kEnd, lengthAt + kLength.size());
-    if (endAt == std::string_view::npos) return std::nullopt;
     EntryLine entry;
-    int64_t ms = 0;
-    if (!parseStamp(line.substr(kPrefix.size(), lengthAt - kPrefix.size()), ms) ||
-        !parseLength(line.substr(lengthAt + kLength.size(), endAt - lengthAt - kLength.size()), entry.length))
+    size_t after = 0;
+    if (line.starts_with(kPrefix) ? !readRecordLine(line, entry, after)
+                                  : !line.starts_with(kSaved) || !readSavedLine(line, entry, after))
         return std::nullopt;
-    entry.received = fromMilliseconds(ms);
-    entry.end = pos + endAt + kEnd.size();
+    entry.end = pos + after;
     return entry;
 }
 
 // Whether text is the start of an entry line and nothing more: the program ended while it wrote it.
 bool cutEntryLine(std::string_view text) {
     return !text.empty() && text.size() < kMaxLine && text.find('\n') == std::string_view::npos &&
-           kPrefix.starts_with(text.substr(0, kPrefix.size()));
+           kMirelon.starts_with(text.substr(0, kMirelon.size()));
 }
 
 // Where the first entry line at or after from (and before until) starts; else until, or the text's
@@ -85,9 +134,9 @@ bool cutEntryLine(std::string_view text) {
 size_t nextEntryLine(const std::string& text, size_t from, size_t until = std::string::npos) {
     until = std::min(until, text.size());
     const std::string_view near = std::string_view(text).substr(0, std::min(text.size(), until + kMaxLine));
-    size_t next = near.find(kPrefix, from);
+    size_t next = near.find(kMirelon, from);
     while (next < until && !entryLineAt(text, next))
-        next = near.find(kPrefix, next + 1);
+        next = near.find(kMirelon, next + 1);
     return std::min(next, until);
 }
 
@@ -104,6 +153,51 @@ void appendPieces(std::string_view text, std::optional<vb::Date> received, std::
             out.push_back({std::string(piece) + std::string(kEndTag), received});
         if (end == std::string_view::npos) break;
         start = end + kEndTag.size();
+    }
+}
+
+// One entry of a store's text: a whole one (its line and what the line says follows), or text
+// that is not one (a store of an older version, or an entry cut short, line given).
+struct Entry {
+    std::optional<EntryLine> line;
+    bool whole = false;
+    std::string_view body; // the record, the note's path, or the text that is not one
+    size_t end = 0;        // where the next entry starts
+};
+
+// Walks the entries of a store's text in order.
+template <typename Each> void forEachEntry(const std::string& text, Each&& each) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        Entry entry;
+        entry.line = entryLineAt(text, pos);
+        if (entry.line) {
+            const EntryLine& line = *entry.line;
+            // A whole entry ends where the next entry line starts, or the text ends (perhaps in the
+            // cut-off start of the next entry line).
+            if (line.length <= text.size() - line.end) {
+                const size_t end = line.end + line.length;
+                // Only a line's length on: a long look ahead for every record would be quadratic.
+                const size_t next = nextEntryLine(text, end, end + kMaxLine);
+                if (next == end || cutEntryLine(std::string_view(text).substr(end, next - end))) {
+                    entry.whole = true;
+                    entry.body = std::string_view(text).substr(line.end, line.length);
+                    entry.end = next;
+                }
+            }
+            // Cut short by the end of the program while it was being written: what is there, up
+            // to the entries appended after the next start.
+            if (!entry.whole) {
+                entry.end = nextEntryLine(text, line.end);
+                entry.body = std::string_view(text).substr(line.end, entry.end - line.end);
+            }
+        } else {
+            // Text without an entry line (a store of an older version): up to the next entry line.
+            entry.end = nextEntryLine(text, pos + 1);
+            entry.body = std::string_view(text).substr(pos, entry.end - pos);
+        }
+        each(entry);
+        pos = entry.end;
     }
 }
 
@@ -126,32 +220,37 @@ std::string storedRecordEntry(const std::string& record, vb::Date received) {
 
 std::vector<StoredRecord> storedRecords(const std::string& text) {
     std::vector<StoredRecord> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        if (const auto line = entryLineAt(text, pos)) {
-            // A whole record ends where the next entry line starts, or the text ends (perhaps in
-            // the cut-off start of the next entry line).
-            if (line->length <= text.size() - line->end) {
-                const size_t end = line->end + line->length;
-                // Only a line's length on: a long look ahead for every record would be quadratic.
-                const size_t next = nextEntryLine(text, end, end + kMaxLine);
-                if (next == end || cutEntryLine(std::string_view(text).substr(end, next - end))) {
-                    out.push_back({text.substr(line->end, line->length), line->received});
-                    pos = next;
-                    continue;
-                }
-            }
-            // Cut short by the end of the program while it was being written: what is there, up
-            // to the records appended after the next start.
-            const size_t next = nextEntryLine(text, line->end);
-            appendPieces(std::string_view(text).substr(line->end, next - line->end), line->received, out);
-            pos = next;
-            continue;
+    forEachEntry(text, [&out](const Entry& entry) {
+        if (!entry.line) {
+            appendPieces(entry.body, std::nullopt, out);
+        } else if (entry.line->saved) {
+            // A note holds no record; one cut short belongs to a save that never took place.
+        } else if (entry.whole) {
+            out.push_back({std::string(entry.body), entry.line->received});
+        } else {
+            appendPieces(entry.body, entry.line->received, out);
         }
-        // Text without an entry line (a store of an older version): up to the next entry line.
-        const size_t end = nextEntryLine(text, pos + 1);
-        appendPieces(std::string_view(text).substr(pos, end - pos), std::nullopt, out);
-        pos = end;
-    }
+    });
     return out;
+}
+
+std::string savedNoteEntry(const std::string& path, const FileIdentity& written) {
+    char line[kMaxLine];
+    std::snprintf(line, sizeof line, "%llu\" Inode=\"%llu\" Size=\"%lld\" Modified=\"%lld.%09lld",
+                  static_cast<unsigned long long>(written.device),
+                  static_cast<unsigned long long>(written.inode), static_cast<long long>(written.size),
+                  static_cast<long long>(written.modifiedSeconds),
+                  static_cast<long long>(written.modifiedNanoseconds));
+    return std::string(kSaved) + line + std::string(kLength) + std::to_string(path.size()) +
+           std::string(kEnd) + path;
+}
+
+size_t unsavedFrom(const std::string& text) {
+    size_t from = 0;
+    forEachEntry(text, [&from](const Entry& entry) {
+        if (!entry.line || !entry.line->saved || !entry.whole) return;
+        // The file saved is still the one written: the save took place and nobody replaced it.
+        if (fileIdentityOf(std::string(entry.body)) == entry.line->written) from = entry.end;
+    });
+    return from;
 }

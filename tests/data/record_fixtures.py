@@ -241,11 +241,16 @@ CASES["record_v600_mas_curves.txt"] = record(root("6.10", "mAs/mA", number=22), 
     wfs_info(floats(*S_VALUES, *GAINS, 0.0001)), mas_curve()])
 
 
-def main():
-    for name, data in CASES.items():
-        with open(os.path.join(HERE, name), "wb") as f:
+def write_cases(cases, folder=HERE, what="fixtures"):
+    """Writes each case's bytes to a file of its name in folder."""
+    for name, data in cases.items():
+        with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
-    print(f"wrote {len(CASES)} fixtures")
+    print(f"wrote {len(cases)} {what}")
+
+
+def main():
+    write_cases(CASES)
 
 
 if __name__ == "__main__":

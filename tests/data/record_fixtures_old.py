@@ -11,9 +11,7 @@ sign-magnitude words; "CSV_Float" numbers. From firmware 2.42 on a Checksum elem
 OLD records (firmware up to 1.22) have no checksum, sensor or calibration data.
 Run it again after changing a case; the files are committed, the tests only read them.
 """
-import os
-
-from record_fixtures import HERE, record, value
+from record_fixtures import record, value, write_cases
 
 
 def words_a(words):
@@ -103,6 +101,15 @@ CASES["record_v123_mammography.txt"] = record(root_v123("4.10", "Mammography", "
     data_array("Tavo_WaveformData_Channel1", "Tavo_SampleAndGain_Binary", 4, words_a(CH1)),
     data_array("S", "CSV_Float", 2, "7;8")])
 
+# R/F, firmware 4.20: binary waveforms whose bytes XML does not allow (NUL and other control
+# bytes, bytes Windows-1252 leaves undefined) and "&" and "<", under a checksum over the raw bytes.
+CH_CONTROL = [(0x00, 0x01), (0x1F, 0x0B), (0x81, 0x0C), (0x26, 0x1D)]
+CH_CONTROL2 = [(0x3C, 0x02), (0x8D, 0x00), (0x9D, 0x18), (0x0E, 0x08)]
+CASES["record_v123_rf_binary_control_bytes.txt"] = record(root_v123("4.20", "R/F high", number=49), [
+    settings(), factors("kVpCalibrationFactors", RF_FACTOR_NAMES), *RF_VALUES,
+    data_array("Tavo_WaveformData_Channel1", "Tavo_SampleAndGain_Binary", 4, words_a(CH_CONTROL)),
+    data_array("Tavo_WaveformData_Channel2", "Tavo_SampleAndGain_Binary", 4, words_a(CH_CONTROL2)), S_DATA])
+
 # mAs probe, firmware 4.20: the mAs factor and an Int16 waveform at the element's gain index.
 CASES["record_v123_mas.txt"] = record(root_v123("4.20", "mAs/mA", number=45), [
     settings(trig_level="25%", calc_delay="0", kvp_delay="0", gains="1;2;4;8"),
@@ -145,10 +152,7 @@ CASES["record_old_no_settings.txt"] = record(old_root(), [value("kV", "kV", "66"
 
 
 def main():
-    for name, data in CASES.items():
-        with open(os.path.join(HERE, name), "wb") as f:
-            f.write(data)
-    print(f"wrote {len(CASES)} fixtures")
+    write_cases(CASES)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,14 @@
-// Saving a log and opening it again must give back what was saved: the same exposures, comments
-// and record texts, and a second save byte for byte the first. The input is either a log file
-// (first byte even), opened and then saved twice, or (first byte odd) a comment and records as
-// received, separated by NUL bytes.
+// Saving a log and opening it again must give back every exposure as it was: the same number of
+// exposures, each in the same error state with the same values, waveforms (kinds, lengths, samples
+// and gain indexes), calibration data, comment and time; and a second save must be byte for byte
+// the first. The input is either a log file (first byte even), opened and then saved twice, or
+// (first byte odd) a comment and records as received, separated by NUL bytes.
 #include "model/context.h"
 #include "model/data.h"
 #include "model/exposure.h"
 #include "platform/numbers.h"
+#include "run_folder.h"
+#include "support/same_exposure.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,19 +17,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-std::string folder() {
-    static const std::string dir = [] {
-        char name[] = "/tmp/fuzz-roundtrip-XXXXXX";
-        return std::string(::mkdtemp(name) ? name : "/tmp");
-    }();
-    return dir;
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -47,70 +41,48 @@ std::unique_ptr<clsData> open(const std::string& path) {
 }
 
 std::string save(clsData& log, const std::string& name) {
-    const std::string path = folder() + "/" + name;
+    const std::string path = runFolder() + "/" + name;
     log.FileName(path);
     if (!log.SaveDataToFile()) std::abort();
     return readFile(path);
 }
 
-std::string withoutLineEnds(std::string s) {
-    while (s.ends_with('\r') || s.ends_with('\n'))
-        s.pop_back();
-    return s;
-}
-
-// The record a kept text stands for: the text itself, or what an element written around a record
-// holds between its comment and its end tag. Line ends after it are no part of it (the writer
-// puts its own after an element).
-std::string recordOf(const std::string& text) {
-    const std::string kept = withoutLineEnds(text);
-    const size_t c = kept.find("</Comment>\r\n");
-    const size_t e = kept.rfind("\r\n</TavoExposure>");
-    if (!kept.starts_with("<TavoExposure ") || c == std::string::npos || e == std::string::npos || e < c + 12)
-        return kept;
-    return withoutLineEnds(kept.substr(c + 12, e - c - 12));
-}
-
-void fail(const char* what, int32_t i) {
-    std::fprintf(stderr, "round trip changed %s of exposure %d\n", what, i);
+[[noreturn]] void fail(const std::string& what, int32_t i) {
+    std::fprintf(stderr, "round trip changed %s of exposure %d\n", what.c_str(), i);
     std::abort();
+}
+
+// The parts of a received input: a comment, then the records.
+std::vector<std::string> split(const std::string& in) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t nul = in.find('\0', start);
+        parts.push_back(in.substr(start, nul == std::string::npos ? nul : nul - start));
+        if (nul == std::string::npos) return parts;
+        start = nul + 1;
+    }
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    // The file's own date and time must not change between the two saves.
-    vb::setClock([] { return vb::DateSerial(2026, 3, 4) + vb::TimeSerial(13, 14, 15); });
+    // Before anything is stamped: the clock stands still from here (the file's own date and time
+    // must not change between the two saves).
+    runFolder();
     const std::string in(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::unique_ptr<clsData> log;
-    const bool received = (data[0] & 1) != 0;
-    if (!received) {
-        // NUL bytes make no text file; the log files the program reads and writes never hold them.
-        if (in.find('\0') != std::string::npos) return 0;
-        const std::string path = folder() + "/in.xml";
+    if ((data[0] & 1) == 0) {
+        // A log file, perhaps damaged or written by another program: what its reading gave must
+        // come back whole from the program's own save of it.
+        const std::string path = runFolder() + "/in.xml";
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(in.data(), static_cast<std::streamsize>(in.size()));
         log = open(path);
         if (log->ExpCount() == 0) return 0;
-        // A damaged file does not always read back the same after its first save (a start tag or a
-        // count the reader took in part): the round trip is checked from the program's own file.
-        save(*log, "own.xml");
-        log = open(folder() + "/own.xml");
-        if (log->ExpCount() == 0) return 0;
-        // An element whose comment never ends is kept as it stood, but such a file does not yet
-        // come back whole when saved and opened again: left out here until the reader takes it.
-        for (int32_t i = 1; i <= log->ExpCount(); ++i) {
-            const std::string& kept = log->Exposure(i)->ExposureData();
-            if (kept.starts_with("<TavoExposure ") && kept.find("<Comment") != std::string::npos &&
-                kept.find("</Comment>") == std::string::npos)
-                return 0;
-        }
     } else {
         log = std::make_unique<clsData>(context());
-        std::vector<std::string> parts;
-        std::istringstream split(in);
-        for (std::string part; std::getline(split, part, '\0');)
-            parts.push_back(part);
+        const std::vector<std::string> parts = split(in);
         if (parts.size() < 2) return 0;
         for (size_t i = 1; i < parts.size() && i < 20; ++i) {
             const int32_t before = log->ExpCount();
@@ -121,20 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::string first = save(*log, "first.xml");
-    auto back = open(folder() + "/first.xml");
+    auto back = open(runFolder() + "/first.xml");
     if (!back->LoadedWhole()) fail("the whole file", 0);
     if (back->ExpCount() != log->ExpCount()) fail("the count", back->ExpCount());
     for (int32_t i = 1; i <= log->ExpCount(); ++i) {
-        const clsExposure& a = *log->Exposure(i);
-        const clsExposure& b = *back->Exposure(i);
-        if (a.ExpComment != b.ExpComment) fail("the comment", i);
-        // A received record is kept as it came, even when it looks like an element of the log.
-        const std::string sent = received ? withoutLineEnds(a.ExposureData()) : recordOf(a.ExposureData());
-        if (sent != recordOf(b.ExposureData())) {
-            if (std::getenv("ROUNDTRIP_DEBUG"))
-                std::fprintf(stderr, "[%s]\n[%s]\n", a.ExposureData().c_str(), b.ExposureData().c_str());
-            fail("the record", i);
-        }
+        const std::string what = sameexposure::difference(*log->Exposure(i), *back->Exposure(i));
+        if (!what.empty()) fail(what, i);
     }
     const std::string second = save(*back, "second.xml");
     if (second != first) fail("the file", 0);

@@ -2,6 +2,7 @@
 // exports it as CSV: a damaged or hostile log must never crash the program or read out of bounds.
 #include "model/context.h"
 #include "model/data.h"
+#include "run_folder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,19 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace {
-std::string folder() {
-    static const std::string dir = [] {
-        char name[] = "/tmp/fuzz-log-XXXXXX";
-        return std::string(::mkdtemp(name) ? name : "/tmp");
-    }();
-    return dir;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ProgramContext ctx; // the reader sets the generator and distance switches in it
-    const std::string in = folder() + "/in.xml";
+    const std::string in = runFolder() + "/in.xml";
     {
         std::ofstream f(in, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -33,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t guard = 0; left >= 1 && guard < 10000; ++guard)
         left = log.LoadExpFromFile(true);
     (void)log.AsCSV();
-    log.FileName(folder() + "/out.xml");
+    log.FileName(runFolder() + "/out.xml");
     log.SaveDataToFile();
     return 0;
 }

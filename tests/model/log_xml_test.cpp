@@ -606,8 +606,7 @@ TEST_F(XmlLogFixture, recordsHoldingTheLogsOwnTagsComeBackExactly) {
             SCOPED_TRACE(i);
             EXPECT_EQ(back->Exposure(i)->ExpComment, log->Exposure(i)->ExpComment);
             EXPECT_FALSE(back->Exposure(i)->error()) << back->Exposure(i)->ErrorString();
-            EXPECT_EQ(GetXMLElement(back->Exposure(i)->ExposureData(), "Tavo"),
-                      log->Exposure(i)->ExposureData());
+            EXPECT_EQ(logxml::RecordIn(back->Exposure(i)->ExposureData()), log->Exposure(i)->ExposureData());
             EXPECT_EQ(back->Exposure(i)->Values().Count(), log->Exposure(i)->Values().Count());
         }
         EXPECT_EQ(back->Exposure(2)->Values().Item(1)->ValueStr(),
@@ -622,8 +621,7 @@ TEST_F(XmlLogFixture, recordsHoldingTheLogsOwnTagsComeBackExactly) {
         ASSERT_EQ(third->ExpCount(), 3);
         EXPECT_EQ(third->Exposure(2)->ExpComment, "changed </TavoExposure>");
         EXPECT_EQ(third->Exposure(3)->ExpComment, "after");
-        EXPECT_EQ(GetXMLElement(third->Exposure(2)->ExposureData(), "Tavo"),
-                  log->Exposure(2)->ExposureData());
+        EXPECT_EQ(logxml::RecordIn(third->Exposure(2)->ExposureData()), log->Exposure(2)->ExposureData());
     }
 }
 
@@ -765,11 +763,9 @@ TEST_F(XmlLogFixture, crashOrFullDiskDuringSaveLeavesTheOldFileIntact) {
         }
         EXPECT_EQ(TempDir::read(dir.file("crash.xml")), old);
     }
-    // The child that got the error removed its temporary file; the killed one could not.
-    size_t leftovers = 0;
+    // The child that got the error removed its temporary file, and the killed one's too.
     for (const auto& n : dir.names())
-        leftovers += n.find(".saving-") != std::string::npos;
-    EXPECT_EQ(leftovers, 1u);
+        EXPECT_EQ(n.find(".saving-"), std::string::npos) << n;
     // The log opens as before.
     auto back = newLog();
     EXPECT_EQ(open(*back, dir.file("crash.xml")), (std::vector<int32_t>{2, 1, 0}));

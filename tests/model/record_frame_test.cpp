@@ -7,6 +7,7 @@
 #include "model/vector.h"
 #include "platform/numbers.h"
 #include "support/record_builder.h"
+#include "support/same_exposure.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,53 @@ TEST_F(RecordFrame, keptTextDropsTheDeclarationAndWhatSurroundsTheRoot) {
     std::string bare = r.build();
     bare.erase(bare.size() - 2); // nothing after the end tag
     EXPECT_TRUE(decode(bare, ctx)->ExposureData().ends_with("</Tavo>"));
+}
+
+// The kept text is what a log file stores and decodes again. Where cutting the record down to it
+// could change what the record decodes to, the record is kept as it came; either way the kept
+// text decodes to the very same exposure, error state included.
+TEST_F(RecordFrame, keptTextDecodesToTheSameExposureAsTheRecord) {
+    const std::string rf = rfRecord("6.10").build();
+    auto light = modern("6.10", "Light");
+    light.add(valueElement("Illuminance", "lx", "1")).add(valueElement("Illuminance", "lx", "2"));
+    auto wrongChecksum = rfRecord("6.10");
+    wrongChecksum.declaration = "<?xml version='1.0'?>";
+    auto innerDeclaration = rfRecord("6.10");
+    innerDeclaration.declaration.clear();
+    innerDeclaration.add("<?xml a?>");
+    struct Case {
+        const char* what;
+        std::string record;
+        bool cut; // kept as the Tavo element (or OLD's text without its line ends)
+    };
+    const std::vector<Case> cases = {
+        {"declaration and line ends around the record", rf, true},
+        {"a wrong checksum, cut to the Tavo element", wrongChecksum.buildWithChecksumText("0BAD"), true},
+        {"noise holding \"<Checksum T\" ahead of the record", "<Checksum T=\"x\"\r\n" + rf, false},
+        {"the same ahead of a light record", "<Checksum T\r\n" + light.build(), false},
+        {"a tag left open after the record", rf + "<Settings TrigDelay=\"5\"", false},
+        {"an element after the record's end tag", rf + "<Value Type=\"kV\" Unit=\"kV\">99</Value>", true},
+        {"a declaration holding a tag", "<?xml <Checksum Type=\"x\">?>\r\n" + rf.substr(rf.find("<Tavo ")),
+         false},
+        {"a declaration inside a record without one ahead", innerDeclaration.build(), false},
+        {"layout OLD with line ends around it", recordbuilder::readFixture("record_old_rf.txt"), true},
+        {"a binary waveform under a checksum", recordbuilder::readFixture("record_v123_mammography.txt"),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto e = decode(c.record, ctx);
+        const std::string kept = e->ExposureData();
+        EXPECT_EQ(kept == c.record, !c.cut) << kept;
+        EXPECT_TRUE(keptTextDecodesAlike(c.record, kept));
+        const auto again = decode(kept, ctx);
+        EXPECT_EQ(sameexposure::difference(*again, *e, false), "");
+        EXPECT_EQ(again->ExposureData(), kept);
+    }
+    // The noise case is a NAKed exposure in the checksum error state, and stays one.
+    const auto noisy = decode(cases[2].record, ctx);
+    expectChecksumError(*noisy);
+    EXPECT_EQ(noisy->Values().Count(), 0);
 }
 
 TEST_F(RecordFrame, damagedDataThatNoStepChecksEndsInTheDamagedStateNotAnException) {

@@ -39,7 +39,8 @@ const std::string kSettings = "<Settings kVpDelay=\"1\" TriggDelay=\"2\" GainRat
 
 TEST_F(RecordOld, rfRecordDecodesNumbersSettingsValuesAndWaveforms) {
     const vb::Date before = vb::Now();
-    const auto e = decode(readFixture("record_old_rf.txt"), ctx, true, 0, true);
+    const std::string b = readFixture("record_old_rf.txt");
+    const auto e = decode(b, ctx, true, 0, true);
     EXPECT_FALSE(e->error()) << e->ErrorString();
     EXPECT_TRUE(e->LoadedFromFile);
     EXPECT_EQ(e->ExpTavoFirmwareMajor, 1);
@@ -72,13 +73,12 @@ TEST_F(RecordOld, rfRecordDecodesNumbersSettingsValuesAndWaveforms) {
     EXPECT_EQ(e->Vector(2).Values(), (std::vector<double>{32, 2560, 480, 62, 0}));
     EXPECT_TRUE(e->S1S2());
 
-    // The kept text: no line ends around it, the declaration stays, the binary waveform is hex.
+    // The kept text: no line ends around it, the declaration stays, the binary waveform is kept
+    // as its bytes were received.
     const std::string kept = e->ExposureData();
+    EXPECT_EQ(kept, b.substr(3, b.size() - 5));
     EXPECT_EQ(kept.rfind("<?xml version=\"1.0\"?>\n<Tavo ", 0), 0u) << kept.substr(0, 30);
     EXPECT_TRUE(kept.ends_with("</Tavo>"));
-    EXPECT_NE(kept.find("Format=\"Tavo_SampleAndGain_Ascii\" Size=\"4\">20004019E0013E00</DataArray>"),
-              std::string::npos);
-    EXPECT_EQ(kept.find("Binary"), std::string::npos);
 }
 
 TEST_F(RecordOld, recordWithoutVersionAndWithKvpInvalid) {

@@ -8,6 +8,7 @@
 #include "model/vector.h"
 #include "platform/numbers.h"
 #include "support/record_builder.h"
+#include "support/same_exposure.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ TEST_F(RecordV123, rfAsciiRecordDecodesHeaderSettingsFactorsValuesAndWaveforms) 
     expectKeptText(*e);
 }
 
-TEST_F(RecordV123, binaryWaveformsDecodeLikeAsciiAndAreKeptAsAscii) {
+TEST_F(RecordV123, binaryWaveformsDecodeLikeAsciiAndAreKeptAsReceived) {
     const auto ascii = decode(readFixture("record_v123_rf_ascii.txt"), ctx);
     const auto binary = decode(readFixture("record_v123_rf_binary.txt"), ctx);
     EXPECT_FALSE(binary->error());
@@ -111,9 +112,12 @@ TEST_F(RecordV123, binaryWaveformsDecodeLikeAsciiAndAreKeptAsAscii) {
             EXPECT_EQ(binary->Vector(n).GainIndex(i), ascii->Vector(n).GainIndex(i)) << n << "/" << i;
     }
     EXPECT_EQ(binary->Vector(1).DataFormat, waveformat::SampleAndGainBinary);
-    // The raw bytes (a carriage return and "<" among them) are kept as the hexadecimal element.
-    EXPECT_EQ(binary->ExposureData(), ascii->ExposureData());
-    EXPECT_NE(binary->ExposureData().find(">100BFF033C040D12</DataArray>"), std::string::npos);
+    // The raw bytes (a carriage return and "<" among them) are kept as they came, so the kept
+    // text decodes to the same waveforms again.
+    EXPECT_NE(binary->ExposureData().find(std::string(">\x10\x0B\xFF\x03<\x04\r\x12</DataArray>")),
+              std::string::npos);
+    const auto again = decode(binary->ExposureData(), ctx);
+    EXPECT_EQ(sameexposure::difference(*again, *binary, false), "");
 }
 
 TEST_F(RecordV123, hexWaveformsUnderAChecksumWithUnknownSettingTexts) {
@@ -177,10 +181,11 @@ TEST_F(RecordV123, mammographyKeepsKvpInvalidAndItsBinaryWaveformUnderTheChecksu
     EXPECT_EQ(e->Vector(1).Values(), (std::vector<double>{1176, 1023, 0, 1050, 0}));
     // An "S" waveform of two samples sets S(0) and S(1) only.
     EXPECT_EQ(e->S, (std::array<double, 4>{7, 8, 0, 0}));
+    // The kept text holds the waveform's bytes as received: read back, the checksum still holds.
     const std::string kept = e->ExposureData();
-    EXPECT_EQ(kept.find("Binary"), std::string::npos);
-    EXPECT_NE(kept.find("Format=\"Tavo_SampleAndGain_Ascii\" Size=\"4\">100BFF033C040D12<"),
-              std::string::npos);
+    EXPECT_NE(kept.find("Format=\"Tavo_SampleAndGain_Binary\" Size=\"4\">\x10\x0B"), std::string::npos);
+    const auto again = decode(kept, ctx);
+    EXPECT_EQ(sameexposure::difference(*again, *e, false), "");
     EXPECT_EQ(e->SettingsStr(false, "|"), "Sensor:Mammography W/Al Fischer|Trig level:low|Trig delay:5|kVp "
                                           "delay:0|Calc delay:1.5");
 }

@@ -3,6 +3,8 @@
 #include "model/stored_records.h"
 
 #include "support/record_builder.h"
+#include "support/stored_texts.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,44 @@ TEST(StoredRecords, recordsAroundOneCutShortComeBackWhole) {
             EXPECT_EQ(back[i].text, k.records[i].first);
             EXPECT_EQ(back[i].received, storedTime(kNoon + k.records[i].second / 86400.0));
         }
+    }
+}
+
+// A save notes the file it wrote. While that file is the one written, the records before the note
+// are in it; the note holds no record and never cuts one short.
+TEST(StoredRecords, aSavesNoteMarksWhatTheFileItWroteHolds) {
+    const vb::Date kNoon = noon();
+    TempDir dir;
+    const std::string path = dir.file("Röntgen \"log\" -->\r\n.xml"); // any name a file system allows
+    TempDir::write(path, "saved");
+    const FileIdentity written = *fileIdentityOf(path);
+    const std::string a = storedRecordEntry("<Tavo a>1</Tavo>", kNoon);
+    const std::string b = storedRecordEntry("<Tavo b>2</Tavo>", kNoon + 1 / 86400.0);
+    const std::string note = savedNoteEntry(path, written);
+    EXPECT_EQ(note.rfind("<!--MirelonSaved Device=\"", 0), 0u) << note;
+
+    EXPECT_EQ(unsavedFrom(a + note), (a + note).size()) << "all saved";
+    EXPECT_EQ(unsavedFrom(a + note + b), (a + note).size()) << "the record after the note is not";
+    EXPECT_EQ(storedTexts(a + note + b), (std::vector<std::string>{"<Tavo a>1</Tavo>", "<Tavo b>2</Tavo>"}));
+    EXPECT_EQ(unsavedFrom(a + b), 0u);
+
+    // The file is no longer the one written (the rename never took place, or another program
+    // replaced it since): the records stay the store's.
+    FileIdentity other = written;
+    ++other.size;
+    EXPECT_EQ(unsavedFrom(a + savedNoteEntry(path, other) + b), 0u);
+    EXPECT_EQ(unsavedFrom(a + savedNoteEntry(dir.file("gone.xml"), written)), 0u);
+    // Of two notes the last one that holds counts.
+    EXPECT_EQ(unsavedFrom(a + note + b + savedNoteEntry(path, other)), (a + note).size());
+    EXPECT_EQ(unsavedFrom(a + savedNoteEntry(path, other) + b + note),
+              (a + savedNoteEntry(path, other) + b + note).size());
+
+    // A note cut short by the end of the program is no note, and the records around it are whole.
+    for (size_t cut : {size_t{5}, size_t{60}, note.size() - 3}) {
+        SCOPED_TRACE(cut);
+        const std::string text = a + note.substr(0, cut) + b;
+        EXPECT_EQ(unsavedFrom(text), 0u);
+        EXPECT_EQ(storedTexts(text), (std::vector<std::string>{"<Tavo a>1</Tavo>", "<Tavo b>2</Tavo>"}));
     }
 }
 

@@ -4,12 +4,14 @@
 // reports on stdout: "ready N" once the link is up, N being the exposures the log then holds, and
 // "count N" after every change of that number, once the receive poll's tick that took the record
 // in is over (the instrument sends its next record only after that). Before "ready" it reports
-// "stamp I D T" for each exposure I of the log, and before each "count" the newest one's: its date
-// and time (numbers of days with all their digits, or the texts of a log file). On a data folder
-// that another program holds it reports "in use: " and the message shown, and ends with 4.
+// "stamp I D T" and "sensor I S" for each exposure I of the log, and before each "count" the
+// newest one's: its date and time (numbers of days with all their digits, or the texts of a log
+// file) and its sensor code. On a data folder that another program holds it reports "in use: "
+// and the message shown, and ends with 4.
 // Lines on stdin are what the user does, with real keys on the window: "undo" (Ctrl+Z), "redo"
-// (Ctrl+Y) and "save PATH" (Ctrl+S, PATH chosen in the Save As dialog); each is answered
-// "done N" with the exposures the log then holds.
+// (Ctrl+Y), "save PATH" (Ctrl+S, PATH chosen in the Save As dialog) and "save" (Ctrl+S on a log
+// that has its file); and "csv PATH", the log's CSV export written to PATH for the test to
+// compare. Each is answered "done N" with the exposures the log then holds.
 #include "app/link_glue.h"
 #include "app/main_window.h"
 #include "chart/tavo_chart.h"
@@ -62,6 +64,7 @@ std::string stampText(const ExpStamp& s) {
 void sayStamp(const clsData& log, int i) {
     const auto e = log.Exposure(i);
     std::printf("stamp %d %s %s\n", i, stampText(e->ExpDate).c_str(), stampText(e->ExpTime).c_str());
+    std::printf("sensor %d %d\n", i, e->ExpSensor);
     std::fflush(stdout);
 }
 
@@ -128,10 +131,9 @@ int main(int argc, char* argv[]) {
             QWindow* win = w.windowHandle();
             if (line == "undo") QTest::keyClick(win, Qt::Key_Z, Qt::ControlModifier);
             if (line == "redo") QTest::keyClick(win, Qt::Key_Y, Qt::ControlModifier);
-            if (line.rfind("save ", 0) == 0) {
-                prompt.scriptFiles({line.substr(5)});
-                QTest::keyClick(win, Qt::Key_S, Qt::ControlModifier);
-            }
+            if (line.rfind("save ", 0) == 0) prompt.scriptFiles({line.substr(5)});
+            if (line.rfind("save", 0) == 0) QTest::keyClick(win, Qt::Key_S, Qt::ControlModifier);
+            if (line.rfind("csv ", 0) == 0) w.session().gData->ExportCSV(line.substr(4));
             count = w.session().gData->ExpCount();
             say("done", count);
         }
