@@ -157,9 +157,9 @@ class Backend {
     // book with a further worksheet in front of its first one and shows it. The new book's name,
     // or "" when that failed.
     virtual std::string newBook() = 0;
-    // How the caller waits while the application works on a call: pumpEvents handles the
-    // caller's pending events (its event loop) between short waits. Unset: the caller blocks.
-    virtual void setPumpEvents(std::function<void()> /*pumpEvents*/) {}
+    // Any thread: the program closes. What is being asked of the application now is broken off,
+    // so that no thread stays held in it.
+    virtual void breakOff() {}
 };
 
 } // namespace excel

@@ -241,11 +241,6 @@ CalcBackend::CalcBackend(CalcOptions options) : state_(std::make_shared<State>()
 
 CalcBackend::~CalcBackend() = default;
 
-void CalcBackend::setPumpEvents(std::function<void()> pumpEvents) {
-    state_->options.pumpEvents = pumpEvents;
-    state_->worker->setPump(std::move(pumpEvents));
-}
-
 const CalcOptions& CalcBackend::options() const {
     return state_->options;
 }

@@ -44,7 +44,6 @@ class CalcBackend : public Backend {
 
     std::unique_ptr<Application> attach() override;
     std::string newBook() override;
-    void setPumpEvents(std::function<void()> pumpEvents) override;
 
     const CalcOptions& options() const;
 

@@ -192,6 +192,9 @@ TEST_F(SilentOffice, pipeTakesRequestsAndNeverAnswers_theLinkGoesOn_theBookListR
     const size_t told = prompt.calls.size();
     const auto start = std::chrono::steady_clock::now();
     QTest::mouseClick(w->combBooks, Qt::LeftButton);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500))
+        << "the click waited for the office";
+    ASSERT_TRUE(pumpUntil([&] { return !w->spreadsheet().busy(); }, seconds(10)));
     const auto took =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     RecordProperty("book_list_ms", static_cast<int>(took));
@@ -215,12 +218,14 @@ TEST_F(ProgramWithCalc, choosingABookWithTheMouse_refillsTheSheetList) {
 
     // And back with the keyboard.
     w->combBooks->setFocus();
+    ASSERT_TRUE(settled());
     const int target = w->combBooks->findText(QString::fromStdString(second));
     while (w->combBooks->currentIndex() != target) {
         const int was = w->combBooks->currentIndex();
         QTest::keyClick(w->combBooks, w->combBooks->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
         ASSERT_NE(w->combBooks->currentIndex(), was);
     }
+    ASSERT_TRUE(settled());
     EXPECT_FALSE(entries(w->combSheets).contains(QStringLiteral("Dosimetry")));
     EXPECT_THAT(prompt.texts(), testing::IsEmpty());
 }

@@ -39,9 +39,14 @@ class ProgramWithCalc : public ProgramOnSim {
         office.reset();
     }
     virtual void adjustCalc(excel::calc::CalcOptions&) {}
+    // Until the office's answers so far are all shown (the window does not wait for them).
+    bool settled(std::chrono::milliseconds limit = std::chrono::seconds(120)) {
+        return pumpUntil([&] { return !w->spreadsheet().busy(); }, limit);
+    }
     // New Book, clicked: the lists show the new book and its first sheet.
     std::string newBook() {
         QTest::mouseClick(w->boxInitExcel, Qt::LeftButton);
+        EXPECT_TRUE(settled());
         return w->combBooks->currentText().toStdString();
     }
     std::unique_ptr<excel::Book> book(const std::string& name) {
@@ -56,7 +61,7 @@ class ProgramWithCalc : public ProgramOnSim {
     }
     // Opens a list with a click and clicks its entry of that text; false when the list did not
     // open or has no such entry.
-    static bool chooseWithMouse(QComboBox* list, const QString& text) {
+    bool chooseWithMouse(QComboBox* list, const QString& text) {
         QTest::mouseClick(list, Qt::LeftButton);
         QAbstractItemView* view = list->view();
         if (!QTest::qWaitFor([&] { return view->isVisible(); }, 5000)) return false;
@@ -66,7 +71,8 @@ class ProgramWithCalc : public ProgramOnSim {
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         const QRect r = view->visualRect(view->model()->index(row, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
-        return QTest::qWaitFor([&] { return !view->isVisible(); }, 5000);
+        return QTest::qWaitFor([&] { return !view->isVisible(); }, 5000) &&
+               QTest::qWaitFor([&] { return !w->spreadsheet().busy(); }, 60000);
     }
     QStringList entries(const QComboBox* list) const {
         QStringList out;

@@ -22,11 +22,12 @@ SheetWorld::SheetWorld(SheetKind kind) {
     }
     ctx.prompt = &prompt;
     log = std::make_unique<clsData>(ctx);
-    automation = std::make_unique<excel::Automation>(*backend_, prompt, wait);
+    officePrompt = std::make_unique<excel::WindowPrompt>(jobs, prompt);
+    automation = std::make_unique<excel::Automation>(*backend_, *officePrompt, wait);
     automation->setClock([this] { return clockMs; });
     wait.clockMs = &clockMs;
     exporter = std::make_unique<excel::SpreadsheetExport>(
-        *automation, ctx, [this]() -> clsData& { return *log; }, formats, panel,
+        *automation, jobs, ctx, [this]() -> clsData& { return *log; }, formats, panel,
         excel::PanelState{startRow, startCol, chartDataColumn, connected});
     ctx.excel = exporter.get();
 }
