@@ -122,6 +122,8 @@ class Book {
     virtual int32_t lastUsedColumn(const std::string& sheet) = 0;
     // Adds a chart sheet; fault::NameTaken when a sheet has the name.
     virtual void addChartSheet(const ChartSpec& chart) = 0;
+    // Removes the sheet of that name (exactly), when there is one.
+    virtual void removeSheet(const std::string& name) = 0;
 
     // Reading back, for checks of what was written.
     virtual CellValue cell(const std::string& sheet, int32_t row, int32_t col) = 0;
