@@ -9,6 +9,7 @@
 #include "platform/prompt.h"
 #include "platform/qt/box_button.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -149,6 +150,9 @@ void SpreadsheetPanel::resetState() {
 int SpreadsheetPanel::refill(QComboBox* list, const std::vector<std::string>& entries,
                              const QString& choose) {
     const QString shown = list->currentText();
+    // The list opened before its entries came (the office is asked as it opens): it opens again,
+    // sized for them.
+    const bool open = list->view()->isVisible();
     const QSignalBlocker block(list);
     list->clear();
     for (const auto& n : entries)
@@ -159,6 +163,7 @@ int SpreadsheetPanel::refill(QComboBox* list, const std::vector<std::string>& en
     int found = choose.isEmpty() ? -1 : find(choose);
     if (found < 0) found = std::max(0, find(shown));
     list->setCurrentIndex(found);
+    if (open) list->showPopup();
     w_.update();
     w_.DataGrid->viewport()->update();
     return found;

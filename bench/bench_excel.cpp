@@ -58,7 +58,7 @@ struct CalcWorld {
 
     explicit CalcWorld(int exposures) {
         options.profileUrl = office.profileUrl();
-        options.probeMs = 10000;
+        options.probeMs = options.answerMs = 10000;
         options.connectMs = 20000;
         calc = std::make_unique<excel::calc::CalcBackend>(options);
         automation = std::make_unique<excel::Automation>(*calc, prompt, wait);

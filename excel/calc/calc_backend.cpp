@@ -240,7 +240,7 @@ CalcBackend::CalcBackend(CalcOptions options) : state_(std::make_shared<State>()
     state_->pipes = officePipes(profileOf(options));
     state_->watch = std::make_unique<CallWatch>(
         [path = state_->pipes.unoPath, bound = options.aliveMs] { return officeAlive(path, bound); },
-        options.probeMs, options.workMs);
+        options.answerMs, options.workMs);
     state_->options = std::move(options);
 }
 

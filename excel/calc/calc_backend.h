@@ -23,11 +23,12 @@ struct CalcOptions {
     // The office's start command and what New Book adds to it when no office runs.
     std::string soffice = "soffice";
     std::vector<std::string> startArguments;
-    // The busy probe's limit, which is also how long a call goes unanswered before the office is
-    // asked whether it is alive; how long reaching the office may take (its own pipe, our pipe and
-    // the connection, all together); how long the office has to show it is alive; the most one call
+    // The busy probe's limit; how long any other call goes unanswered before the office is asked
+    // whether it is alive; how long reaching the office may take (its own pipe, our pipe and the
+    // connection, all together); how long the office has to show it is alive; the most one call
     // may take however alive the office is; and how long New Book waits for a starting office.
     int probeMs = 250;
+    int answerMs = 250;
     int connectMs = 1000;
     int aliveMs = 750;
     int workMs = 120000;

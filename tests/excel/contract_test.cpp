@@ -339,7 +339,7 @@ TEST(CalcOffice, aCallOutOfTimeIsBrokenOff_andLeavesNoThreadBehind) {
     HeadlessOffice office;
     excel::calc::CalcOptions o;
     o.profileUrl = office.profileUrl();
-    o.probeMs = 2000; // time enough for a loaded machine, short enough for the test
+    o.probeMs = o.answerMs = 2000; // time enough for a loaded machine, short enough for the test
     o.connectMs = 5000;
     excel::calc::CalcBackend calc(o);
     const std::string name = calc.newBook();

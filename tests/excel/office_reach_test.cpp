@@ -4,14 +4,12 @@
 #include "excel/calc/call_watch.h"
 #include "excel/calc/office_pipe.h"
 #include "support/temp_dir.h"
+#include "unanswered_pipe.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -19,27 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// A listening socket that takes no connection, ever: its backlog fills at once.
-class DeafPipe {
-  public:
-    DeafPipe(const std::string& path, int backlog) {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
-        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-              ::listen(fd_, backlog) == 0;
-    }
-    ~DeafPipe() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    int fd_ = -1;
-    bool ok_ = false;
-};
 
 // The office's pipe in a folder of the test's, as the office names it.
 excel::calc::OfficePipes pipesIn(const TempDir& dir) {
@@ -56,7 +33,7 @@ double msSince(Clock::time_point start) {
 TEST(OfficeReach, aPipeThatNeverAcceptsIsNotAnswering_withinItsBoundEachTime) {
     TempDir dir;
     const auto pipes = pipesIn(dir);
-    DeafPipe deaf(pipes.singleInstance, 0);
+    UnansweredPipe deaf(pipes.singleInstance, 0);
     ASSERT_TRUE(deaf.ok());
     // The first connection may sit in the backlog unanswered; the next ones find it full.
     double slowest = 0;
@@ -76,7 +53,7 @@ TEST(OfficeReach, aPipeThatNeverAcceptsIsNotAnswering_withinItsBoundEachTime) {
 
 TEST(OfficeReach, connectingToAFullBacklog_givesUpAtItsDeadline) {
     TempDir dir;
-    DeafPipe deaf(dir.file("uno"), 0);
+    UnansweredPipe deaf(dir.file("uno"), 0);
     ASSERT_TRUE(deaf.ok());
     std::vector<int> held;
     excel::calc::Reach why = excel::calc::Reach::None;

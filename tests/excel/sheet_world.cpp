@@ -16,7 +16,7 @@ SheetWorld::SheetWorld(SheetKind kind) {
         // A loaded test machine (several offices starting at once) may take many seconds to answer
         // one call, and a call broken off fails the test's later calls on the objects it holds; the
         // time limit itself is shown by the freeze tests.
-        o.probeMs = 60000;
+        o.probeMs = o.answerMs = 60000;
         o.connectMs = 20000;
         backend_ = std::make_unique<excel::calc::CalcBackend>(o);
     }
