@@ -177,10 +177,11 @@ void SpreadsheetPanel::showSheets(const std::string& book, const std::vector<std
     sheetsFound_ = !sheets.empty() && !isSentinel(sheets.front());
 }
 
-bool SpreadsheetPanel::refreshLists(bool sheetsOnly, const std::string& choose) {
+bool SpreadsheetPanel::refreshLists(bool sheetsOnly, const std::string& choose, bool quiet) {
     if (automation_->ExcelIsBusy() == -4) {
-        officePrompt_->messageBox(excel::kBusyMessage, platform::MsgButtons::Ok,
-                                  platform::MsgIcon::Exclamation);
+        if (!quiet)
+            officePrompt_->messageBox(excel::kBusyMessage, platform::MsgButtons::Ok,
+                                      platform::MsgIcon::Exclamation);
         return false;
     }
     if (!sheetsOnly) {
@@ -208,10 +209,10 @@ bool SpreadsheetPanel::refreshLists(bool sheetsOnly, const std::string& choose) 
     return true;
 }
 
-void SpreadsheetPanel::UpdateBooksAndSheets() {
+void SpreadsheetPanel::UpdateBooksAndSheets(bool quiet) {
     w_.SetMousePointer(11);
-    jobs_->post([this] {
-        refreshLists(false);
+    jobs_->post([this, quiet] {
+        refreshLists(false, {}, quiet);
         jobs_->toWindow([this] {
             sheetsAsked_ = false;
             w_.SetMousePointer(0);
@@ -251,9 +252,9 @@ bool SpreadsheetPanel::chosenBookOpen() {
     return sheetsOf_ == book && sheetsFound_;
 }
 
-void SpreadsheetPanel::combBooks_GotFocus() {
+void SpreadsheetPanel::combBooks_GotFocus(bool quiet) {
     w_.session().AppLostFocus = false;
-    UpdateBooksAndSheets();
+    UpdateBooksAndSheets(quiet);
 }
 
 void SpreadsheetPanel::combBooks_DropDown() {
@@ -265,10 +266,14 @@ void SpreadsheetPanel::combBooks_DropDown() {
 
 bool SpreadsheetPanel::eventFilter(QObject* watched, QEvent* e) {
     if (watched == w_.combBooks) {
-        if (e->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
-            combBooks_GotFocus();
-        else if (e->type() == QEvent::MouseButtonPress)
-            combBooks_DropDown();
+        if (e->type() == QEvent::FocusIn) {
+            const auto reason = static_cast<QFocusEvent*>(e)->reason();
+            // The window coming back to the front with the focus in the list (at start-up, or
+            // after one of the panel's messages) reads the lists too, but does not tell of a busy
+            // spreadsheet: answering that message would bring it back at once.
+            if (reason != Qt::PopupFocusReason) combBooks_GotFocus(reason == Qt::ActiveWindowFocusReason);
+        }
+        if (e->type() == QEvent::MouseButtonPress) combBooks_DropDown();
     } else if (watched == w_.StartCell) {
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);

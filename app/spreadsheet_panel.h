@@ -37,8 +37,8 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
 
     // Start-up: no book remembered yet.
     void resetState();
-    // Both lists afresh, then the sheet list alone for the book the list shows.
-    void UpdateBooksAndSheets();
+    // Both lists afresh; quiet: a busy spreadsheet is not told (the lists stay as they are).
+    void UpdateBooksAndSheets(bool quiet = false);
     void RefreshSheetList();
     // Link start: whether the chosen book is open, as far as the panel knows now (it showed the
     // book's sheets); the office is asked again, and automatic sending follows its answer.
@@ -76,15 +76,15 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
   private:
     class Wait;
     class ChartCurves;
-    void combBooks_GotFocus();
+    void combBooks_GotFocus(bool quiet);
     void combBooks_DropDown();
     void bookShown();
 
     // --- on the spreadsheet's thread ---
     // The lists refreshed: the books (choosing choose when given, else keeping the entry shown)
     // unless sheetsOnly, then the sheets of the book shown. False when the spreadsheet was busy
-    // (told; the lists left alone).
-    bool refreshLists(bool sheetsOnly, const std::string& choose = {});
+    // (told unless quiet; the lists left alone).
+    bool refreshLists(bool sheetsOnly, const std::string& choose = {}, bool quiet = false);
     void newBook();
 
     // --- on the window ---

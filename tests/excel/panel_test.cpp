@@ -82,6 +82,41 @@ TEST_F(SpreadsheetPanelTest, listRefresh_findsTheChosenBookAgainOrFallsBackWitho
     EXPECT_EQ(entries(w->combBooks), QStringList({"No Book Selected", "Other.ods"}));
 }
 
+// The spreadsheet does not answer: the window coming to the front with the focus in the book list
+// (at start-up, or after the panel's own message) reads the lists but does not tell so, or
+// answering the message would bring it back at once; entering the list does tell.
+TEST_F(SpreadsheetPanelTest, windowBackToTheFrontWithTheFocusInTheList_doesNotTellOfABusySpreadsheet) {
+    sheets.running = true;
+    sheets.addBook("QA.ods", {"Rows"});
+    sheets.answering = false;
+    open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->StartCell->setFocus();
+    w->combBooks->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_THAT(prompt.texts(), ElementsAre(excel::kBusyMessage));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    sheets.answering = true;
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(w->combBooks->hasFocus());
+    settle();
+    EXPECT_EQ(entries(w->combBooks), QStringList({"No Book Selected", "QA.ods"})) << "the lists read afresh";
+    sheets.answering = false;
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    settle();
+    EXPECT_THAT(prompt.texts(), ElementsAre(excel::kBusyMessage))
+        << "told once, when the user entered the list";
+}
+
 TEST_F(SpreadsheetPanelTest, startCellBox_typedKeysAndGetActiveCell) {
     sheets.running = true;
     auto& book = sheets.addBook("QA.ods", {"Rows"});
