@@ -235,8 +235,12 @@ std::string longestRecord() {
 class LongChart : public ProgramWithCalc {
   protected:
     // A call goes a quarter second unanswered before the office is asked whether it is alive (the
-    // program's own figure); the rest as generous as for every behaviour test.
-    void adjustCalc(excel::calc::CalcOptions& o) override { o.answerMs = 250; }
+    // program's own figure); the rest as generous as for every behaviour test, the office's
+    // answer to that question too (several offices at work on a loaded machine).
+    void adjustCalc(excel::calc::CalcOptions& o) override {
+        o.answerMs = 250;
+        o.aliveMs = 5000;
+    }
 };
 
 TEST_F(LongChart, waveformsOfTheLongestRecordWhileRecordsArrive_oneWholeChartAndEveryRow) {
