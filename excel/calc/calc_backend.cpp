@@ -184,7 +184,7 @@ class CalcApplication : public Application {
     // One watched call; a connection broken off by an earlier call is made anew first.
     template <class F> auto call(int limitMs, F f) -> decltype(f()) {
         if (link_->broken()) {
-            link_.reset(); // what was obtained over the broken connection goes first
+            link_->letGo(); // what was obtained over the broken connection goes first
             auto fresh = state_->connect();
             if (!fresh) throw Fault(fault::Gone, "The office was closed");
             link_ = std::move(fresh);
@@ -239,7 +239,7 @@ CalcBackend::CalcBackend(CalcOptions options) : state_(std::make_shared<State>()
     });
     state_->pipes = officePipes(profileOf(options));
     state_->watch = std::make_unique<CallWatch>(
-        [path = state_->pipes.unoPath, bound = options.aliveMs] { return officeAlive(path, bound); },
+        [path = state_->pipes.unoPath, bound = options.aliveMs] { return bridgeAnswers(path, bound); },
         options.answerMs, options.workMs);
     state_->options = std::move(options);
 }

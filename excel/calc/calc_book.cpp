@@ -376,6 +376,7 @@ class CalcBook : public Book {
         doc_.clear();
         model_.clear();
         formatKeys_.clear();
+        link_->letGo();
         auto fresh = state_->connect();
         if (!fresh) throw Fault(fault::Gone, "The office was closed", "LibreOffice");
         Reference<css::sheet::XSpreadsheetDocument> doc;

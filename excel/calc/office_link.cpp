@@ -12,16 +12,28 @@ using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
 OfficeLink::~OfficeLink() {
-    desktop_.clear();
-    remote_.clear();
-    try {
-        if (bridge_.is()) bridge_->dispose();
-    } catch (...) {
-    }
-    if (connection_.is()) connection_->breakOff();
+    letGo();
 }
 
-OfficeLink::Opened OfficeLink::open(const std::string& path, int64_t deadlineMs, bool withDesktop) {
+void OfficeLink::letGo() {
+    desktop_.clear();
+    remote_.clear();
+    Reference<css::lang::XComponent> bridge;
+    rtl::Reference<SocketConnection> connection;
+    {
+        std::lock_guard lock(m_);
+        broken_ = true;
+        std::swap(bridge, bridge_);
+        connection = connection_;
+    }
+    try {
+        if (bridge.is()) bridge->dispose();
+    } catch (...) {
+    }
+    if (connection.is()) connection->breakOff();
+}
+
+OfficeLink::Opened OfficeLink::open(const std::string& path, int64_t deadlineMs) {
     Reach why = Reach::None;
     const int fd = connectBefore(path, deadlineMs, why);
     if (fd < 0) return why == Reach::NotAnswering ? Opened::NotAnswering : Opened::NoOffice;
@@ -44,7 +56,7 @@ OfficeLink::Opened OfficeLink::open(const std::string& path, int64_t deadlineMs,
             bridge_.set(bridge, UNO_QUERY);
         }
         remote_.set(bridge->getInstance("StarOffice.ComponentContext"), UNO_QUERY_THROW);
-        if (withDesktop) desktop_ = css::frame::Desktop::create(remote_);
+        desktop_ = css::frame::Desktop::create(remote_);
     } catch (const css::uno::Exception&) {
         // The deadline ended the connection, or it was broken off; or else the office closed it at
         // once (it is going away).
@@ -66,11 +78,6 @@ void OfficeLink::breakOff() {
     }
     // Ending the socket ends the bridge's reading, which ends every call still waiting on it.
     if (connection.is()) connection->breakOff();
-}
-
-bool officeAlive(const std::string& path, int boundMs) {
-    OfficeLink probe;
-    return probe.open(path, steadyMs() + boundMs, false) == OfficeLink::Opened::Yes;
 }
 
 } // namespace excel::calc

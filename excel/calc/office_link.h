@@ -27,13 +27,18 @@ class OfficeLink {
     OfficeLink& operator=(const OfficeLink&) = delete;
 
     enum class Opened { Yes, NoOffice, NotAnswering };
-    // Connects to the office's UNO pipe at path and asks for the office's component context (and,
-    // withDesktop, its desktop), all before the deadline (steady clock, ms). NoOffice: nothing
-    // listens there; NotAnswering: the office did not answer in time, or the link was broken off.
-    Opened open(const std::string& path, int64_t deadlineMs, bool withDesktop = true);
+    // Connects to the office's UNO pipe at path and asks for the office's component context and
+    // desktop, all before the deadline (steady clock, ms). NoOffice: nothing listens there;
+    // NotAnswering: the office did not answer in time, or the link was broken off.
+    Opened open(const std::string& path, int64_t deadlineMs);
     // Any thread: ends the connection; calls on it fail from now on.
     void breakOff();
     bool broken() const { return broken_; }
+    // The thread that uses the link: lets go of the office's objects it holds and of the
+    // connection. Must come before a new connection to the same office: the program's UNO runtime
+    // knows an office object by its identity, whatever the connection, and would hand the new
+    // connection the dead one's objects as long as anyone holds them.
+    void letGo();
 
     const Reference<css::frame::XDesktop2>& desktop() const { return desktop_; }
     const Reference<css::uno::XComponentContext>& remote() const { return remote_; }
@@ -46,10 +51,5 @@ class OfficeLink {
     Reference<css::uno::XComponentContext> remote_;
     Reference<css::frame::XDesktop2> desktop_;
 };
-
-// Whether the office of the UNO pipe at path answers a question of its bridge within boundMs on
-// a connection of its own: its component context, which the office hands out without its main
-// thread, so an office busy with long work answers and a frozen one does not.
-bool officeAlive(const std::string& path, int boundMs);
 
 } // namespace excel::calc

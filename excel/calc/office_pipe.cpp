@@ -44,6 +44,21 @@ class Socket {
     bool connected() const { return fd_ >= 0; }
     Reach why() const { return why_; }
 
+    // Whether the other side says anything within timeoutMs.
+    bool greeted(int timeoutMs) {
+        const int64_t end = steadyMs() + timeoutMs;
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            const int r = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(0, end - steadyMs())));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            char byte = 0;
+            const ssize_t n = ::recv(fd_, &byte, 1, 0);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            return n > 0;
+        }
+    }
+
     // Reads one NUL-terminated message; nullopt-like empty with timedOut set when nothing came.
     bool readMessage(std::string& out, int timeoutMs, bool& timedOut) {
         out.clear();
@@ -201,6 +216,13 @@ int connectBefore(const std::string& path, int64_t deadlineMs, Reach& why) {
     }
     ::close(fd);
     return -1;
+}
+
+bool bridgeAnswers(const std::string& path, int boundMs) {
+    const int64_t end = steadyMs() + boundMs;
+    Socket s(path, end);
+    if (!s.connected()) return false;
+    return s.greeted(static_cast<int>(std::max<int64_t>(0, end - steadyMs())));
 }
 
 OfficeState officeState(const OfficePipes& pipes, int timeoutMs) {
