@@ -20,7 +20,7 @@ class ProgramWithCalc : public ProgramOnSim {
         excel::calc::CalcOptions o;
         o.profileUrl = office->profileUrl();
         o.probeMs = o.answerMs = 60000; // a loaded test machine; the time limits have tests of their own
-        o.connectMs = 20000;
+        o.connectMs = 60000;
         adjustCalc(o);
         calc = std::make_unique<excel::calc::CalcBackend>(o);
         services.spreadsheet = calc.get();

@@ -17,7 +17,7 @@ SheetWorld::SheetWorld(SheetKind kind) {
         // one call, and a call broken off fails the test's later calls on the objects it holds; the
         // time limit itself is shown by the freeze tests.
         o.probeMs = o.answerMs = 60000;
-        o.connectMs = 20000;
+        o.connectMs = 60000;
         backend_ = std::make_unique<excel::calc::CalcBackend>(o);
     }
     ctx.prompt = &prompt;
