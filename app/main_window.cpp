@@ -755,6 +755,8 @@ void frmMain::Form_Unload() {
     unloaded_ = true;
     timeTempLoad.stop();           // a closed window offers nothing; the store waits for the next start
     if (link_) link_->closePort(); // nothing is sent to the instrument on the way out
+    // An office that never answers again must not hold the program's end.
+    if (spreadsheet_) spreadsheet_->close();
     session_->Form_Unload();
     for (auto& tip : tipChartInfo)
         tip.reset();

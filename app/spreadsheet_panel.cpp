@@ -1,6 +1,5 @@
 #include "app/spreadsheet_panel.h"
 
-#include "app/link_glue.h"
 #include "app/main_window.h"
 #include "app/value_grid.h"
 #include "chart/tavo_chart.h"
@@ -10,48 +9,74 @@
 #include "platform/prompt.h"
 #include "platform/qt/box_button.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QProgressDialog>
 
-// A busy spreadsheet is waited for in steps that let the program's other work (the receive poll)
-// run; after a second a small window offers to stop waiting.
-class SpreadsheetPanel::Wait : public excel::BusyWait {
+#include <optional>
+
+namespace {
+
+bool isSentinel(const std::string& entry) {
+    return entry == excel::kNoExcelFound || entry == excel::kNoBookFound || entry == excel::kNoBookSelected ||
+           entry == excel::kNoSheetFound || entry == excel::kNoSheetSelected;
+}
+
+// The names a list operation gives; nullopt when the operation ended with its message; a fault
+// leaves the sentinel.
+std::optional<std::vector<std::string>> namesOr(const std::function<std::vector<std::string>()>& names,
+                                                const char* sentinel) {
+    try {
+        return names();
+    } catch (const excel::Aborted&) {
+        return std::nullopt;
+    } catch (const excel::Fault&) {
+        return std::vector<std::string>{sentinel};
+    }
+}
+
+} // namespace
+
+// A busy spreadsheet is waited for on the spreadsheet's thread; after a second a small window
+// (of no modality: the main window stays usable) offers to stop waiting.
+class SpreadsheetPanel::Wait {
   public:
-    explicit Wait(frmMain& w) : w_(w) {}
-    bool pause(int64_t elapsedMs) override {
-        // In short steps: the receive poll must not wait a whole step for its turn.
-        constexpr int kStepMs = 5;
-        if (elapsedMs >= 1000 && !dialog_) {
+    Wait(frmMain& w, excel::OfficeJobs& jobs)
+        : w_(w), busy_(
+                     jobs, [this](int wait, int64_t elapsedMs) { waiting(wait, elapsedMs); },
+                     [this](int wait) { over(wait); }) {}
+    excel::BusyWait& office() { return busy_; }
+    void close() { dialog_.reset(); }
+
+  private:
+    void waiting(int wait, int64_t elapsedMs) {
+        if (elapsedMs >= 1000 && (!dialog_ || shownFor_ != wait)) {
             dialog_ = std::make_unique<QProgressDialog>(
                 QStringLiteral("The spreadsheet is busy. Mirelon waits for it to answer."),
                 QStringLiteral("Cancel"), 0, static_cast<int>(excel::Automation::kBusyLimitMs / 100), &w_);
             dialog_->setWindowTitle(QStringLiteral("Mirelon"));
+            dialog_->setWindowModality(Qt::NonModal);
             dialog_->setMinimumDuration(0);
+            shownFor_ = wait;
+            QObject::connect(dialog_.get(), &QProgressDialog::canceled, dialog_.get(),
+                             [this, wait] { busy_.cancel(wait); });
             dialog_->show();
-            // The user's other clicks wait for the export; this one must not.
-            w_.link().pump().letThrough(dialog_->windowHandle());
         }
-        if (dialog_) {
-            dialog_->setValue(static_cast<int>(elapsedMs / 100));
-            if (dialog_->wasCanceled()) return false;
-        }
-        for (int waited = 0; waited < 100; waited += kStepMs)
-            w_.link().pump().sleepAndPump(kStepMs);
-        return !(dialog_ && dialog_->wasCanceled());
+        if (dialog_ && shownFor_ == wait) dialog_->setValue(static_cast<int>(elapsedMs / 100));
     }
-    void done() override {
-        w_.link().pump().letThrough(nullptr);
-        dialog_.reset();
+    void over(int wait) {
+        if (shownFor_ == wait) dialog_.reset();
     }
 
-  private:
     frmMain& w_;
+    excel::OfficeBusyWait busy_;
     std::unique_ptr<QProgressDialog> dialog_;
+    int shownFor_ = 0;
 };
 
 // The waveform export writes the curves the main window's chart shows.
@@ -68,34 +93,34 @@ class SpreadsheetPanel::ChartCurves : public excel::CurveChoice {
 
 SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w_(window), backend_(backend) {
     if (!backend_) {
-        excel::calc::CalcOptions o;
-        // New Book waits for a starting office while the program's other work goes on.
-        o.startWait = [this](int) {
-            for (int waited = 0; waited < 100; waited += 5)
-                w_.link().pump().sleepAndPump(5);
-            return true;
-        };
-        ownBackend_ = std::make_unique<excel::calc::CalcBackend>(o);
+        ownBackend_ = std::make_unique<excel::calc::CalcBackend>();
         backend_ = ownBackend_.get();
     }
-    // While the spreadsheet works on a call the window and the link go on.
-    backend_->setPumpEvents([this] { w_.link().pump().sleepAndPump(0); });
+    // What the spreadsheet's thread hands over runs in the window's event loop (inside the link's
+    // waits too: it never waits itself).
+    jobs_ = std::make_unique<excel::OfficeThread>([this](std::function<void()> fn) {
+        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+    });
     MainSession& s = w_.session();
-    wait_ = std::make_unique<Wait>(w_);
-    automation_ = std::make_unique<excel::Automation>(*backend_, w_.prompt(), *wait_);
+    officePrompt_ = std::make_unique<excel::WindowPrompt>(*jobs_, w_.prompt());
+    wait_ = std::make_unique<Wait>(w_, *jobs_);
+    automation_ = std::make_unique<excel::Automation>(*backend_, *officePrompt_, wait_->office());
     export_ = std::make_unique<excel::SpreadsheetExport>(
-        *automation_, s.ctx, [&s]() -> clsData& { return *s.gData; }, *s.xlFormats, *this,
+        *automation_, *jobs_, s.ctx, [&s]() -> clsData& { return *s.gData; }, *s.xlFormats, *this,
         excel::PanelState{s.startRow, s.startCol, s.ChartDataColumn, s.ExcelConnected});
     s.ctx.excel = export_.get();
     curves_ = std::make_unique<ChartCurves>(*w_.VectorDataChart);
     export_->setCurves(curves_.get());
-    // The automatic exports of arriving exposures run from the event loop, after the tick.
-    export_->setLater([this](std::function<void()> f) { w_.link().pump().post(std::move(f)); });
 
     w_.combBooks->installEventFilter(this);
     w_.StartCell->installEventFilter(this);
-    connect(w_.combBooks, &QComboBox::activated, this, [this] { combBooks_Click(); });
-    connect(w_.StartCell, &QLineEdit::returnPressed, this, [this] { export_->ApplyStartCell(); });
+    // Any book the list comes to show, by the user's choice or the program's, brings its sheets.
+    connect(w_.combBooks, &QComboBox::currentIndexChanged, this, [this] { bookShown(); });
+    connect(w_.combBooks, &QComboBox::activated, this, [this] { bookShown(); });
+    connect(w_.StartCell, &QLineEdit::returnPressed, this, [this] {
+        export_->ApplyStartCell();
+        w_.StartCell->setModified(false);
+    });
     // New Book and Send wait for a log-file command: the rows they write come from the log.
     connect(w_.boxInitExcel, &BoxButton::clicked, this,
             [this] { w_.afterFileCommand([this] { boxInitExcel_Click(); }); });
@@ -105,73 +130,131 @@ SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w
 }
 
 SpreadsheetPanel::~SpreadsheetPanel() {
+    close();
     if (w_.session().ctx.excel == export_.get()) w_.session().ctx.excel = nullptr;
 }
 
+void SpreadsheetPanel::close() {
+    // The spreadsheet's thread may be held in an office that never answers again: its call is
+    // broken off, and the program does not wait for it beyond the bound.
+    jobs_->stop([this] { backend_->breakOff(); }, 3000);
+    wait_->close();
+    w_.prompt().dismissMessages();
+}
+
 void SpreadsheetPanel::resetState() {
-    rememberedIndex_ = -1;
-    rememberedText_.clear();
+    sheetsOf_.clear();
+    sheetsFound_ = false;
 }
 
-void SpreadsheetPanel::busyMessage() {
-    w_.prompt().messageBox(excel::kBusyMessage, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                           "Mirelon");
-}
-
-// Fills a list with names, keeping the entry chosen before when it is there again (else the first);
-// the index chosen, or -1 when the spreadsheet could not be asked (the list is left alone).
-int SpreadsheetPanel::refill(QComboBox* list, const std::function<std::vector<std::string>()>& names,
-                             const char* sentinel) {
-    if (automation_->ExcelIsBusy() == -4) {
-        busyMessage();
-        return -1;
-    }
-    std::vector<std::string> entries;
-    try {
-        entries = names();
-    } catch (const excel::Aborted&) {
-        return -1;
-    } catch (const excel::Fault&) {
-        entries = {sentinel};
-    }
-    const QString chosen = list->currentText();
+int SpreadsheetPanel::refill(QComboBox* list, const std::vector<std::string>& entries,
+                             const QString& choose) {
+    const QString shown = list->currentText();
+    // The list opened before its entries came (the office is asked as it opens): it opens again,
+    // sized for them.
+    const bool open = list->view()->isVisible();
     const QSignalBlocker block(list);
     list->clear();
     for (const auto& n : entries)
         list->addItem(QString::fromStdString(n));
-    const int found = std::max(0, list->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    const auto find = [list](const QString& text) {
+        return list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    };
+    int found = choose.isEmpty() ? -1 : find(choose);
+    if (found < 0) found = std::max(0, find(shown));
     list->setCurrentIndex(found);
+    if (open) list->showPopup();
     w_.update();
     w_.DataGrid->viewport()->update();
     return found;
 }
 
-bool SpreadsheetPanel::RefreshBookList() {
-    const int found = refill(
-        w_.combBooks, [this] { return automation_->GetBookNames(); }, excel::kNoExcelFound);
-    if (found > 0) w_.session().ExcelConnected = true;
-    return found >= 0;
+void SpreadsheetPanel::showSheets(const std::string& book, const std::vector<std::string>& sheets) {
+    // Another book was chosen meanwhile: its own refresh follows.
+    if (strBook() != book) return;
+    refill(w_.combSheets, sheets, {});
+    sheetsOf_ = book;
+    sheetsFound_ = !sheets.empty() && !isSentinel(sheets.front());
+}
+
+bool SpreadsheetPanel::refreshLists(bool sheetsOnly, const std::string& choose, bool quiet) {
+    if (automation_->ExcelIsBusy() == -4) {
+        if (!quiet)
+            officePrompt_->messageBox(excel::kBusyMessage, platform::MsgButtons::Ok,
+                                      platform::MsgIcon::Exclamation);
+        return false;
+    }
+    if (!sheetsOnly) {
+        const auto books = namesOr([this] { return automation_->GetBookNames(); }, excel::kNoExcelFound);
+        if (!books) return false;
+        const bool chosen = jobs_->onWindow([&] {
+            // A book the list shows again (not its first entry) switches automatic sending on.
+            if (refill(w_.combBooks, *books, QString::fromStdString(choose)) > 0)
+                w_.session().ExcelConnected = true;
+            return choose.empty() || strBook() == choose;
+        });
+        if (!chosen) return false;
+    }
+    const std::string book = jobs_->onWindow([this] {
+        sheetsAsked_ = false;
+        return strBook();
+    });
+    const auto sheets = namesOr([&] { return automation_->GetSheetNames(book); }, excel::kNoSheetFound);
+    if (!sheets) return false;
+    jobs_->onWindow([&] {
+        // A new book shows its first sheet; otherwise the sheet shown stays when it is there.
+        if (!choose.empty() && strBook() == choose) w_.combSheets->clear();
+        showSheets(book, *sheets);
+    });
+    return true;
+}
+
+void SpreadsheetPanel::UpdateBooksAndSheets(bool quiet) {
+    w_.SetMousePointer(11);
+    jobs_->post([this, quiet] {
+        refreshLists(false, {}, quiet);
+        jobs_->toWindow([this] {
+            sheetsAsked_ = false;
+            w_.SetMousePointer(0);
+        });
+    });
 }
 
 void SpreadsheetPanel::RefreshSheetList() {
-    refill(
-        w_.combSheets, [this] { return automation_->GetSheetNames(strBook()); }, excel::kNoSheetFound);
+    // One queued is enough: it reads the book shown when its turn comes.
+    if (sheetsAsked_) return;
+    sheetsAsked_ = true;
+    jobs_->post([this] {
+        refreshLists(true);
+        jobs_->toWindow([this] { sheetsAsked_ = false; });
+    });
 }
 
-void SpreadsheetPanel::UpdateBooksAndSheets() {
-    w_.SetMousePointer(11);
-    // A busy spreadsheet was told once; asking again for the sheets would only tell it again.
-    if (RefreshBookList()) RefreshSheetList();
-    w_.SetMousePointer(0);
+void SpreadsheetPanel::bookShown() {
+    // A book the list shows (its first entry is none): arriving exposures go there from now on.
+    if (w_.combBooks->currentIndex() > 0) w_.session().ExcelConnected = true;
+    if (strBook() != sheetsOf_) RefreshSheetList();
 }
 
 bool SpreadsheetPanel::chosenBookOpen() {
-    return !automation_->GetBookFullName(strBook()).empty();
+    const std::string book = strBook();
+    const int check = ++startCheck_;
+    // The lists' sentinels name no book: nothing to ask the spreadsheet.
+    if (isSentinel(book)) return false;
+    jobs_->post([this, book, check] {
+        const bool open = !automation_->GetBookFullName(book).empty();
+        jobs_->toWindow([this, book, check, open] {
+            MainSession& s = w_.session();
+            // Only for the Start it answers, while the link runs and the book is still shown.
+            if (check == startCheck_ && !s.linkStopped && strBook() == book) s.ExcelConnected = open;
+        });
+    });
+    return sheetsOf_ == book && sheetsFound_;
 }
 
-void SpreadsheetPanel::combBooks_GotFocus() {
+void SpreadsheetPanel::combBooks_GotFocus(bool quiet) {
     w_.session().AppLostFocus = false;
-    UpdateBooksAndSheets();
+    UpdateBooksAndSheets(quiet);
 }
 
 void SpreadsheetPanel::combBooks_DropDown() {
@@ -181,28 +264,16 @@ void SpreadsheetPanel::combBooks_DropDown() {
     w_.session().AppLostFocus = false;
 }
 
-void SpreadsheetPanel::combBooks_Click() {
-    // Only the user's choices come here (the list's activation, by mouse or keyboard); the
-    // program's own selections do not. The list's pop-up takes the focus while it is open, so a
-    // focus flag cannot tell them apart.
-    const int index = w_.combBooks->currentIndex();
-    const std::string text = strBook();
-    if (index != rememberedIndex_) {
-        RefreshSheetList();
-        rememberedIndex_ = index;
-        rememberedText_ = text;
-    } else if (text != rememberedText_) {
-        RefreshSheetList();
-        rememberedText_ = text;
-    }
-}
-
 bool SpreadsheetPanel::eventFilter(QObject* watched, QEvent* e) {
     if (watched == w_.combBooks) {
-        if (e->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
-            combBooks_GotFocus();
-        else if (e->type() == QEvent::MouseButtonPress)
-            combBooks_DropDown();
+        if (e->type() == QEvent::FocusIn) {
+            const auto reason = static_cast<QFocusEvent*>(e)->reason();
+            // The window coming back to the front with the focus in the list (at start-up, or
+            // after one of the panel's messages) reads the lists too, but does not tell of a busy
+            // spreadsheet: answering that message would bring it back at once.
+            if (reason != Qt::PopupFocusReason) combBooks_GotFocus(reason == Qt::ActiveWindowFocusReason);
+        }
+        if (e->type() == QEvent::MouseButtonPress) combBooks_DropDown();
     } else if (watched == w_.StartCell) {
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
@@ -226,6 +297,7 @@ bool SpreadsheetPanel::eventFilter(QObject* watched, QEvent* e) {
             if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
                 applying_ = true;
                 export_->ApplyStartCell();
+                w_.StartCell->setModified(false);
                 applying_ = false;
             }
         }
@@ -235,38 +307,43 @@ bool SpreadsheetPanel::eventFilter(QObject* watched, QEvent* e) {
 
 void SpreadsheetPanel::boxInitExcel_Click() {
     w_.SetMousePointer(11);
+    jobs_->post([this] {
+        newBook();
+        jobs_->toWindow([this] { w_.SetMousePointer(0); });
+    });
+}
+
+void SpreadsheetPanel::newBook() {
     const std::string made = backend_->newBook();
-    w_.SetMousePointer(0);
     if (made.empty()) return;
-    UpdateBooksAndSheets();
     // The new book by its name: the spreadsheet's order of books is its own (the newest may come
     // first).
-    const int index =
-        w_.combBooks->findText(QString::fromStdString(made), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index < 0) return;
-    w_.combBooks->setCurrentIndex(index);
-    UpdateBooksAndSheets();
-    w_.combSheets->setCurrentIndex(0);
-    UpdateBooksAndSheets();
-    MainSession& s = w_.session();
-    s.startCol = 1;
-    s.startRow = 1;
-    w_.StartCell->setText(QStringLiteral("A1"));
+    if (!refreshLists(false, made)) return;
+    jobs_->onWindow([this] {
+        MainSession& s = w_.session();
+        s.startCol = 1;
+        s.startRow = 1;
+        w_.StartCell->setText(QStringLiteral("A1"));
+    });
 }
 
 void SpreadsheetPanel::boxSelectedExcel_Click() {
-    std::optional<std::pair<int32_t, int32_t>> cell;
-    try {
-        auto app = backend_->attach();
-        if (app) cell = app->activeCell();
-    } catch (const excel::Fault&) {
-        return; // any failure leaves everything as it was
-    }
-    if (!cell) return;
-    MainSession& s = w_.session();
-    s.startRow = cell->first;
-    s.startCol = cell->second;
-    w_.StartCell->setText(QString::fromStdString(excel::startCellText(s.startCol, s.startRow)));
+    jobs_->post([this] {
+        std::optional<std::pair<int32_t, int32_t>> cell;
+        try {
+            auto app = backend_->attach();
+            if (app) cell = app->activeCell();
+        } catch (const excel::Fault&) {
+            return; // any failure leaves everything as it was
+        }
+        if (!cell) return;
+        jobs_->onWindow([this, &cell] {
+            MainSession& s = w_.session();
+            s.startRow = cell->first;
+            s.startCol = cell->second;
+            w_.StartCell->setText(QString::fromStdString(excel::startCellText(s.startCol, s.startRow)));
+        });
+    });
 }
 
 void SpreadsheetPanel::boxSendExcel_Click() {
@@ -308,6 +385,9 @@ std::string SpreadsheetPanel::startCellBoxText() {
 }
 
 void SpreadsheetPanel::setStartCellBoxText(const std::string& text) {
+    // Rows written while the user types a start cell leave the typing alone: leaving the box (or
+    // Return) applies it.
+    if (w_.StartCell->hasFocus() && w_.StartCell->isModified()) return;
     w_.StartCell->setText(QString::fromStdString(text));
 }
 

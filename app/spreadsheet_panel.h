@@ -1,22 +1,30 @@
 // The main window's spreadsheet panel: the book and sheet lists, the start cell, New Book, Get
 // active cell and Send, and the exports behind them and behind the File menu's items. It owns the
-// spreadsheet (LibreOffice Calc of the user's profile unless a test gives another one) and the
-// export that the exposure log's undo and redo and the exposure arrival call.
+// spreadsheet (LibreOffice Calc of the user's profile unless a test gives another one), the thread
+// that talks to it, and the export that the exposure log's undo and redo and the exposure arrival
+// call.
+//
+// Nothing here waits for the spreadsheet: every refresh of the lists, New Book, Get active cell,
+// the check at Start and every export is a job on the spreadsheet's thread, and the panel shows
+// what each one brings back when it comes. The sheet list always follows the book the list shows,
+// and so do the rows of arriving exposures.
 #pragma once
 
 #include "excel/automation.h"
+#include "excel/office_jobs.h"
 #include "excel/panel_view.h"
 #include "excel/spreadsheet_export.h"
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class frmMain;
 class QComboBox;
-class QProgressDialog;
 
 class SpreadsheetPanel : public QObject, public excel::PanelView {
     Q_OBJECT
@@ -26,15 +34,14 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
     ~SpreadsheetPanel() override;
 
     excel::SpreadsheetExport& exporter() { return *export_; }
-    excel::Automation& automation() { return *automation_; }
 
     // Start-up: no book remembered yet.
     void resetState();
-    // False when the spreadsheet was busy (told, the list left alone).
-    bool RefreshBookList();
+    // Both lists afresh; quiet: a busy spreadsheet is not told (the lists stay as they are).
+    void UpdateBooksAndSheets(bool quiet = false);
     void RefreshSheetList();
-    void UpdateBooksAndSheets();
-    // Link start: automatic sending is on while the chosen book is open.
+    // Link start: whether the chosen book is open, as far as the panel knows now (it showed the
+    // book's sheets); the office is asked again, and automatic sending follows its answer.
     bool chosenBookOpen();
 
     void boxInitExcel_Click();
@@ -44,6 +51,12 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
     void ChartToExcel();
     void ThisToExcel();
     void AllToExcel();
+
+    // Work for the spreadsheet waits or runs.
+    bool busy() const { return !jobs_->idle(); }
+    // The program closes: the spreadsheet is asked nothing more, the work under way is broken off
+    // (its thread is waited for a few seconds at most) and the panel's boxes go.
+    void close();
 
     // --- PanelView ---
     std::string strBook() override;
@@ -63,20 +76,37 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
   private:
     class Wait;
     class ChartCurves;
-    void combBooks_GotFocus();
+    void combBooks_GotFocus(bool quiet);
     void combBooks_DropDown();
-    void combBooks_Click();
-    void busyMessage();
-    int refill(QComboBox* list, const std::function<std::vector<std::string>()>& names, const char* sentinel);
+    void bookShown();
+
+    // --- on the spreadsheet's thread ---
+    // The lists refreshed: the books (choosing choose when given, else keeping the entry shown)
+    // unless sheetsOnly, then the sheets of the book shown. False when the spreadsheet was busy
+    // (told unless quiet; the lists left alone).
+    bool refreshLists(bool sheetsOnly, const std::string& choose = {}, bool quiet = false);
+    void newBook();
+
+    // --- on the window ---
+    // Fills the list with entries and shows choose (else the entry shown before, else the first);
+    // the index shown.
+    int refill(QComboBox* list, const std::vector<std::string>& entries, const QString& choose);
+    void showSheets(const std::string& book, const std::vector<std::string>& sheets);
 
     frmMain& w_;
     std::unique_ptr<excel::Backend> ownBackend_;
     excel::Backend* backend_;
+    std::unique_ptr<excel::OfficeThread> jobs_;
+    std::unique_ptr<excel::WindowPrompt> officePrompt_;
     std::unique_ptr<Wait> wait_;
     std::unique_ptr<ChartCurves> curves_;
     std::unique_ptr<excel::Automation> automation_;
     std::unique_ptr<excel::SpreadsheetExport> export_;
     bool applying_ = false;
-    int rememberedIndex_ = -1;
-    std::string rememberedText_;
+    // The book whose sheets the sheet list holds, and whether it held any (the book was open).
+    std::string sheetsOf_;
+    bool sheetsFound_ = false;
+    bool sheetsAsked_ = false;
+    // The latest check of the chosen book at Start.
+    int startCheck_ = 0;
 };

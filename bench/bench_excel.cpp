@@ -4,6 +4,7 @@
 #include "excel/automation.h"
 #include "excel/calc/calc_backend.h"
 #include "excel/headless_office.h" // tests/excel
+#include "excel/office_jobs.h"
 #include "excel/spreadsheet_export.h"
 #include "model/data.h"
 #include "model/xl_formats.h"
@@ -45,6 +46,7 @@ struct CalcWorld {
     std::unique_ptr<excel::calc::CalcBackend> calc;
     SilentPrompt prompt;
     NoWait wait;
+    excel::InlineJobs jobs;
     std::unique_ptr<excel::Automation> automation;
     ProgramContext ctx;
     std::unique_ptr<clsData> log;
@@ -56,7 +58,7 @@ struct CalcWorld {
 
     explicit CalcWorld(int exposures) {
         options.profileUrl = office.profileUrl();
-        options.probeMs = 10000;
+        options.probeMs = options.answerMs = 10000;
         options.connectMs = 20000;
         calc = std::make_unique<excel::calc::CalcBackend>(options);
         automation = std::make_unique<excel::Automation>(*calc, prompt, wait);
@@ -68,7 +70,7 @@ struct CalcWorld {
         for (int i = 0; i < exposures; ++i)
             log->ParseData(record, true, false);
         exporter = std::make_unique<excel::SpreadsheetExport>(
-            *automation, ctx, [this]() -> clsData& { return *log; }, formats, panel,
+            *automation, jobs, ctx, [this]() -> clsData& { return *log; }, formats, panel,
             excel::PanelState{row, col, chartData, connected});
     }
     bool openBook() {

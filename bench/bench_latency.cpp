@@ -92,6 +92,7 @@ void lastRecordByteToAck(benchmark::State& state, bool exportToCalc) {
     if (exportToCalc) {
         // New Book chooses the book that every arriving exposure's row then goes to.
         w.spreadsheet().boxInitExcel_Click();
+        runEventLoop(120000, [&] { return !w.spreadsheet().busy(); });
         if (w.combBooks->currentIndex() < 1) {
             state.SkipWithError("no book in the office");
             return;

@@ -274,20 +274,26 @@ std::string Automation::AddChart(const std::string& book, ChartSpec chart) {
     policy([&] { reachable = b->isWorksheet(chart.source.sheet); });
     if (!reachable) return "";
     policy([&] {
-        // Sheet names are unique whatever their letter case: a suffix finds a free one.
         const auto names = b->sheetNames();
-        const auto taken = [&](const std::string& n) {
-            return std::any_of(names.begin(), names.end(),
-                               [&](const auto& s) { return sameIgnoringCase(s, n); });
-        };
-        std::string name = chart.title;
-        for (int32_t k = 1; taken(name); ++k) {
-            std::string suffix = ColumnLetter(k);
-            std::transform(suffix.begin(), suffix.end(), suffix.begin(),
-                           [](char c) { return c - 'A' + 'a'; });
-            name = chart.title + "_" + suffix;
+        if (chart.sheetName.empty()) {
+            // Sheet names are unique whatever their letter case: a suffix finds a free one.
+            const auto taken = [&](const std::string& n) {
+                return std::any_of(names.begin(), names.end(),
+                                   [&](const auto& s) { return sameIgnoringCase(s, n); });
+            };
+            std::string name = chart.title;
+            for (int32_t k = 1; taken(name); ++k) {
+                std::string suffix = ColumnLetter(k);
+                std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                               [](char c) { return c - 'A' + 'a'; });
+                name = chart.title + "_" + suffix;
+            }
+            chart.sheetName = name;
+        } else if (std::find(names.begin(), names.end(), chart.sheetName) != names.end()) {
+            // A try that was broken off made the sheet (with the chart whole or in part): made again,
+            // never a second one.
+            b->removeSheet(chart.sheetName);
         }
-        chart.sheetName = name;
         b->addChartSheet(chart);
     });
     return chart.sheetName;

@@ -86,7 +86,8 @@ class Automation {
     // The last column holding anything on the sheet; 0 when empty or not reachable.
     int32_t LastUsedColumn(const std::string& book, const std::string& sheet);
     // Adds the chart on a sheet of its own named title, or title_a, title_b, ... when a sheet has
-    // that name. The chart's name, or "" when the book or its data sheet cannot be reached.
+    // that name; the name is chosen once, so a try repeated after a busy spreadsheet makes the
+    // same sheet again. The chart's name, or "" when the book or its data sheet cannot be reached.
     std::string AddChart(const std::string& book, ChartSpec chart);
 
   private:

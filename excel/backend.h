@@ -122,6 +122,8 @@ class Book {
     virtual int32_t lastUsedColumn(const std::string& sheet) = 0;
     // Adds a chart sheet; fault::NameTaken when a sheet has the name.
     virtual void addChartSheet(const ChartSpec& chart) = 0;
+    // Removes the sheet of that name (exactly), when there is one.
+    virtual void removeSheet(const std::string& name) = 0;
 
     // Reading back, for checks of what was written.
     virtual CellValue cell(const std::string& sheet, int32_t row, int32_t col) = 0;
@@ -157,9 +159,9 @@ class Backend {
     // book with a further worksheet in front of its first one and shows it. The new book's name,
     // or "" when that failed.
     virtual std::string newBook() = 0;
-    // How the caller waits while the application works on a call: pumpEvents handles the
-    // caller's pending events (its event loop) between short waits. Unset: the caller blocks.
-    virtual void setPumpEvents(std::function<void()> /*pumpEvents*/) {}
+    // Any thread: the program closes. What is being asked of the application now is broken off,
+    // so that no thread stays held in it.
+    virtual void breakOff() {}
 };
 
 } // namespace excel

@@ -150,6 +150,14 @@ class MemoryBook : public Book {
         sheets.push_back(sheet);
     }
 
+    void removeSheet(const std::string& name) override {
+        app_.call("removeSheet");
+        auto& sheets = live().sheets;
+        sheets.erase(
+            std::remove_if(sheets.begin(), sheets.end(), [&](const auto& s) { return s.name == name; }),
+            sheets.end());
+    }
+
     CellValue cell(const std::string& sheet, int32_t row, int32_t col) override {
         auto& s = worksheet(sheet);
         auto it = s.cells.find({row, col});

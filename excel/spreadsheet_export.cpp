@@ -50,65 +50,58 @@ bool badChecksum(const clsExposure& e) {
 
 } // namespace
 
-SpreadsheetExport::SpreadsheetExport(Automation& automation, ProgramContext& ctx, LogFn log,
+SpreadsheetExport::SpreadsheetExport(Automation& automation, OfficeJobs& jobs, ProgramContext& ctx, LogFn log,
                                      const clsXlFormats& formats, PanelView& view, PanelState state)
-    : automation_(automation), ctx_(ctx), log_(std::move(log)), formats_(formats), view_(view),
+    : automation_(automation), jobs_(jobs), ctx_(ctx), log_(std::move(log)), formats_(formats), view_(view),
       state_(state) {}
 
-void SpreadsheetExport::message(const std::string& text, int icon) {
-    if (ctx_.prompt) ctx_.prompt->messageBox(text, MsgButtons::Ok, static_cast<MsgIcon>(icon), "Mirelon");
+void SpreadsheetExport::message(const std::string& text, MsgIcon icon) {
+    if (ctx_.prompt) ctx_.prompt->showMessage(text, MsgButtons::Ok, icon, "Mirelon");
+}
+
+void SpreadsheetExport::tell(const std::string& text, MsgIcon icon) {
+    jobs_.toWindow([this, text, icon] { message(text, icon); });
 }
 
 bool SpreadsheetExport::confirm(const std::string& question) {
-    return !ctx_.prompt || ctx_.prompt->messageBox(question, MsgButtons::OkCancel, MsgIcon::Question,
-                                                   "Mirelon") == MsgResult::Ok;
+    // The job waits for the answer; the window and the link go on meanwhile.
+    return jobs_.whenAnswered<MsgResult>([this, question](std::function<void(MsgResult)> answer) {
+        if (!ctx_.prompt) return answer(MsgResult::Ok);
+        ctx_.prompt->showMessage(question, MsgButtons::OkCancel, MsgIcon::Question, "Mirelon",
+                                 std::move(answer));
+    }) == MsgResult::Ok;
 }
 
-void SpreadsheetExport::run(std::function<void()> job, bool queued) {
-    queued_.push_back(std::move(job));
-    if (running_) return;
-    if (!queued || !later_) return drain();
-    if (drainPending_) return;
-    drainPending_ = true;
-    later_([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired()) return;
-        drainPending_ = false;
-        drain();
-    });
-}
-
-void SpreadsheetExport::drain() {
-    if (running_) return;
-    running_ = true;
-    automation_.exportRunning(true);
-    while (!queued_.empty()) {
-        auto next = std::move(queued_.front());
-        queued_.pop_front();
+void SpreadsheetExport::post(std::function<void()> work) {
+    jobs_.post([this, work = std::move(work)] {
+        automation_.exportRunning(true);
         // Whatever happens inside one export ends that export only: the next ones still run.
         try {
-            next();
+            work();
+        } catch (const Stopped&) {
+            throw; // the program closes: nothing more to show
         } catch (const Aborted&) {
             // Its message was shown; the export ends here.
         } catch (const Fault& f) {
-            message("The spreadsheet reported an error (" + vb::IntText(f.code()) + "):\r\n" + f.what(),
-                    static_cast<int>(MsgIcon::Exclamation));
+            tell("The spreadsheet reported an error (" + vb::IntText(f.code()) + "):\r\n" + f.what(),
+                 MsgIcon::Exclamation);
         } catch (const std::exception& e) {
-            message(std::string("The export to the spreadsheet failed:\r\n") + e.what(),
-                    static_cast<int>(MsgIcon::Exclamation));
+            tell(std::string("The export to the spreadsheet failed:\r\n") + e.what(), MsgIcon::Exclamation);
         } catch (...) {
-            message("The export to the spreadsheet failed.", static_cast<int>(MsgIcon::Exclamation));
+            tell("The export to the spreadsheet failed.", MsgIcon::Exclamation);
         }
-        view_.setMousePointer(0);
-        view_.hideProgress();
-    }
-    automation_.exportRunning(false);
-    running_ = false;
+        automation_.exportRunning(false);
+        jobs_.toWindow([this] {
+            view_.setMousePointer(0);
+            view_.hideProgress();
+        });
+    });
 }
 
 bool SpreadsheetExport::ApplyStartCell() {
     const auto cell = parseStartCell(view_.startCellBoxText());
     if (!cell) {
-        message(kInvalidStartCell, static_cast<int>(MsgIcon::Exclamation));
+        message(kInvalidStartCell, MsgIcon::Exclamation);
         view_.selectStartCellBox();
         return false;
     }
@@ -121,11 +114,20 @@ void SpreadsheetExport::showStartCell() {
     view_.setStartCellBoxText(startCellText(state_.startCol, state_.startRow));
 }
 
+SpreadsheetExport::Target SpreadsheetExport::target(bool applyStartCell) {
+    Target t{view_.strBook(), view_.strSheet(), ""};
+    if (applyStartCell) {
+        ApplyStartCell(); // an invalid text is told; the export goes on from the cell before
+        t.cell = view_.startCellBoxText();
+    }
+    return t;
+}
+
 bool SpreadsheetExport::targetReachable(const std::string& book, const std::string& sheet) {
     const int32_t code = automation_.CheckTarget(book, sheet);
     if (code == 0) return true;
     // -4: the check found the spreadsheet busy; no second probe is needed to tell.
-    message(code == -4 ? kBusyMessage : kNotReachable, static_cast<int>(MsgIcon::Exclamation));
+    tell(code == -4 ? kBusyMessage : kNotReachable, MsgIcon::Exclamation);
     return false;
 }
 
@@ -154,25 +156,16 @@ std::vector<CellText> SpreadsheetExport::exposureRow(const clsExposure& e) const
     return row;
 }
 
-void SpreadsheetExport::ExportExposureRow(clsExposure& e, int32_t col, int32_t row, bool clear) {
-    const auto cells = exposureRow(e);
-    const std::string book = view_.strBook(), sheet = view_.strSheet();
-    const int32_t last = col + static_cast<int32_t>(cells.size()) - 1;
-    if (clear) {
-        e.xlExist = false;
-        e.xlColStart = e.xlColEnd = e.xlRowStart = e.xlRowEnd = -1;
-        automation_.ClearRow(book, sheet, row, col, static_cast<int32_t>(cells.size()));
-        return;
-    }
-    // Recorded only once the row is really there, so an undo never clears a row never written.
-    if (automation_.WriteRow(book, sheet, row, col, cells)) place(e, col, row, last);
-}
-
 void SpreadsheetExport::place(clsExposure& e, int32_t col, int32_t row, int32_t lastCol) {
     e.xlExist = true;
     e.xlColStart = col;
     e.xlRowStart = e.xlRowEnd = row;
     e.xlColEnd = lastCol;
+}
+
+void SpreadsheetExport::unplace(clsExposure& e) {
+    e.xlExist = false;
+    e.xlColStart = e.xlColEnd = e.xlRowStart = e.xlRowEnd = -1;
 }
 
 std::vector<SpreadsheetExport::ExpRef> SpreadsheetExport::groupEndingAt(int32_t n) {
@@ -192,104 +185,129 @@ std::vector<SpreadsheetExport::ExpRef> SpreadsheetExport::groupEndingAt(int32_t 
 void SpreadsheetExport::DataToExcel(int32_t n, bool AskFirst, bool UnDo) {
     auto group = groupEndingAt(n);
     if (group.empty()) return;
-    run([this, group, AskFirst, UnDo] { writeGroup(group, AskFirst, UnDo); });
-}
-
-void SpreadsheetExport::QueueDataToExcel(int32_t n) {
-    auto group = groupEndingAt(n);
-    if (group.empty()) return;
-    run([this, group] { writeGroup(group, false, false); }, true);
+    post([this, group, AskFirst, UnDo] { writeGroup(group, AskFirst, UnDo); });
 }
 
 void SpreadsheetExport::writeGroup(const std::vector<ExpRef>& group, bool AskFirst, bool UnDo) {
-    const std::string book = view_.strBook(), sheet = view_.strSheet();
-    ApplyStartCell();
-    if (!targetReachable(book, sheet)) return;
-    if (AskFirst && !confirm("Export exposure to excel at cell " + view_.startCellBoxText() + "\r\n" +
-                             "in book: " + book + " , sheet: " + sheet))
+    const Target t = jobs_.onWindow([this] { return target(true); });
+    if (!targetReachable(t.book, t.sheet)) return;
+    if (AskFirst && !confirm("Export exposure to excel at cell " + t.cell + "\r\n" + "in book: " + t.book +
+                             " , sheet: " + t.sheet))
         return;
+    struct Row {
+        int32_t row, col;
+        std::vector<CellText> cells;
+    };
     for (const auto& e : group) {
-        if (badChecksum(*e)) continue;
+        // Undo clears the row just above the start cell and moves the start cell back over it.
+        const auto row = jobs_.onWindow([&]() -> std::optional<Row> {
+            if (badChecksum(*e)) return std::nullopt;
+            if (UnDo) {
+                if (!e->xlExist) return std::nullopt; // nothing of it reached the sheet
+                state_.startRow -= 1;
+                unplace(*e);
+                showStartCell();
+            }
+            return Row{state_.startRow, state_.startCol, exposureRow(*e)};
+        });
+        if (!row) continue;
+        const auto count = static_cast<int32_t>(row->cells.size());
         if (UnDo) {
-            if (!e->xlExist) continue; // nothing of it reached the sheet
-            state_.startRow -= 1;
-            ExportExposureRow(*e, state_.startCol, state_.startRow, true);
-        } else {
-            ExportExposureRow(*e, state_.startCol, state_.startRow, false);
-            state_.startRow += 1;
+            automation_.ClearRow(t.book, t.sheet, row->row, row->col, count);
+            continue;
         }
-        showStartCell();
+        const bool written = automation_.WriteRow(t.book, t.sheet, row->row, row->col, row->cells);
+        jobs_.onWindow([&] {
+            // Recorded only once the row is really there, so an undo never clears a row never written.
+            if (written) place(*e, row->col, row->row, row->col + count - 1);
+            // A start cell the user applied meanwhile stays.
+            if (state_.startRow == row->row && state_.startCol == row->col) {
+                state_.startRow += 1;
+                showStartCell();
+            }
+        });
     }
 }
 
 void SpreadsheetExport::ExportAllExposures(bool askFirst) {
     clsData& log = log_();
     if (log.ExpCount() == 0) {
-        message("No exposures to export", static_cast<int>(MsgIcon::Information));
+        message("No exposures to export", MsgIcon::Information);
         return;
     }
     std::vector<ExpRef> all(log.data.begin(), log.data.end());
-    run([this, all, askFirst] { exportAll(all, askFirst); });
+    post([this, all, askFirst] { exportAll(all, askFirst); });
 }
 
 void SpreadsheetExport::exportAll(const std::vector<ExpRef>& all, bool askFirst) {
-    const std::string book = view_.strBook(), sheet = view_.strSheet();
-    ApplyStartCell();
-    if (!targetReachable(book, sheet)) return;
-    if (askFirst && !confirm("Export all exposures to excel starting at cell " + view_.startCellBoxText() +
-                             "\r\n" + "in book: " + book + " , sheet: " + sheet))
+    const Target t = jobs_.onWindow([this] { return target(true); });
+    if (!targetReachable(t.book, t.sheet)) return;
+    if (askFirst && !confirm("Export all exposures to excel starting at cell " + t.cell + "\r\n" +
+                             "in book: " + t.book + " , sheet: " + t.sheet))
         return;
     const auto count = static_cast<int32_t>(all.size());
-    if (count > 1) view_.showProgress(1, count, 1);
-    view_.setMousePointer(11);
+    jobs_.onWindow([&] {
+        if (count > 1) view_.showProgress(1, count, 1);
+        view_.setMousePointer(11);
+    });
     // Rows of one length go in one block: the same cells as row by row, in far fewer calls.
-    std::vector<ExpRef> block;
-    std::vector<std::vector<CellText>> rows;
-    int32_t done = 0;
-    const auto flush = [&] {
-        if (block.empty()) return;
-        const bool written = automation_.WriteRows(book, sheet, state_.startRow, state_.startCol, rows);
-        for (const auto& e : block) {
-            if (written)
-                place(*e, state_.startCol, state_.startRow,
-                      state_.startCol + static_cast<int32_t>(rows[0].size()) - 1);
-            state_.startRow += 1;
-        }
-        showStartCell();
-        if (count > 1) view_.setProgress(done);
-        block.clear();
-        rows.clear();
+    struct Block {
+        std::vector<ExpRef> exposures;
+        std::vector<std::vector<CellText>> rows;
+        int32_t row = 0, col = 0, done = 0;
     };
-    for (int32_t i = 1; i <= count; ++i) {
-        const ExpRef& e = all[static_cast<size_t>(i - 1)];
-        if (badChecksum(*e)) continue;
-        auto cells = exposureRow(*e);
-        if (!rows.empty() && (cells.size() != rows[0].size() || rows.size() >= kBlockRows)) flush();
-        block.push_back(e);
-        rows.push_back(std::move(cells));
-        done = i;
+    size_t next = 0;
+    for (;;) {
+        const Block b = jobs_.onWindow([&] {
+            Block block;
+            for (; next < all.size(); ++next) {
+                const ExpRef& e = all[next];
+                if (badChecksum(*e)) continue;
+                auto cells = exposureRow(*e);
+                if (!block.rows.empty() &&
+                    (cells.size() != block.rows[0].size() || block.rows.size() >= kBlockRows))
+                    break;
+                block.exposures.push_back(e);
+                block.rows.push_back(std::move(cells));
+                block.done = static_cast<int32_t>(next) + 1;
+            }
+            block.row = state_.startRow;
+            block.col = state_.startCol;
+            return block;
+        });
+        if (b.rows.empty()) break;
+        const bool written = automation_.WriteRows(t.book, t.sheet, b.row, b.col, b.rows);
+        jobs_.onWindow([&] {
+            const auto last = b.col + static_cast<int32_t>(b.rows[0].size()) - 1;
+            for (size_t i = 0; i < b.exposures.size(); ++i)
+                if (written) place(*b.exposures[i], b.col, b.row + static_cast<int32_t>(i), last);
+            if (state_.startRow == b.row && state_.startCol == b.col) {
+                state_.startRow += static_cast<int32_t>(b.rows.size());
+                showStartCell();
+            }
+            if (count > 1) view_.setProgress(b.done);
+        });
     }
-    flush();
-    view_.setMousePointer(0);
-    view_.hideProgress();
+    jobs_.onWindow([this] {
+        view_.setMousePointer(0);
+        view_.hideProgress();
+    });
 }
 
 void SpreadsheetExport::ExportChartToSheet(int32_t n) {
     clsData& log = log_();
     if (log.ExpCount() == 0) {
-        message("No exposure data or chart to copy", static_cast<int>(MsgIcon::Exclamation));
+        message("No exposure data or chart to copy", MsgIcon::Exclamation);
         return;
     }
-    if (n < 1 || n > log.ExpCount()) return;
-    const ExpRef e = log.Exposure(n);
-    run([this, e, n] { exportChart(e, n); });
+    QueueChartToSheet(n);
 }
 
 void SpreadsheetExport::QueueChartToSheet(int32_t n) {
     clsData& log = log_();
     if (n < 1 || n > log.ExpCount()) return;
     const ExpRef e = log.Exposure(n);
-    run([this, e, n] { exportChart(e, n); }, true);
+    post([this, e, n] { exportChart(e, n); });
 }
 
 } // namespace excel

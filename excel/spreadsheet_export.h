@@ -3,20 +3,23 @@
 // exposure's waveforms with their chart. Rows go to the book and sheet chosen in the panel, from
 // its start cell, which moves down one row per exposure written.
 //
-// Exports never nest: one asked for while another waits for a busy spreadsheet (an exposure
-// arriving meanwhile, a menu click) is queued and runs when the first has ended. The automatic
-// exports of an arriving exposure are always queued and run once the receive poll's tick is over,
-// so neither the spreadsheet nor a message box of theirs holds the instrument's answer.
+// Each export is one job on the office's thread (see OfficeJobs), after the jobs handed over
+// before it: the window hands it over and goes on, and so does the receive poll, whose automatic
+// exports of arriving exposures are handed over once the exposure has been answered. A job reads
+// the panel, the log and the settings on the window's thread when its turn comes, and sets the
+// start cell and the exposures' placement there as its rows are written; its messages appear
+// there without being waited for.
 #pragma once
 
 #include "excel/automation.h"
+#include "excel/office_jobs.h"
 #include "excel/panel_view.h"
 #include "model/context.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,13 +41,11 @@ class SpreadsheetExport : public ExcelHooks {
   public:
     using LogFn = std::function<clsData&()>;
 
-    SpreadsheetExport(Automation& automation, ProgramContext& ctx, LogFn log, const clsXlFormats& formats,
-                      PanelView& view, PanelState state);
+    // automation runs on the jobs' thread; everything else here lives on the window's.
+    SpreadsheetExport(Automation& automation, OfficeJobs& jobs, ProgramContext& ctx, LogFn log,
+                      const clsXlFormats& formats, PanelView& view, PanelState state);
 
     void setCurves(const CurveChoice* curves) { curves_ = curves; }
-    // How queued exports get their turn: later(f) runs f once the work in progress is over (the
-    // window's event loop). Unset: at once.
-    void setLater(std::function<void(std::function<void()>)> later) { later_ = std::move(later); }
     Automation& automation() { return automation_; }
 
     // --- ExcelHooks ---
@@ -52,22 +53,20 @@ class SpreadsheetExport : public ExcelHooks {
     // Writes, or with UnDo clears, the row of exposure n (1-based), or of the group of light
     // readings that ends with it.
     void DataToExcel(int32_t n, bool AskFirst = false, bool UnDo = false) override;
-    void QueueDataToExcel(int32_t n) override;
+    void QueueDataToExcel(int32_t n) override { DataToExcel(n); }
 
     void ExportAllExposures(bool askFirst);
     // The waveforms of exposure n into "ChartData" with a chart sheet.
     void ExportChartToSheet(int32_t n);
-    // The automatic waveform export of an arriving exposure n, queued like QueueDataToExcel.
+    // The automatic waveform export of an arriving exposure n.
     void QueueChartToSheet(int32_t n);
     // Takes the start cell from the box; false (after the message) when its text is invalid.
     bool ApplyStartCell();
-    // Writes or clears one exposure's row at (row, col); the start cell does not move.
-    void ExportExposureRow(clsExposure& e, int32_t col, int32_t row, bool clear);
     // The cells of an exposure's row, commas already turned into points.
     std::vector<CellText> exposureRow(const clsExposure& e) const;
 
-    // True while an export runs (a further one is queued).
-    bool exporting() const { return running_; }
+    // True while an export (or other office work) waits or runs.
+    bool exporting() const { return !jobs_.idle(); }
 
     static constexpr const char* kNotReachable = "The selected Excel Book or Sheet could not be opened";
     // Rows written at once by ExportAllExposures (the progress bar moves block by block).
@@ -75,24 +74,45 @@ class SpreadsheetExport : public ExcelHooks {
 
   private:
     using ExpRef = std::shared_ptr<clsExposure>;
-    // Runs job now, or after the export in progress; queued: after the work in progress too.
-    void run(std::function<void()> job, bool queued = false);
-    void drain();
+    // The panel's book and sheet (and start cell) as a job found them when its turn came.
+    struct Target {
+        std::string book, sheet, cell;
+    };
+    // One exposure's waveforms, worked out on the window: the curves in block order after the time
+    // column, with their values, and the chart over them (its source still open).
+    struct WaveBlock {
+        std::vector<std::pair<std::string, std::vector<double>>> curves;
+        std::vector<double> times;
+        int32_t width = 2;
+        ChartSpec chart;
+        int32_t step = 3; // how far the ChartData column moves on after the block
+    };
+
+    // Hands an export over to the jobs' thread; what goes wrong inside it ends it with a message.
+    void post(std::function<void()> work);
     // The group of light readings that ends with exposure n (or n alone).
     std::vector<std::shared_ptr<clsExposure>> groupEndingAt(int32_t n);
+
+    // --- on the jobs' thread ---
     // CheckTarget with its message; true when book and sheet can be written.
     bool targetReachable(const std::string& book, const std::string& sheet);
     void writeGroup(const std::vector<ExpRef>& group, bool AskFirst, bool UnDo);
     void exportAll(const std::vector<ExpRef>& all, bool askFirst);
     void exportChart(const ExpRef& e, int32_t n);
-    void exportWaveforms(clsExposure& e, int32_t n, const std::string& book);
-    void exportMilliamperes(clsExposure& e, int32_t n, const std::string& book);
-    void showStartCell();
-    static void place(clsExposure& e, int32_t col, int32_t row, int32_t lastCol);
+    void writeWaveBlock(const WaveBlock& b, const std::string& book);
     bool confirm(const std::string& question);
-    void message(const std::string& text, int icon);
+    void tell(const std::string& text, platform::MsgIcon icon);
+
+    // --- on the window ---
+    Target target(bool applyStartCell);
+    std::optional<WaveBlock> waveBlock(clsExposure& e, int32_t n);
+    void showStartCell();
+    void message(const std::string& text, platform::MsgIcon icon);
+    static void place(clsExposure& e, int32_t col, int32_t row, int32_t lastCol);
+    static void unplace(clsExposure& e);
 
     Automation& automation_;
+    OfficeJobs& jobs_;
     ProgramContext& ctx_;
     LogFn log_;
     const clsXlFormats& formats_;
@@ -100,11 +120,6 @@ class SpreadsheetExport : public ExcelHooks {
     PanelState state_;
     const CurveChoice* curves_ = nullptr;
     CurveChoice defaultCurves_;
-    bool running_ = false;
-    bool drainPending_ = false;
-    std::deque<std::function<void()>> queued_;
-    std::function<void(std::function<void()>)> later_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace excel

@@ -64,9 +64,10 @@ std::vector<double> times(const clsExposure& e, int32_t rows) {
     return t;
 }
 
-ChartSpec chartOver(int32_t T, int32_t rows, int32_t width, const std::string& title) {
+// The chart over rows rows of a block; its columns are set once the block's place is known.
+ChartSpec chartOver(int32_t rows, const std::string& title) {
     ChartSpec c;
-    c.source = {kChartData, 3, T, 3 + rows - 1, T + width - 1};
+    c.source = {kChartData, 3, 0, 3 + rows - 1, 0};
     c.nameRow = 2;
     c.title = title;
     return c;
@@ -75,86 +76,87 @@ ChartSpec chartOver(int32_t T, int32_t rows, int32_t width, const std::string& t
 } // namespace
 
 void SpreadsheetExport::exportChart(const ExpRef& e, int32_t n) {
-    const std::string book = view_.strBook(), sheet = view_.strSheet();
+    const Target t = jobs_.onWindow([this] { return target(false); });
     // The chosen sheet must pass although the data go to "ChartData".
-    if (!targetReachable(book, sheet)) return;
-    view_.setMousePointer(11);
-    if (e->ExpSensor == sensor::RfHigh || e->ExpSensor == sensor::RfLow ||
-        e->ExpSensor == sensor::Mammography)
-        exportWaveforms(*e, n, book);
-    else if (e->ExpSensor == sensor::mAs)
-        exportMilliamperes(*e, n, book);
-    view_.setMousePointer(0);
+    if (!targetReachable(t.book, t.sheet)) return;
+    const auto block = jobs_.onWindow([&] {
+        view_.setMousePointer(11);
+        return waveBlock(*e, n);
+    });
+    if (block) writeWaveBlock(*block, t.book);
+    jobs_.onWindow([this] { view_.setMousePointer(0); });
 }
 
-// The block starts after the last block on the sheet, so blocks written before a restart (or by
-// hand) are never overwritten.
-static int32_t nextBlockColumn(Automation& a, const std::string& book, int32_t chartDataColumn) {
-    return std::max(chartDataColumn + 1, a.LastUsedColumn(book, kChartData) + 2);
-}
-
-void SpreadsheetExport::exportWaveforms(clsExposure& e, int32_t n, const std::string& book) {
-    automation_.EnsureSheet(book, kChartData);
-    const int32_t T = nextBlockColumn(automation_, book, state_.ChartDataColumn);
-    state_.ChartDataColumn = T;
-
+std::optional<SpreadsheetExport::WaveBlock> SpreadsheetExport::waveBlock(clsExposure& e, int32_t n) {
+    WaveBlock b;
     WaveMatrix m;
-    if (e.IsV123())
+    bool usable = true;
+    if (e.ExpSensor == sensor::mAs) {
         e.CalculateVectorsAbs(m, 0, 1, view_.highBandwidth() ? 1 : 0);
-    else
-        e.CalculateVectors(m, 0, 1);
-    // Only now: the calculation decides whether the kV waveform is in range (an exposure that
-    // just arrived has not been drawn yet).
-    const bool usable = kvUsable(e, ctx_);
-    const std::string kvLabel = e.IsV123() ? "kV" : "Relative kV";
-    const CurveChoice& chart = curves_ ? *curves_ : defaultCurves_;
-    int32_t mask = (chart.DrawKvp() && usable ? kKv : 0) + (chart.DrawRadiation() ? kRad : 0) +
-                   (chart.DrawmA() ? kMa : 0);
-    // Only curves the matrix holds (an older layout has no mA column). All three shown write
-    // the time column alone, as no curve does.
-    if (mask != kKv + kRad + kMa)
-        for (int32_t bit : {kKv, kRad, kMa})
-            if ((mask & bit) && columnOf(bit) > m.cols()) mask -= bit;
+        b.curves.push_back({kMilliamperes, m.column(1)});
+        b.chart = chartOver(m.rows(), "Exposure " + vb::IntText(n));
+        b.chart.x0 = 0;
+        b.chart.series.push_back({kMilliamperes, false});
+        b.step = 2;
+    } else if (e.ExpSensor == sensor::RfHigh || e.ExpSensor == sensor::RfLow ||
+               e.ExpSensor == sensor::Mammography) {
+        if (e.IsV123())
+            e.CalculateVectorsAbs(m, 0, 1, view_.highBandwidth() ? 1 : 0);
+        else
+            e.CalculateVectors(m, 0, 1);
+        // Only now: the calculation decides whether the kV waveform is in range (an exposure that
+        // just arrived has not been drawn yet).
+        usable = kvUsable(e, ctx_);
+        const std::string kvLabel = e.IsV123() ? "kV" : "Relative kV";
+        const CurveChoice& chart = curves_ ? *curves_ : defaultCurves_;
+        int32_t mask = (chart.DrawKvp() && usable ? kKv : 0) + (chart.DrawRadiation() ? kRad : 0) +
+                       (chart.DrawmA() ? kMa : 0);
+        // Only curves the matrix holds (an older layout has no mA column). All three shown write
+        // the time column alone, as no curve does.
+        if (mask != kKv + kRad + kMa)
+            for (int32_t bit : {kKv, kRad, kMa})
+                if ((mask & bit) && columnOf(bit) > m.cols()) mask -= bit;
+        for (const Curve& c : curvesOf(mask, kvLabel))
+            b.curves.push_back({c.name, m.column(columnOf(c.bit))});
+        b.chart = chartOver(m.rows(), "Exposure " + vb::IntText(n));
+        b.chart.x0 = e.ExpTrigDelay + e.ExpkVpDelay;
+        b.chart.decorate = !b.curves.empty();
+        for (size_t i = 0; i < b.curves.size(); ++i)
+            b.chart.series.push_back({b.curves[i].first, i == 1});
+        b.step = 3;
+    } else {
+        return std::nullopt; // no waveforms to export for this sensor, and nothing to tell
+    }
+    b.times = times(e, m.rows());
+    b.width = b.curves.empty() ? (!usable && e.IsV123() ? 2 : 3) : 1 + static_cast<int32_t>(b.curves.size());
+    return b;
+}
 
-    const auto curves = curvesOf(mask, kvLabel);
-    for (size_t i = 0; i < curves.size(); ++i) {
+void SpreadsheetExport::writeWaveBlock(const WaveBlock& b, const std::string& book) {
+    automation_.EnsureSheet(book, kChartData);
+    // The block starts after the last block on the sheet, so blocks written before a restart (or
+    // by hand) are never overwritten.
+    const int32_t last = automation_.LastUsedColumn(book, kChartData);
+    const int32_t T = jobs_.onWindow([&] {
+        state_.ChartDataColumn = std::max(state_.ChartDataColumn + 1, last + 2);
+        return state_.ChartDataColumn;
+    });
+    for (size_t i = 0; i < b.curves.size(); ++i) {
         const int32_t col = T + 1 + static_cast<int32_t>(i);
-        automation_.WriteCell(book, kChartData, 2, col, curves[i].name, "");
-        automation_.WriteColumn(book, kChartData, 3, col, m.column(columnOf(curves[i].bit)));
+        automation_.WriteCell(book, kChartData, 2, col, b.curves[i].first, "");
+        automation_.WriteColumn(book, kChartData, 3, col, b.curves[i].second);
     }
     automation_.WriteCell(book, kChartData, 2, T, kTime, "");
-    automation_.WriteColumn(book, kChartData, 3, T, times(e, m.rows()));
+    automation_.WriteColumn(book, kChartData, 3, T, b.times);
 
-    const int32_t width =
-        curves.empty() ? (!usable && e.IsV123() ? 2 : 3) : 1 + static_cast<int32_t>(curves.size());
-    ChartSpec c = chartOver(T, m.rows(), width, "Exposure " + vb::IntText(n));
-    c.x0 = e.ExpTrigDelay + e.ExpkVpDelay;
-    c.decorate = !curves.empty();
-    for (size_t i = 0; i < curves.size(); ++i)
-        c.series.push_back({curves[i].name, i == 1});
+    ChartSpec c = b.chart;
+    c.source.firstCol = T;
+    c.source.lastCol = T + b.width - 1;
     const std::string name = automation_.AddChart(book, c);
     automation_.WriteCell(book, kChartData, 1, T, name, "");
-    state_.ChartDataColumn += 3;
-}
-
-void SpreadsheetExport::exportMilliamperes(clsExposure& e, int32_t n, const std::string& book) {
-    automation_.EnsureSheet(book, kChartData);
-    const int32_t T = nextBlockColumn(automation_, book, state_.ChartDataColumn);
-    state_.ChartDataColumn = T;
-
-    WaveMatrix m;
-    e.CalculateVectorsAbs(m, 0, 1, view_.highBandwidth() ? 1 : 0);
-    automation_.WriteCell(book, kChartData, 2, T + 1, kMilliamperes, "");
-    automation_.WriteColumn(book, kChartData, 3, T + 1, m.column(1));
-    automation_.WriteCell(book, kChartData, 2, T, kTime, "");
-    automation_.WriteColumn(book, kChartData, 3, T, times(e, m.rows()));
-
-    ChartSpec c = chartOver(T, m.rows(), 2, "Exposure " + vb::IntText(n));
-    c.x0 = 0;
-    c.series.push_back({kMilliamperes, false});
-    const std::string name = automation_.AddChart(book, c);
-    automation_.WriteCell(book, kChartData, 1, T, name, "");
-    state_.ChartDataColumn += 2;
+    jobs_.onWindow([&] {
+        if (state_.ChartDataColumn == T) state_.ChartDataColumn += b.step;
+    });
 }
 
 } // namespace excel

@@ -2,6 +2,7 @@
 // implementation shows them, the test implementation answers from a script.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,20 @@ class Prompt {
     // Texts are Windows-1252 bytes, as everywhere in the program; the title is "Mirelon".
     virtual MsgResult messageBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
                                  const std::string& title = "Mirelon") = 0;
+
+    // A box that nothing waits for: the program, and the window the box belongs to, go on while
+    // it is open (the user may close that window meanwhile). Boxes shown this way appear one at a
+    // time, in the order given; answered (when set) gets the answer once the user gave it. Here:
+    // shown as messageBox shows it, answered at once.
+    virtual void showMessage(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                             const std::string& title = "Mirelon",
+                             std::function<void(MsgResult)> answered = {}) {
+        const MsgResult r = messageBox(text, buttons, icon, title);
+        if (answered) answered(r);
+    }
+    // The window of the boxes of showMessage closes: the open one goes and those still to come are
+    // dropped, none of them answered.
+    virtual void dismissMessages() {}
 
     // Open and Save As dialogs. The filter is written "Description|pattern|Description|pattern",
     // filterIndex counts its pairs from 1. The chosen path, or nullopt when cancelled. A prompt

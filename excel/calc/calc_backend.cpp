@@ -32,25 +32,12 @@ namespace excel::calc {
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
-namespace {
-
-int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// Time the worker's own waits (pipe talk) leave to the caller's limit, which breaks them off.
-constexpr int kGraceMs = 250;
-
-} // namespace
-
 std::vector<std::pair<std::string, Reference<css::frame::XModel>>>
 spreadsheets(const Reference<css::frame::XDesktop2>& desktop) {
     std::vector<std::pair<std::string, Reference<css::frame::XModel>>> out;
     auto e = desktop->getComponents()->createEnumeration();
     while (e->hasMoreElements()) {
-        UnoWorker::beat();
+        CallWatch::beat();
         Reference<css::sheet::XSpreadsheetDocument> doc(e->nextElement(), UNO_QUERY);
         if (!doc.is()) continue;
         Reference<css::frame::XTitle> title(doc, UNO_QUERY);
@@ -61,36 +48,48 @@ spreadsheets(const Reference<css::frame::XDesktop2>& desktop) {
 }
 
 std::shared_ptr<OfficeLink> CalcBackend::State::connect() {
-    if (nowMs() < quietUntil) throw Fault(fault::Busy, "The office did not answer");
-    auto link = std::make_shared<OfficeLink>(worker);
-    const int budget = options.connectMs;
+    const auto notAnswering = [this](const char* what) {
+        quietUntil = steadyMs() + kQuietMs;
+        return Fault(fault::Busy, what);
+    };
+    if (steadyMs() < quietUntil) throw Fault(fault::Busy, "The office did not answer");
+    const int64_t end = steadyMs() + options.connectMs;
+    const auto left = [end] { return static_cast<int>(std::max<int64_t>(0, end - steadyMs())); };
+    // Each try on a link of its own, which closing the program can break off.
+    const auto open = [&]() -> std::shared_ptr<OfficeLink> {
+        auto link = std::make_shared<OfficeLink>();
+        OfficeLink::Opened opened = OfficeLink::Opened::NoOffice;
+        {
+            CallWatch::Guard guard(
+                *watch, [&link] { link->breakOff(); }, options.connectMs);
+            opened = link->open(pipes.unoPath, end);
+        }
+        if (opened == OfficeLink::Opened::NotAnswering) throw notAnswering("The office did not answer");
+        return opened == OfficeLink::Opened::Yes ? link : nullptr;
+    };
     try {
-        const bool reached = call(*link, budget + kGraceMs, [&]() -> bool {
-            const int64_t end = nowMs() + budget;
-            const auto left = [end] { return static_cast<int>(std::max<int64_t>(0, end - nowMs())); };
-            // Our pipe answers at once unless the office is busy.
-            if (ownSocket(pipes.unoPath) && link->open(pipes.unoName)) return true;
-            // Our pipe is not there yet: only an office that runs is asked to open it.
-            switch (officeState(pipes, left())) {
-            case OfficeState::None:
-                return false;
-            case OfficeState::NotAnswering:
-                throw Fault(fault::Busy, "The office did not answer");
-            case OfficeState::Runs:
-                break;
-            }
-            if (!forwardAccept(pipes, left())) return false;
-            // The office opens the pipe from its event loop, soon after it took the request.
-            while (!(ownSocket(pipes.unoPath) && link->open(pipes.unoName))) {
-                if (left() == 0) throw Fault(fault::Busy, "The office did not open its pipe in time");
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            return true;
-        });
-        return reached ? link : nullptr;
-    } catch (const Fault& f) {
-        if (f.code() != fault::Busy) return nullptr;
-        quietUntil = nowMs() + kQuietMs;
+        // Our pipe answers at once unless the office is busy; one left behind by an office that
+        // ended has nobody behind it.
+        if (ownSocket(pipes.unoPath))
+            if (auto link = open()) return link;
+        // Our pipe is not there: only an office that runs is asked to open it.
+        switch (officeState(pipes, left())) {
+        case OfficeState::None:
+            return nullptr;
+        case OfficeState::NotAnswering:
+            throw notAnswering("The office did not answer");
+        case OfficeState::Runs:
+            break;
+        }
+        if (!forwardAccept(pipes, left())) return nullptr;
+        // The office opens the pipe from its event loop, soon after it took the request.
+        for (;;) {
+            if (ownSocket(pipes.unoPath))
+                if (auto link = open()) return link;
+            if (left() == 0) throw notAnswering("The office did not open its pipe in time");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    } catch (const Fault&) {
         throw;
     } catch (...) {
         return nullptr; // a stale pipe, a connection refused: no office to talk to
@@ -114,7 +113,7 @@ class CalcApplication : public Application {
     }
 
     std::vector<std::string> bookNames() override {
-        return call(state_->options.probeMs, [this] {
+        return call(kWorking, [this] {
             std::vector<std::string> names;
             for (auto& [title, model] : spreadsheets(link_->desktop()))
                 names.push_back(title);
@@ -123,7 +122,7 @@ class CalcApplication : public Application {
     }
 
     std::unique_ptr<Book> book(const std::string& name) override {
-        auto model = call(state_->options.probeMs, [&] {
+        auto model = call(kWorking, [&] {
             for (auto& [title, m] : spreadsheets(link_->desktop()))
                 if (title == name) return m;
             return Reference<css::frame::XModel>();
@@ -134,7 +133,7 @@ class CalcApplication : public Application {
 
     std::optional<std::pair<int32_t, int32_t>> activeCell() override {
         try {
-            return call(state_->options.probeMs, [this]() -> std::optional<std::pair<int32_t, int32_t>> {
+            return call(kWorking, [this]() -> std::optional<std::pair<int32_t, int32_t>> {
                 Reference<css::frame::XModel> model(link_->desktop()->getCurrentComponent(), UNO_QUERY);
                 if (!model.is()) {
                     // Without a window (a headless office) the newest document stands in.
@@ -159,11 +158,11 @@ class CalcApplication : public Application {
     // A new document with a further worksheet in front of its first one, which becomes active;
     // its title.
     std::string addBook() {
-        return call(state_->options.createMs, [this] {
+        return call(kWorking, [this] {
             Reference<css::frame::XComponentLoader> loader(link_->desktop(), UNO_QUERY_THROW);
             auto component = loader->loadComponentFromURL("private:factory/scalc", "_blank", 0,
                                                           css::uno::Sequence<css::beans::PropertyValue>());
-            UnoWorker::beat();
+            CallWatch::beat();
             Reference<css::sheet::XSpreadsheetDocument> doc(component, UNO_QUERY_THROW);
             auto sheets = doc->getSheets();
             rtl::OUString name;
@@ -179,9 +178,13 @@ class CalcApplication : public Application {
     }
 
   private:
-    // One call on the worker; a connection broken off by an earlier call is made anew first.
+    // A call that may take the time its work needs while the office is alive.
+    static constexpr int kWorking = 0;
+
+    // One watched call; a connection broken off by an earlier call is made anew first.
     template <class F> auto call(int limitMs, F f) -> decltype(f()) {
         if (link_->broken()) {
+            link_->letGo(); // what was obtained over the broken connection goes first
             auto fresh = state_->connect();
             if (!fresh) throw Fault(fault::Gone, "The office was closed");
             link_ = std::move(fresh);
@@ -235,16 +238,18 @@ CalcBackend::CalcBackend(CalcOptions options) : state_(std::make_shared<State>()
             std::signal(SIGPIPE, SIG_IGN);
     });
     state_->pipes = officePipes(profileOf(options));
-    state_->worker = std::make_shared<UnoWorker>(options.pumpEvents);
+    state_->watch = std::make_unique<CallWatch>(
+        [path = state_->pipes.unoPath, bound = options.aliveMs] { return bridgeAnswers(path, bound); },
+        options.answerMs, options.workMs);
     state_->options = std::move(options);
 }
 
-CalcBackend::~CalcBackend() = default;
-
-void CalcBackend::setPumpEvents(std::function<void()> pumpEvents) {
-    state_->options.pumpEvents = pumpEvents;
-    state_->worker->setPump(std::move(pumpEvents));
+void CalcBackend::breakOff() {
+    ++state_->breakOffs;
+    state_->watch->breakOffAll();
 }
+
+CalcBackend::~CalcBackend() = default;
 
 const CalcOptions& CalcBackend::options() const {
     return state_->options;
@@ -265,30 +270,19 @@ std::string CalcBackend::newBook() {
     }
     if (!app) {
         const CalcOptions& o = state_->options;
-        OfficeState office = OfficeState::None;
-        try {
-            office = state_->worker->call(o.connectMs + kGraceMs,
-                                          [&] { return officeState(state_->pipes, o.connectMs); }, {});
-        } catch (const Fault&) {
+        if (officeState(state_->pipes, o.connectMs) != OfficeState::None || !startOffice(o, state_->pipes))
             return "";
-        }
-        if (office != OfficeState::None || !startOffice(o, state_->pipes)) return "";
-        const auto start = std::chrono::steady_clock::now();
+        const int64_t start = steadyMs();
+        const int breakOffs = state_->breakOffs;
         for (;;) {
             try {
                 app = attach();
             } catch (const Fault&) {
             }
             if (app) break;
-            const int elapsed = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                     std::chrono::steady_clock::now() - start)
-                                                     .count());
-            if (elapsed > o.startMs) return "";
-            if (o.startWait) {
-                if (!o.startWait(elapsed)) return "";
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
+            // The program closing ends the wait as well.
+            if (steadyMs() - start > o.startMs || state_->breakOffs != breakOffs) return "";
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
     try {

@@ -2,14 +2,15 @@
 // an open Calc document (its title is the name, its file the full name); a chart sheet is a sheet
 // that holds only a chart, since Calc has no sheets of that kind of its own.
 //
-// Every call into the office runs on one thread of the backend's own and has a time limit; the
-// caller handles its own events meanwhile (see pumpEvents), so an office that is busy, frozen,
-// starting or waiting for the caller never stops it.
+// Calls into the office run on the caller's thread (the program's spreadsheet thread). Reaching
+// the office has a bound of its own, the busy probe has its limit, and every other call may work
+// as long as the office answers a probe on a connection of its own (see CallWatch): an office that
+// is frozen, or never accepts a connection, is told within about a second, while one busy with long
+// work is left to finish it.
 #pragma once
 
 #include "excel/backend.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,19 +23,16 @@ struct CalcOptions {
     // The office's start command and what New Book adds to it when no office runs.
     std::string soffice = "soffice";
     std::vector<std::string> startArguments;
-    // How long one call may take before the office counts as busy, how long reaching the office
-    // may take (its own pipe, our pipe and the connection, all together), how long New Book may
-    // take to make its document and how long it waits for a starting office.
+    // The busy probe's limit; how long any other call goes unanswered before the office is asked
+    // whether it is alive; how long reaching the office may take (its own pipe, our pipe and the
+    // connection, all together); how long the office has to show it is alive; the most one call
+    // may take however alive the office is; and how long New Book waits for a starting office.
     int probeMs = 250;
+    int answerMs = 250;
     int connectMs = 1000;
-    int createMs = 10000;
+    int aliveMs = 750;
+    int workMs = 120000;
     int startMs = 60000;
-    // Handles the caller's pending events while a call is under way (the program's event loop);
-    // empty: the caller blocks until the answer or the time limit.
-    std::function<void()> pumpEvents;
-    // New Book's wait for a starting office, step by step (lets the program's other work run);
-    // false gives up. Empty: plain sleeps.
-    std::function<bool(int elapsedMs)> startWait;
 };
 
 class CalcBackend : public Backend {
@@ -44,7 +42,7 @@ class CalcBackend : public Backend {
 
     std::unique_ptr<Application> attach() override;
     std::string newBook() override;
-    void setPumpEvents(std::function<void()> pumpEvents) override;
+    void breakOff() override;
 
     const CalcOptions& options() const;
 

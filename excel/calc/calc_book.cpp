@@ -73,7 +73,7 @@ constexpr sal_Int32 kContent = css::sheet::CellFlags::VALUE | css::sheet::CellFl
 
 Reference<css::beans::XPropertySet> props(const Reference<css::uno::XInterface>& x) {
     // Nearly every further office call of a longer piece of work starts here.
-    UnoWorker::beat();
+    CallWatch::beat();
     return Reference<css::beans::XPropertySet>(x, UNO_QUERY_THROW);
 }
 
@@ -137,14 +137,6 @@ class CalcBook : public Book {
           model_(std::move(model)) {
         doc_ =
             work(false, [&] { return Reference<css::sheet::XSpreadsheetDocument>(model_, UNO_QUERY_THROW); });
-    }
-
-    ~CalcBook() override {
-        // The office's objects are let go of where they were obtained.
-        link_->worker().post([model = std::move(model_), doc = std::move(doc_)]() mutable {
-            doc.clear();
-            model.clear();
-        });
     }
 
     std::string fullName() override {
@@ -283,6 +275,13 @@ class CalcBook : public Book {
         });
     }
 
+    void removeSheet(const std::string& name) override {
+        work(false, [&] {
+            auto sheets = doc_->getSheets();
+            if (sheets->hasByName(fromUtf8(name))) sheets->removeByName(fromUtf8(name));
+        });
+    }
+
     CellValue cell(const std::string& name, int32_t row, int32_t col) override {
         return work(false, [&] {
             auto c = sheet(name)->getCellByPosition(col - 1, row - 1);
@@ -349,13 +348,13 @@ class CalcBook : public Book {
     }
 
   private:
-    // Every call runs on the office's worker within the time limit of one call (else the office is
-    // busy), and what the office reports becomes a fault of the export's policy. A write the office
-    // refuses in an open book is a refused write. After a call that ran out of time the book is
-    // reached anew, by its title.
+    // Every call is watched (an office that stops answering breaks it off: the office is busy)
+    // and may take the time its work needs; what the office reports becomes a fault of the
+    // export's policy. A write the office refuses in an open book is a refused write. After a call
+    // that was broken off the book is reached anew, by its title.
     template <class F> auto work(bool write, F&& f) -> decltype(f()) {
         if (link_->broken()) relocate();
-        return state_->call(*link_, state_->options.probeMs, [&]() -> decltype(f()) {
+        return state_->call(*link_, 0, [&]() -> decltype(f()) {
             try {
                 return f();
             } catch (const Fault&) {
@@ -374,14 +373,14 @@ class CalcBook : public Book {
 
     void relocate() {
         // What was obtained over the broken connection goes first.
-        link_->worker().post([old = std::move(model_), doc = std::move(doc_)]() mutable {
-            doc.clear();
-            old.clear();
-        });
+        doc_.clear();
+        model_.clear();
+        formatKeys_.clear();
+        link_->letGo();
         auto fresh = state_->connect();
         if (!fresh) throw Fault(fault::Gone, "The office was closed", "LibreOffice");
         Reference<css::sheet::XSpreadsheetDocument> doc;
-        auto model = state_->call(*fresh, state_->options.probeMs, [&] {
+        auto model = state_->call(*fresh, 0, [&] {
             try {
                 for (auto& [title, m] : spreadsheets(fresh->desktop()))
                     if (title == title_) {
@@ -397,7 +396,6 @@ class CalcBook : public Book {
         link_ = std::move(fresh);
         model_ = model;
         doc_ = doc;
-        formatKeys_.clear();
     }
 
     bool stillOpen() {

@@ -1,8 +1,9 @@
 // What the Calc backend shares with the applications and books it hands out: its options, the
-// office's pipes, the worker thread and the way to a new connection.
+// office's pipes, the watch over the calls in progress and the way to a new connection.
 #pragma once
 
 #include "excel/calc/calc_backend.h"
+#include "excel/calc/call_watch.h"
 #include "excel/calc/office_link.h"
 #include "excel/calc/office_pipe.h"
 
@@ -20,22 +21,33 @@ namespace excel::calc {
 struct CalcBackend::State {
     CalcOptions options;
     OfficePipes pipes;
-    std::shared_ptr<UnoWorker> worker;
+    std::unique_ptr<CallWatch> watch;
     // After an office that did not answer, the calls of the next moment give up at once: one
     // refresh of the panel asks several times and must not wait each time.
     std::atomic<int64_t> quietUntil{0};
     static constexpr int64_t kQuietMs = 1000;
+    // Counts breakOff: a wait for a starting office ends when it moves.
+    std::atomic<int> breakOffs{0};
 
     // A new connection to the running office, with its desktop; null when no office runs.
     // fault::Busy when the office does not answer in time.
     std::shared_ptr<OfficeLink> connect();
-    // Runs f on the worker on link's connection; a call out of time breaks the connection off.
+    // Runs f, on the calling thread, as one call on link's connection, watched (see CallWatch):
+    // limitMs > 0 is its own limit, 0 lets it work while the office is alive. A call broken off
+    // is a fault::Busy.
     template <class F> auto call(OfficeLink& link, int limitMs, F f) -> decltype(f()) {
-        return worker->call(limitMs, std::move(f), [&link] { link.breakOff(); });
+        CallWatch::Guard guard(
+            *watch, [&link] { link.breakOff(); }, limitMs);
+        try {
+            return f();
+        } catch (...) {
+            if (link.broken()) throw Fault(fault::Busy, "The office did not answer in time");
+            throw;
+        }
     }
 };
 
-// The open spreadsheet documents with their titles, in the office's order (on the worker).
+// The open spreadsheet documents with their titles, in the office's order.
 std::vector<std::pair<std::string, Reference<css::frame::XModel>>>
 spreadsheets(const Reference<css::frame::XDesktop2>& desktop);
 

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace excel::calc {
@@ -33,25 +35,29 @@ std::string pipePath(const std::string& name) {
 
 class Socket {
   public:
-    explicit Socket(const std::string& path) {
-        if (!ownSocket(path)) return;
-        sockaddr_un addr{};
-        if (path.size() >= sizeof(addr.sun_path)) return;
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd_ < 0) return;
-        addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
+    Socket(const std::string& path, int64_t deadlineMs) { fd_ = connectBefore(path, deadlineMs, why_); }
     ~Socket() {
         if (fd_ >= 0) ::close(fd_);
     }
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
     bool connected() const { return fd_ >= 0; }
+    Reach why() const { return why_; }
+
+    // Whether the other side says anything within timeoutMs.
+    bool greeted(int timeoutMs) {
+        const int64_t end = steadyMs() + timeoutMs;
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            const int r = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(0, end - steadyMs())));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            char byte = 0;
+            const ssize_t n = ::recv(fd_, &byte, 1, 0);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            return n > 0;
+        }
+    }
 
     // Reads one NUL-terminated message; nullopt-like empty with timedOut set when nothing came.
     bool readMessage(std::string& out, int timeoutMs, bool& timedOut) {
@@ -73,6 +79,7 @@ class Socket {
             }
             char buf[256];
             const ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
             if (n <= 0) return false;
             for (ssize_t i = 0; i < n; ++i) {
                 if (buf[i] == '\0') return true;
@@ -81,19 +88,29 @@ class Socket {
             if (out.size() > 4096) return false;
         }
     }
-    bool send(const std::string& bytes) {
+    bool send(const std::string& bytes, int timeoutMs) {
+        const int64_t end = steadyMs() + timeoutMs;
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+                continue;
+            }
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += static_cast<size_t>(n);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd p{fd_, POLLOUT, 0};
+                const int left = static_cast<int>(std::max<int64_t>(0, end - steadyMs()));
+                if (left > 0 && ::poll(&p, 1, left) >= 0) continue;
+            }
+            return false;
         }
         return true;
     }
 
   private:
     int fd_ = -1;
+    Reach why_ = Reach::None;
 };
 
 // One command-line argument as the office's pipe carries it: "," before it, "\" "," and NUL escaped.
@@ -154,27 +171,85 @@ bool ownSocket(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid();
 }
 
+int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int connectBefore(const std::string& path, int64_t deadlineMs, Reach& why) {
+    why = Reach::None;
+    sockaddr_un addr{};
+    if (!ownSocket(path) || path.size() >= sizeof(addr.sun_path)) return -1;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    // Never a blocking connect: a listener whose backlog is full would hold it without end.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+            why = Reach::Connected;
+            return fd;
+        }
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            const int left = static_cast<int>(std::max<int64_t>(0, deadlineMs - steadyMs()));
+            int soError = 0;
+            socklen_t len = sizeof(soError);
+            if (::poll(&p, 1, left) > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 &&
+                soError == 0) {
+                why = Reach::Connected;
+                return fd;
+            }
+            why = soError == 0 ? Reach::NotAnswering : Reach::None;
+            break;
+        }
+        // A full backlog: the listener takes no one now; asked again until the deadline.
+        if ((error == EAGAIN || error == EWOULDBLOCK) && steadyMs() < deadlineMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        why = error == EAGAIN || error == EWOULDBLOCK ? Reach::NotAnswering : Reach::None;
+        break;
+    }
+    ::close(fd);
+    return -1;
+}
+
+bool bridgeAnswers(const std::string& path, int boundMs) {
+    const int64_t end = steadyMs() + boundMs;
+    Socket s(path, end);
+    if (!s.connected()) return false;
+    return s.greeted(static_cast<int>(std::max<int64_t>(0, end - steadyMs())));
+}
+
 OfficeState officeState(const OfficePipes& pipes, int timeoutMs) {
-    Socket s(pipes.singleInstance);
-    if (!s.connected()) return OfficeState::None;
+    const int64_t end = steadyMs() + timeoutMs;
+    Socket s(pipes.singleInstance, end);
+    if (!s.connected()) return s.why() == Reach::NotAnswering ? OfficeState::NotAnswering : OfficeState::None;
     std::string greeting;
     bool timedOut = false;
-    if (s.readMessage(greeting, timeoutMs, timedOut) && greeting == kSendArguments) return OfficeState::Runs;
+    const int left = static_cast<int>(std::max<int64_t>(0, end - steadyMs()));
+    if (s.readMessage(greeting, left, timedOut) && greeting == kSendArguments) return OfficeState::Runs;
     // An office shutting down closes the pipe; one that is starting or stuck says nothing yet.
     return timedOut ? OfficeState::NotAnswering : OfficeState::None;
 }
 
 bool forwardAccept(const OfficePipes& pipes, int timeoutMs) {
-    Socket s(pipes.singleInstance);
+    const int64_t end = steadyMs() + timeoutMs;
+    const auto left = [end] { return static_cast<int>(std::max<int64_t>(0, end - steadyMs())); };
+    Socket s(pipes.singleInstance, end);
     if (!s.connected()) return false;
     std::string reply;
     bool timedOut = false;
-    if (!s.readMessage(reply, timeoutMs, timedOut) || reply != kSendArguments) return false;
+    if (!s.readMessage(reply, left(), timedOut) || reply != kSendArguments) return false;
     // "0": no working folder; the office only takes the acceptor from this command line.
     const std::string args = std::string("InternalIPC::Arguments0") +
                              pipeArgument("--accept=pipe,name=" + pipes.unoName + ";urp;");
-    if (!s.send(args + '\0')) return false;
-    return s.readMessage(reply, timeoutMs, timedOut) && reply == kProcessingDone;
+    if (!s.send(args + '\0', left())) return false;
+    return s.readMessage(reply, left(), timedOut) && reply == kProcessingDone;
 }
 
 } // namespace excel::calc

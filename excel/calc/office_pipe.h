@@ -25,6 +25,22 @@ OfficePipes officePipes(const std::string& profileUrl);
 // hex without leading zeros.
 std::string profileHash(const std::string& profileUrl);
 
+// The time on the steady clock in ms, which deadlines are given in.
+int64_t steadyMs();
+
+// Connecting to a socket of ours at path, before the deadline: a connected socket's descriptor (the
+// caller's to close), or -1 with why. A listener that does not take the connection in time (its
+// backlog full: a frozen office, or one that never accepts) does not answer; no socket, or nobody
+// listening on it, is none.
+enum class Reach { Connected, None, NotAnswering };
+int connectBefore(const std::string& path, int64_t deadlineMs, Reach& why);
+
+// Whether the office behind the UNO pipe at path answers within boundMs: a new connection there is
+// greeted by the office's bridge (its first protocol request), which the office sends from the
+// connection's own threads, not its main thread. So an office busy with long work answers and a
+// frozen one does not. Nothing of the office is asked for, so no object of it is held afterwards.
+bool bridgeAnswers(const std::string& path, int boundMs);
+
 enum class OfficeState { None, Runs, NotAnswering };
 // Whether an office of the profile runs and answers on its pipe (it is asked nothing).
 OfficeState officeState(const OfficePipes& pipes, int timeoutMs);

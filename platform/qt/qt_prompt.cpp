@@ -51,9 +51,54 @@ QString qtFilter(const std::string& filter, int index, QString* selected) {
     return out.join(QStringLiteral(";;"));
 }
 
-MsgResult QtPrompt::messageBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
-                               const std::string& title) {
-    QMessageBox box(parent_);
+namespace {
+
+// A message box's buttons and what each one answers; Escape (and the title bar's close) gives
+// escape.
+struct Choice {
+    QMessageBox::StandardButton button;
+    MsgResult result;
+};
+struct Choices {
+    std::vector<Choice> list;
+    MsgResult escape = MsgResult::Cancel;
+    MsgResult of(int answer) const {
+        for (const Choice& c : list)
+            if (answer == c.button) return c.result;
+        return escape;
+    }
+};
+
+Choices choicesOf(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::Ok:
+        return {{{QMessageBox::Ok, MsgResult::Ok}}, MsgResult::Ok};
+    case MsgButtons::OkCancel:
+        return {{{QMessageBox::Ok, MsgResult::Ok}, {QMessageBox::Cancel, MsgResult::Cancel}},
+                MsgResult::Cancel};
+    case MsgButtons::YesNo:
+        return {{{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}}, MsgResult::No};
+    case MsgButtons::YesNoCancel:
+        return {{{QMessageBox::Yes, MsgResult::Yes},
+                 {QMessageBox::No, MsgResult::No},
+                 {QMessageBox::Cancel, MsgResult::Cancel}},
+                MsgResult::Cancel};
+    case MsgButtons::RetryCancel:
+        return {{{QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Cancel, MsgResult::Cancel}},
+                MsgResult::Cancel};
+    case MsgButtons::AbortRetryIgnore:
+        return {{{QMessageBox::Abort, MsgResult::Abort},
+                 {QMessageBox::Retry, MsgResult::Retry},
+                 {QMessageBox::Ignore, MsgResult::Ignore}},
+                MsgResult::Abort};
+    }
+    return {{{QMessageBox::Ok, MsgResult::Ok}}, MsgResult::Ok};
+}
+
+// Title, text, icon and buttons; the first button is the default one, and Escape answers as the
+// old boxes did.
+Choices setUp(QMessageBox& box, const std::string& text, MsgButtons buttons, MsgIcon icon,
+              const std::string& title) {
     box.setWindowTitle(toQt(title));
     box.setText(messageToQt(text));
     switch (icon) {
@@ -73,51 +118,63 @@ MsgResult QtPrompt::messageBox(const std::string& text, MsgButtons buttons, MsgI
         box.setIcon(QMessageBox::NoIcon);
         break;
     }
-    // The first button is the default one, and Escape answers as the old boxes did.
-    struct Choice {
-        QMessageBox::StandardButton button;
-        MsgResult result;
-    };
-    std::vector<Choice> choices;
-    MsgResult escape = MsgResult::Cancel;
-    switch (buttons) {
-    case MsgButtons::Ok:
-        choices = {{QMessageBox::Ok, MsgResult::Ok}};
-        escape = MsgResult::Ok;
-        break;
-    case MsgButtons::OkCancel:
-        choices = {{QMessageBox::Ok, MsgResult::Ok}, {QMessageBox::Cancel, MsgResult::Cancel}};
-        break;
-    case MsgButtons::YesNo:
-        choices = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}};
-        escape = MsgResult::No;
-        break;
-    case MsgButtons::YesNoCancel:
-        choices = {{QMessageBox::Yes, MsgResult::Yes},
-                   {QMessageBox::No, MsgResult::No},
-                   {QMessageBox::Cancel, MsgResult::Cancel}};
-        break;
-    case MsgButtons::RetryCancel:
-        choices = {{QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Cancel, MsgResult::Cancel}};
-        break;
-    case MsgButtons::AbortRetryIgnore:
-        choices = {{QMessageBox::Abort, MsgResult::Abort},
-                   {QMessageBox::Retry, MsgResult::Retry},
-                   {QMessageBox::Ignore, MsgResult::Ignore}};
-        escape = MsgResult::Abort;
-        break;
-    }
+    const Choices choices = choicesOf(buttons);
     QMessageBox::StandardButtons set;
-    for (const Choice& c : choices)
+    for (const Choice& c : choices.list)
         set |= c.button;
     box.setStandardButtons(set);
-    box.setDefaultButton(choices.front().button);
-    for (const Choice& c : choices)
-        if (c.result == escape) box.setEscapeButton(c.button);
-    const int answer = box.exec();
-    for (const Choice& c : choices)
-        if (answer == c.button) return c.result;
-    return escape;
+    box.setDefaultButton(choices.list.front().button);
+    for (const Choice& c : choices.list)
+        if (c.result == choices.escape) box.setEscapeButton(c.button);
+    return choices;
+}
+
+} // namespace
+
+QtPrompt::~QtPrompt() {
+    dismissMessages();
+}
+
+MsgResult QtPrompt::messageBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                               const std::string& title) {
+    QMessageBox box(parent_);
+    const Choices choices = setUp(box, text, buttons, icon, title);
+    return choices.of(box.exec());
+}
+
+void QtPrompt::showMessage(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                           const std::string& title, std::function<void(MsgResult)> answered) {
+    waiting_.push_back({text, buttons, icon, title, std::move(answered)});
+    if (!shown_) showNext();
+}
+
+void QtPrompt::showNext() {
+    if (waiting_.empty()) return;
+    Waiting next = std::move(waiting_.front());
+    waiting_.pop_front();
+    auto* box = new QMessageBox(parent_);
+    const Choices choices = setUp(*box, next.text, next.buttons, next.icon, next.title);
+    // No modality: a box on screen must not keep the user from the window, nor from closing it.
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    shown_ = box;
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [this, box, choices, answered = std::move(next.answered)](int answer) {
+                         if (shown_ == box) shown_ = nullptr;
+                         if (answered) answered(choices.of(answer));
+                         if (!shown_) showNext();
+                     });
+    box->show();
+}
+
+void QtPrompt::dismissMessages() {
+    waiting_.clear();
+    if (QMessageBox* box = shown_) {
+        shown_ = nullptr;
+        box->disconnect();
+        box->hide();
+        box->deleteLater();
+    }
 }
 
 std::optional<std::string> QtPrompt::openFileName(const FileDialog& d) {

@@ -4,7 +4,11 @@
 
 #include "platform/prompt.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
+
+#include <deque>
 
 class QWidget;
 
@@ -14,15 +18,33 @@ class QtPrompt : public Prompt {
   public:
     // parent: the window the boxes belong to (may be null).
     explicit QtPrompt(QWidget* parent = nullptr) : parent_(parent) {}
+    ~QtPrompt() override;
     void setParent(QWidget* parent) { parent_ = parent; }
 
     MsgResult messageBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
                          const std::string& title = "Mirelon") override;
+    // A box of its own (no modality): the window behind it takes clicks, keys and closing.
+    void showMessage(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title,
+                     std::function<void(MsgResult)> answered) override;
+    void dismissMessages() override;
+    // The box of showMessage on screen now, or null.
+    QMessageBox* shownMessage() const { return shown_; }
     std::optional<std::string> openFileName(const FileDialog& d) override;
     std::optional<std::string> saveFileName(const FileDialog& d) override;
 
   private:
+    struct Waiting {
+        std::string text;
+        MsgButtons buttons;
+        MsgIcon icon;
+        std::string title;
+        std::function<void(MsgResult)> answered;
+    };
+    void showNext();
+
     QWidget* parent_;
+    std::deque<Waiting> waiting_;
+    QPointer<QMessageBox> shown_;
 };
 
 // Bytes of the program to a Qt string; CR LF becomes a plain line break.

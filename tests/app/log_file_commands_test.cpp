@@ -16,6 +16,7 @@
 #include "support/stored_texts.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -607,7 +608,9 @@ TEST_F(LogFiles, commandsAskedForWhileALogOpensWaitForItOrAreRefused) {
     w->mnuFileOpen->trigger();
     QObject::disconnect(conn);
     EXPECT_EQ(booksDuring, 0u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return noOffice.books.size() == 1; }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return w->combBooks->currentText() == QStringLiteral("Untitled 1"); }, 5000));
+    EXPECT_EQ(noOffice.books.size(), 1u);
 }
 
 // --- recent files ---

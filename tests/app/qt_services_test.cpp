@@ -77,6 +77,45 @@ TEST(QtPrompt, textsAreWindows1252AndLineBreaksPlain) {
     EXPECT_EQ(shown.seen->icon, QMessageBox::Critical);
 }
 
+// Boxes that nothing waits for: one at a time, in order, none of them modal, each answer given to
+// its own box; a window that closes takes them away unanswered.
+TEST(QtPrompt, boxesShownWithoutWaitingComeOneAtATimeAndKeepTheWindowUsable) {
+    QWidget window;
+    window.show();
+    platform::QtPrompt prompt(&window);
+    std::vector<std::pair<std::string, platform::MsgResult>> answers;
+    const auto record = [&](const std::string& which) {
+        return [&answers, which](platform::MsgResult r) { answers.push_back({which, r}); };
+    };
+    prompt.showMessage("first", platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Mirelon",
+                       record("first"));
+    prompt.showMessage("second", platform::MsgButtons::OkCancel, platform::MsgIcon::Question, "Mirelon",
+                       record("second"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the window behind stays usable";
+    const auto visibleBoxes = [] {
+        QStringList texts;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) texts << box->text();
+        return texts;
+    };
+    ASSERT_EQ(visibleBoxes(), QStringList{QStringLiteral("first")});
+    prompt.shownMessage()->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleBoxes() == QStringList{QStringLiteral("second")}; }));
+    QTest::keyClick(prompt.shownMessage(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleBoxes().isEmpty(); }));
+    EXPECT_EQ(answers, (std::vector<std::pair<std::string, platform::MsgResult>>{
+                           {"first", platform::MsgResult::Ok}, {"second", platform::MsgResult::Cancel}}));
+
+    prompt.showMessage("third", platform::MsgButtons::Ok, platform::MsgIcon::None, "Mirelon",
+                       record("third"));
+    prompt.showMessage("fourth", platform::MsgButtons::Ok, platform::MsgIcon::None, "Mirelon",
+                       record("fourth"));
+    prompt.dismissMessages();
+    QTest::qWait(50);
+    EXPECT_TRUE(visibleBoxes().isEmpty());
+    EXPECT_EQ(answers.size(), 2u) << "nothing answered for the boxes taken away";
+}
+
 TEST(QtPrompt, fileFiltersInQtForm) {
     QString selected;
     const QString f = platform::qtFilter(

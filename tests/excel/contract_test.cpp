@@ -319,6 +319,69 @@ TEST(CalcOffice, aFrozenOfficeIsBusyAndAnswersAgainWhenThawed) {
     EXPECT_EQ(a.ExcelIsBusy(), 0);
 }
 
+// A new book of a headless office, reached as an operation reaches it.
+struct OfficeBook {
+    explicit OfficeBook(const excel::calc::CalcOptions& o) : calc(o), name(calc.newBook()) {
+        app = calc.attach();
+        book = app && !name.empty() ? app->book(name) : nullptr;
+    }
+    excel::calc::CalcBackend calc;
+    std::string name;
+    std::unique_ptr<excel::Application> app;
+    std::unique_ptr<excel::Book> book;
+};
+
+// A call of a frozen office: broken off as a busy office.
+void expectBusy(const std::function<void()>& call) {
+    try {
+        call();
+        ADD_FAILURE() << "a frozen office answered";
+    } catch (const excel::Fault& f) {
+        EXPECT_EQ(f.code(), excel::fault::Busy);
+    }
+}
+
+// The sheets a thawed office gives once it answers again (20 s at most); the last failure's text
+// in lastError.
+std::vector<std::string> sheetsOnceThawed(const std::function<std::vector<std::string>()>& sheets,
+                                          std::string& lastError) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        try {
+            if (auto names = sheets(); !names.empty()) return names;
+        } catch (const excel::Fault& f) {
+            lastError = f.what();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return {};
+}
+
+// An office frozen in the middle of an operation, then thawed: the operation's book is reached
+// again on a new connection while the application object of the broken one is still held (the
+// program's runtime knows an office object by its identity, whatever the connection it came by),
+// and the watch's questions to the office meanwhile leave the work alone.
+TEST(CalcOffice, aBookBrokenOffIsReachedAgain_whileItsApplicationIsStillHeld) {
+    HeadlessOffice office;
+    excel::calc::CalcOptions o;
+    o.profileUrl = office.profileUrl();
+    o.connectMs = 20000;
+    o.answerMs = 50; // the office is asked whether it is alive at every pause of the work
+    o.aliveMs = 2000;
+    OfficeBook b(o);
+    ASSERT_TRUE(b.book);
+    b.book->writeColumn("Sheet1", 1, 1, std::vector<double>(20000, 2.5));
+
+    office.freeze();
+    expectBusy([&] { b.book->sheetNames(); });
+    office.thaw();
+    std::string lastError;
+    EXPECT_EQ(sheetsOnceThawed([&] { return b.book->sheetNames(); }, lastError).size(), 2u) << lastError;
+    EXPECT_EQ(b.book->cell("Sheet1", 20000, 1).number, 2.5);
+    EXPECT_THAT(b.app->bookNames(), testing::Contains(b.name))
+        << "the application reaches the office again too";
+}
+
 // The threads of this process now, once their number has stopped changing for half a second.
 size_t settledThreadCount() {
     const auto count = [] {
@@ -339,46 +402,32 @@ TEST(CalcOffice, aCallOutOfTimeIsBrokenOff_andLeavesNoThreadBehind) {
     HeadlessOffice office;
     excel::calc::CalcOptions o;
     o.profileUrl = office.profileUrl();
-    o.probeMs = 2000; // time enough for a loaded machine, short enough for the test
+    o.probeMs = o.answerMs = 2000; // time enough for a loaded machine, short enough for the test
     o.connectMs = 5000;
-    excel::calc::CalcBackend calc(o);
-    const std::string name = calc.newBook();
-    ASSERT_FALSE(name.empty());
-    auto app = calc.attach();
-    ASSERT_TRUE(app);
-    auto book = app->book(name);
-    ASSERT_TRUE(book);
-    ASSERT_EQ(book->sheetNames().size(), 2u);
+    OfficeBook b(o);
+    ASSERT_TRUE(b.book);
+    ASSERT_EQ(b.book->sheetNames().size(), 2u);
     const size_t threads = settledThreadCount();
 
     office.freeze();
     const auto start = std::chrono::steady_clock::now();
-    try {
-        book->sheetNames();
-        ADD_FAILURE() << "a frozen office answered";
-    } catch (const excel::Fault& f) {
-        EXPECT_EQ(f.code(), excel::fault::Busy);
-    }
+    expectBusy([&] { b.book->sheetNames(); });
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     // The connection broken off is gone with its threads; only the worker stays.
-    book.reset();
-    app.reset();
+    b.book.reset();
+    b.app.reset();
     EXPECT_LE(settledThreadCount(), threads);
     office.thaw();
     // Thawed, the office is reached again: the broken-off connection leaves nothing in the way.
-    std::vector<std::string> names;
     std::string lastError;
     const auto thawed = std::chrono::steady_clock::now();
-    const auto until = thawed + std::chrono::seconds(20);
-    while (names.empty() && std::chrono::steady_clock::now() < until) {
-        try {
-            if (auto again = calc.attach())
-                if (auto b = again->book(name)) names = b->sheetNames();
-        } catch (const excel::Fault& f) {
-            lastError = f.what();
-        }
-        if (names.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    const auto names = sheetsOnceThawed(
+        [&] {
+            auto again = b.calc.attach();
+            auto book = again ? again->book(b.name) : nullptr;
+            return book ? book->sheetNames() : std::vector<std::string>{};
+        },
+        lastError);
     EXPECT_EQ(names.size(), 2u) << lastError;
     ::testing::Test::RecordProperty("reached_again_ms",
                                     static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(

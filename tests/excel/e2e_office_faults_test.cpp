@@ -3,6 +3,7 @@
 // clipboard, an office whose pipe takes requests and never answers. And the panel used with the
 // mouse: choosing a book refills the sheet list, New Book sends the rows to the book it made.
 #include "program_with_calc.h"
+#include "unanswered_pipe.h"
 
 #include "excel/calc/office_pipe.h"
 
@@ -11,69 +12,14 @@
 
 #include <gmock/gmock.h>
 
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 namespace {
 
 using e2e::ProgramWithCalc;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// An answer later than this is a link held by the office (those took 5 to 30 s); the usual time,
-// about half the poll's period, is measured by bench_latency.
-constexpr double kAnswerBoundMs = 500;
-
-class OfficeFaults : public ProgramWithCalc {
-  protected:
-    struct Answer {
-        uint8_t byte;
-        double ms;
-    };
-
-    // The instrument sends count records, numbered on from the last, each one second after the
-    // program answered the one before (as the instrument waits for its answer).
-    void sendRecords(int count) {
-        for (int i = 0; i < count; ++i) {
-            ++sent_;
-            instrument->sendRecordAfterAnswer(
-                recordbuilder::withRootAttribute(e2e::fixture("record_v600_rf.txt"), "ExposureNumber",
-                                                 std::to_string(sent_)),
-                sent_ == 1 ? milliseconds(0) : milliseconds(1000));
-        }
-    }
-    bool allAnswered() { return instrument->received().size() >= static_cast<size_t>(sent_); }
-    // Each answer, timed from its record's last byte on the line.
-    void collectAnswers() {
-        const auto got = instrument->received();
-        const auto written = instrument->recordsWritten();
-        answers.clear();
-        for (size_t i = 0; i < got.size() && i < written.size(); ++i)
-            answers.push_back(
-                {got[i].byte, std::chrono::duration<double, std::milli>(got[i].at - written[i]).count()});
-    }
-    // Every record acknowledged in time, and all of them in the log in the order sent.
-    void expectAllAnsweredInOrder(int count) {
-        collectAnswers();
-        ASSERT_EQ(answers.size(), static_cast<size_t>(count));
-        double most = 0;
-        for (size_t i = 0; i < answers.size(); ++i) {
-            EXPECT_EQ(answers[i].byte, e2e::kAck) << "record " << i + 1;
-            EXPECT_LT(answers[i].ms, kAnswerBoundMs) << "record " << i + 1;
-            most = std::max(most, answers[i].ms);
-        }
-        RecordProperty("slowest_answer_ms", static_cast<int>(most));
-        ASSERT_EQ(log().ExpCount(), count);
-        for (int32_t n = 1; n <= count; ++n)
-            EXPECT_EQ(log().Exposure(n)->ExpNumber, n);
-    }
-    bool exportsDone() { return !w->spreadsheet().exporter().exporting(); }
-
-    std::vector<Answer> answers;
-    int sent_ = 0;
-};
+// The helpers for records on the line and their answers are ProgramWithCalc's.
+class OfficeFaults : public ProgramWithCalc {};
 
 TEST_F(OfficeFaults, chosenBookClosed_itsMessageLeftOpen_theLinkGoesOn_oneBoxAtATime) {
     newBook(); // another book stays open: the office answers, the chosen book is not there
@@ -139,30 +85,6 @@ TEST_F(OfficeFaults, programHoldsTheClipboardWhileExporting_theLinkGoesOnAndTheR
     EXPECT_THAT(prompt.texts(), testing::IsEmpty());
 }
 
-// A listening socket that takes connections and never says a word.
-class SilentPipe {
-  public:
-    explicit SilentPipe(const std::string& path) : path_(path) {
-        ::unlink(path.c_str());
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
-        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-              ::listen(fd_, 64) == 0;
-    }
-    ~SilentPipe() {
-        if (fd_ >= 0) ::close(fd_);
-        ::unlink(path_.c_str());
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    std::string path_;
-    int fd_ = -1;
-    bool ok_ = false;
-};
-
 class SilentOffice : public OfficeFaults {
   protected:
     // The program's own limits: a second to reach the office, a quarter second per call.
@@ -179,7 +101,7 @@ TEST_F(SilentOffice, pipeTakesRequestsAndNeverAnswers_theLinkGoesOn_theBookListR
     ASSERT_TRUE(w->session().ExcelConnected);
     // The office goes; what listens on its pipe now takes requests and never answers them.
     office->end();
-    SilentPipe silent(excel::calc::officePipes(office->profileUrl()).singleInstance);
+    UnansweredPipe silent(excel::calc::officePipes(office->profileUrl()).singleInstance, 64);
     ASSERT_TRUE(silent.ok());
 
     sendRecords(5);
@@ -192,6 +114,9 @@ TEST_F(SilentOffice, pipeTakesRequestsAndNeverAnswers_theLinkGoesOn_theBookListR
     const size_t told = prompt.calls.size();
     const auto start = std::chrono::steady_clock::now();
     QTest::mouseClick(w->combBooks, Qt::LeftButton);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500))
+        << "the click waited for the office";
+    ASSERT_TRUE(pumpUntil([&] { return !w->spreadsheet().busy(); }, seconds(10)));
     const auto took =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     RecordProperty("book_list_ms", static_cast<int>(took));
@@ -215,12 +140,14 @@ TEST_F(ProgramWithCalc, choosingABookWithTheMouse_refillsTheSheetList) {
 
     // And back with the keyboard.
     w->combBooks->setFocus();
+    ASSERT_TRUE(settled());
     const int target = w->combBooks->findText(QString::fromStdString(second));
     while (w->combBooks->currentIndex() != target) {
         const int was = w->combBooks->currentIndex();
         QTest::keyClick(w->combBooks, w->combBooks->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
         ASSERT_NE(w->combBooks->currentIndex(), was);
     }
+    ASSERT_TRUE(settled());
     EXPECT_FALSE(entries(w->combSheets).contains(QStringLiteral("Dosimetry")));
     EXPECT_THAT(prompt.texts(), testing::IsEmpty());
 }

@@ -29,15 +29,18 @@ TEST_F(ProgramWithCalc, arrivingRecordsLandAtTheStartCell_undoClearsThem_sendMak
     EXPECT_TRUE(log().Exposure(1)->xlExist);
 
     w->mnuExposureUndo->trigger();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(w->StartCell->text(), QStringLiteral("C4"));
     EXPECT_TRUE(book(b)->cell("Sheet2", 4, 3).empty);
     w->mnuExposureRedo->trigger();
+    ASSERT_TRUE(settled());
     EXPECT_EQ(w->StartCell->text(), QStringLiteral("C5"));
     EXPECT_FALSE(book(b)->cell("Sheet2", 4, 3).empty);
 
     w->combExport->setCurrentIndex(0); // "Waveforms"
     log().ExpSelected(1);
     QTest::mouseClick(w->boxSendExcel, Qt::LeftButton);
+    ASSERT_TRUE(settled());
     auto after = book(b);
     EXPECT_EQ(after->cell("ChartData", 1, 2).text, "Exposure 1");
     EXPECT_EQ(after->cell("ChartData", 2, 2).text, "Time ms");
@@ -57,6 +60,7 @@ TEST_F(ProgramWithCalc, bookClosedDuringAnExport_showsTheMessageAndTheProgramGoe
     prompt.script({platform::MsgResult::Ok});
     w->combExport->setCurrentIndex(2); // "All exposures"
     QTest::mouseClick(w->boxSendExcel, Qt::LeftButton);
+    ASSERT_TRUE(settled());
     EXPECT_THAT(prompt.texts(),
                 ElementsAre(testing::StartsWith("Export all exposures"), excel::kClosedMessage));
     EXPECT_EQ(prompt.calls.back().title, "Mirelon (error 424)");
@@ -69,6 +73,7 @@ TEST_F(ProgramWithCalc, bookClosedDuringAnExport_showsTheMessageAndTheProgramGoe
     log().ExpSelected(1);
     prompt.script({platform::MsgResult::Ok});
     QTest::mouseClick(w->boxSendExcel, Qt::LeftButton);
+    ASSERT_TRUE(settled());
     EXPECT_FALSE(book(again)->cell("Sheet2", 1, 1).empty);
 }
 

@@ -38,6 +38,31 @@ TEST_F(ExportPolicy, busySpreadsheet_isWaitedForThenWritten) {
     w.exporter->DataToExcel(1);
     EXPECT_EQ(w.wait.pauses, 3);
     EXPECT_TRUE(written(1));
+    EXPECT_FALSE(written(2)) << "the row tried again is the same row";
+    EXPECT_EQ(w.startRow, 2);
+    EXPECT_THAT(w.prompt.texts(), IsEmpty());
+}
+
+// The office made the chart sheet, then the call was broken off before its answer came: the try
+// again makes that sheet anew instead of a second one.
+TEST_F(ExportPolicy, chartTriedAgainAfterABrokenOffCall_makesOneChartSheet) {
+    bool first = true;
+    m().beforeCall = [&](const std::string& call) {
+        if (call != "addChartSheet" || !first) return;
+        first = false;
+        excel::MemorySpreadsheet::Sheet partial;
+        partial.name = "Exposure 1";
+        partial.isChart = true;
+        m().find(book)->sheets.push_back(partial);
+        throw excel::Fault(excel::fault::Busy, "The office did not answer in time");
+    };
+    w.exporter->ExportChartToSheet(1);
+    const auto charts = w.book(book)->charts();
+    ASSERT_EQ(charts.size(), 1u);
+    EXPECT_EQ(charts[0].sheetName, "Exposure 1");
+    EXPECT_EQ(charts[0].title, "Exposure 1") << "the chart made whole";
+    EXPECT_EQ(w.book(book)->cell("ChartData", 1, 2).text, "Exposure 1");
+    EXPECT_EQ(w.wait.pauses, 1);
     EXPECT_THAT(w.prompt.texts(), IsEmpty());
 }
 

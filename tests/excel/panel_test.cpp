@@ -1,5 +1,6 @@
 // The main window's spreadsheet panel over the in-memory spreadsheet: the book and sheet lists and
-// automatic sending, the start-cell box, Get active cell, and the busy wait's Cancel box.
+// automatic sending, the start-cell box, Get active cell, and the busy wait's Cancel box. The
+// spreadsheet is asked on its own thread; the tests wait for its answers as the window does.
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
 #include "app/spreadsheet_panel.h"
@@ -25,12 +26,20 @@ using testing::ElementsAre;
 class SpreadsheetPanelTest : public MainWindowFixture {
   protected:
     frmMain& open() { return start(&sheets); }
+    // Until the spreadsheet's answers are all shown.
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->spreadsheet().busy(); }, 10000));
+    }
+    void update() {
+        w->spreadsheet().UpdateBooksAndSheets();
+        settle();
+    }
     // The user picks the book in the list, as a click on its entry does.
     void chooseBook(const QString& name) {
         w->combBooks->setFocus();
-        w->spreadsheet().UpdateBooksAndSheets();
+        update();
         w->combBooks->setCurrentIndex(w->combBooks->findText(name));
-        w->spreadsheet().RefreshSheetList();
+        settle();
     }
     QStringList entries(const QComboBox* list) {
         QStringList out;
@@ -50,25 +59,62 @@ TEST_F(SpreadsheetPanelTest, listRefresh_findsTheChosenBookAgainOrFallsBackWitho
     MainSession& s = w->session();
     chooseBook("QA.ods");
     EXPECT_EQ(w->combSheets->currentText(), "Rows");
-    EXPECT_FALSE(s.ExcelConnected);
-    w->spreadsheet().UpdateBooksAndSheets();
+    EXPECT_TRUE(s.ExcelConnected) << "rows follow the book chosen";
+    s.ExcelConnected = false;
+    update();
     EXPECT_TRUE(s.ExcelConnected) << "a refresh found the chosen book again";
 
     // The book goes: the list falls back to its first entry, sending stays as it was.
     sheets.closeBook("QA.ods");
-    w->spreadsheet().UpdateBooksAndSheets();
+    update();
     EXPECT_EQ(entries(w->combBooks), QStringList({"No Book Selected", "Other.ods"}));
     EXPECT_EQ(w->combBooks->currentText(), "No Book Selected");
+    EXPECT_EQ(entries(w->combSheets), QStringList({"No Sheet Found"}));
     EXPECT_TRUE(s.ExcelConnected);
     s.ExcelConnected = false;
-    w->spreadsheet().UpdateBooksAndSheets();
+    update();
     EXPECT_FALSE(s.ExcelConnected);
 
     // A spreadsheet that does not answer: the message once, the lists stay as they are.
     sheets.answering = false;
-    w->spreadsheet().UpdateBooksAndSheets();
+    update();
     EXPECT_THAT(prompt.texts(), ElementsAre(excel::kBusyMessage));
     EXPECT_EQ(entries(w->combBooks), QStringList({"No Book Selected", "Other.ods"}));
+}
+
+// The spreadsheet does not answer: the window coming to the front with the focus in the book list
+// (at start-up, or after the panel's own message) reads the lists but does not tell so, or
+// answering the message would bring it back at once; entering the list does tell.
+TEST_F(SpreadsheetPanelTest, windowBackToTheFrontWithTheFocusInTheList_doesNotTellOfABusySpreadsheet) {
+    sheets.running = true;
+    sheets.addBook("QA.ods", {"Rows"});
+    sheets.answering = false;
+    open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->StartCell->setFocus();
+    w->combBooks->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_THAT(prompt.texts(), ElementsAre(excel::kBusyMessage));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    sheets.answering = true;
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(w->combBooks->hasFocus());
+    settle();
+    EXPECT_EQ(entries(w->combBooks), QStringList({"No Book Selected", "QA.ods"})) << "the lists read afresh";
+    sheets.answering = false;
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    settle();
+    EXPECT_THAT(prompt.texts(), ElementsAre(excel::kBusyMessage))
+        << "told once, when the user entered the list";
 }
 
 TEST_F(SpreadsheetPanelTest, startCellBox_typedKeysAndGetActiveCell) {
@@ -85,11 +131,13 @@ TEST_F(SpreadsheetPanelTest, startCellBox_typedKeysAndGetActiveCell) {
 
     book.selection = {5, 703};
     w->spreadsheet().boxSelectedExcel_Click();
+    settle();
     EXPECT_EQ(w->StartCell->text(), "AAA5");
     EXPECT_EQ(w->session().startCol, 703);
     book.selectionIsRange = false; // no cell range selected: nothing changes
     book.selection = {9, 1};
     w->spreadsheet().boxSelectedExcel_Click();
+    settle();
     EXPECT_EQ(w->StartCell->text(), "AAA5");
 }
 
@@ -117,6 +165,7 @@ TEST_F(SpreadsheetPanelTest, busyWait_theUserCanCancelIt) {
     });
     user.start(50);
     w->spreadsheet().exporter().DataToExcel(1);
+    settle();
     EXPECT_TRUE(clicked);
     EXPECT_THAT(prompt.texts(), ElementsAre(excel::kBusyMessage));
     const auto tries = std::count(sheets.callLog.begin(), sheets.callLog.end(), "writeRow");

@@ -16,17 +16,18 @@ SheetWorld::SheetWorld(SheetKind kind) {
         // A loaded test machine (several offices starting at once) may take many seconds to answer
         // one call, and a call broken off fails the test's later calls on the objects it holds; the
         // time limit itself is shown by the freeze tests.
-        o.probeMs = 60000;
-        o.connectMs = 20000;
+        o.probeMs = o.answerMs = 60000;
+        o.connectMs = 60000;
         backend_ = std::make_unique<excel::calc::CalcBackend>(o);
     }
     ctx.prompt = &prompt;
     log = std::make_unique<clsData>(ctx);
-    automation = std::make_unique<excel::Automation>(*backend_, prompt, wait);
+    officePrompt = std::make_unique<excel::WindowPrompt>(jobs, prompt);
+    automation = std::make_unique<excel::Automation>(*backend_, *officePrompt, wait);
     automation->setClock([this] { return clockMs; });
     wait.clockMs = &clockMs;
     exporter = std::make_unique<excel::SpreadsheetExport>(
-        *automation, ctx, [this]() -> clsData& { return *log; }, formats, panel,
+        *automation, jobs, ctx, [this]() -> clsData& { return *log; }, formats, panel,
         excel::PanelState{startRow, startCol, chartDataColumn, connected});
     ctx.excel = exporter.get();
 }

@@ -4,6 +4,7 @@
 
 #include "excel/automation.h"
 #include "excel/memory_sheets.h"
+#include "excel/office_jobs.h"
 #include "excel/spreadsheet_export.h"
 #include "headless_office.h"
 #include "model/context.h"
@@ -84,6 +85,9 @@ class SheetWorld {
     // The export's clock: only the busy waits (and a test) move it.
     int64_t clockMs = 0;
     bool connected = true;
+    // The export's jobs run at once, on the test's thread.
+    excel::InlineJobs jobs;
+    std::unique_ptr<excel::WindowPrompt> officePrompt;
     std::unique_ptr<excel::Automation> automation;
     std::unique_ptr<excel::SpreadsheetExport> exporter;
 

@@ -80,6 +80,12 @@ inline std::string dataStream(std::string_view type, int size, std::string_view 
 inline std::string wfsInfo(std::string_view payloadBytes) {
     return "<DataStruct Type=\"WfsInfo\" V=\"1.0\">" + hexOf(payloadBytes) + "</DataStruct>";
 }
+// A WfsInfo payload that makes a newer layout's R/F waveforms computable: the sensitivity, the
+// gain ratios, a kV reference table and two coefficient sets.
+inline std::string rfCalibrationPayload() {
+    return floatBytes({0.5f, 1.5f, 2.5f, 3.5f, 1, 2, 4, 8, 10, 20, 30, 40, 81}) + std::string(8, '\0') +
+           floatBytes({1.1f, 1.2f, 1.3f}) + std::string(8, '\0') + floatBytes({2.1f, 2.2f, 2.3f});
+}
 inline std::string wfsInfoMas(std::string_view payloadBytes) {
     return "<DataStruct Type=\"WfsInfo_mAs\" V=\"1.0\">" + hexOf(payloadBytes) + "</DataStruct>";
 }

@@ -17,6 +17,21 @@ platform::MsgResult ScriptedPrompt::messageBox(const std::string& text, platform
     return answer;
 }
 
+void ScriptedPrompt::showMessage(const std::string& text, platform::MsgButtons buttons,
+                                 platform::MsgIcon icon, const std::string& title,
+                                 std::function<void(platform::MsgResult)> answered) {
+    waiting_.push_back({{text, buttons, icon, title}, std::move(answered)});
+    if (showing_) return;
+    showing_ = true;
+    while (!waiting_.empty()) {
+        Waiting next = std::move(waiting_.front());
+        waiting_.pop_front();
+        const auto r = messageBox(next.call.text, next.call.buttons, next.call.icon, next.call.title);
+        if (next.answered) next.answered(r);
+    }
+    showing_ = false;
+}
+
 std::vector<std::string> ScriptedPrompt::texts() const {
     std::vector<std::string> out;
     for (const auto& c : calls)

@@ -22,6 +22,11 @@ class ScriptedPrompt : public platform::Prompt {
     void script(std::initializer_list<platform::MsgResult> answers);
     platform::MsgResult messageBox(const std::string& text, platform::MsgButtons buttons,
                                    platform::MsgIcon icon, const std::string& title = "Mirelon") override;
+    // Recorded and answered like messageBox, one box at a time as on screen: one shown while
+    // another is open (inside onMessage) comes once that one is answered.
+    void showMessage(const std::string& text, platform::MsgButtons buttons, platform::MsgIcon icon,
+                     const std::string& title, std::function<void(platform::MsgResult)> answered) override;
+    void dismissMessages() override { waiting_.clear(); }
 
     // File dialogs answer from their own script, in order; nullopt (or a used-up script) cancels.
     void scriptFiles(std::initializer_list<std::optional<std::string>> names);
@@ -39,5 +44,11 @@ class ScriptedPrompt : public platform::Prompt {
   private:
     std::optional<std::string> nextFile(const FileDialog& d);
     std::deque<platform::MsgResult> answers_;
+    struct Waiting {
+        PromptCall call;
+        std::function<void(platform::MsgResult)> answered;
+    };
+    std::deque<Waiting> waiting_;
+    bool showing_ = false;
     std::deque<std::optional<std::string>> files_;
 };

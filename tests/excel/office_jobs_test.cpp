@@ -1,0 +1,153 @@
+// The spreadsheet's own thread: jobs one after another in the order handed over, the window's part
+// of each on the window's thread, and a program that closes whatever a job is waiting for.
+#include "excel/office_jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The window's event loop, as this test's thread runs it.
+class Window {
+  public:
+    std::function<void(std::function<void()>)> poster() {
+        return [this](std::function<void()> fn) {
+            std::lock_guard lock(m_);
+            queue_.push_back(std::move(fn));
+        };
+    }
+    // Runs what was handed over until done holds or limit passes.
+    bool runUntil(const std::function<bool()>& done, milliseconds limit = milliseconds(10000)) {
+        const auto end = Clock::now() + limit;
+        while (!done()) {
+            if (Clock::now() > end) return false;
+            std::deque<std::function<void()>> now;
+            {
+                std::lock_guard lock(m_);
+                now.swap(queue_);
+            }
+            for (auto& fn : now)
+                fn();
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return true;
+    }
+
+  private:
+    std::mutex m_;
+    std::deque<std::function<void()>> queue_;
+};
+
+TEST(OfficeThread, jobsRunInOrder_theirWindowPartsOnTheWindowsThread) {
+    Window window;
+    excel::OfficeThread jobs(window.poster());
+    const auto windowThread = std::this_thread::get_id();
+    std::vector<int> order;
+    bool wrongThread = false;
+    for (int i = 1; i <= 3; ++i)
+        jobs.post([&, i] {
+            if (std::this_thread::get_id() == windowThread) wrongThread = true;
+            const int seen = jobs.onWindow([&] {
+                if (std::this_thread::get_id() != windowThread) wrongThread = true;
+                order.push_back(i);
+                return i;
+            });
+            // What the window part threw comes back to the job.
+            try {
+                jobs.onWindow([&]() -> int { throw std::runtime_error("on the window"); });
+            } catch (const std::runtime_error&) {
+                jobs.toWindow([&order, seen] { order.push_back(100 + seen); });
+            }
+        });
+    EXPECT_FALSE(jobs.idle());
+    ASSERT_TRUE(window.runUntil([&] { return jobs.idle(); }));
+    EXPECT_EQ(order, (std::vector<int>{1, 101, 2, 102, 3, 103}));
+    EXPECT_FALSE(wrongThread);
+}
+
+TEST(OfficeThread, aQuestionIsWaitedForOnTheJobsThreadOnly) {
+    Window window;
+    excel::OfficeThread jobs(window.poster());
+    std::function<void(int)> answer;
+    int got = 0;
+    jobs.post(
+        [&] { got = jobs.whenAnswered<int>([&](std::function<void(int)> a) { answer = std::move(a); }); });
+    ASSERT_TRUE(window.runUntil([&] { return static_cast<bool>(answer); }));
+    // The window goes on while the question is open.
+    EXPECT_FALSE(window.runUntil([&] { return jobs.idle(); }, milliseconds(100)));
+    answer(7);
+    ASSERT_TRUE(window.runUntil([&] { return jobs.idle(); }));
+    EXPECT_EQ(got, 7);
+}
+
+// Closing ends a job whatever it waits for: the window that never runs its part, a question never
+// answered, a call into the office that only the break-off ends. Jobs not yet begun never run.
+TEST(OfficeThread, closingEndsAJobWhateverItWaitsFor_withinTheBound) {
+    struct Case {
+        const char* what;
+        std::function<void(excel::OfficeJobs&, std::atomic<bool>& brokenOff)> job;
+    };
+    const std::vector<Case> cases{
+        {"the window", [](excel::OfficeJobs& j, std::atomic<bool>&) { j.onWindow([] { return 1; }); }},
+        {"a question", [](excel::OfficeJobs& j,
+                          std::atomic<bool>&) { j.whenAnswered<int>([](std::function<void(int)>) {}); }},
+        {"the office",
+         [](excel::OfficeJobs&, std::atomic<bool>& brokenOff) {
+             while (!brokenOff)
+                 std::this_thread::sleep_for(milliseconds(5));
+         }},
+    };
+    for (const Case& c : cases) {
+        Window window; // never run: the window is busy closing
+        std::atomic<bool> brokenOff{false}, later{false}, started{false};
+        excel::OfficeThread jobs(window.poster());
+        jobs.post([&] {
+            started = true;
+            c.job(jobs, brokenOff);
+        });
+        jobs.post([&] { later = true; });
+        while (!started)
+            std::this_thread::sleep_for(milliseconds(1));
+        const auto start = Clock::now();
+        EXPECT_TRUE(jobs.stop([&] { brokenOff = true; }, 3000)) << c.what;
+        const auto took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        EXPECT_LT(took, 2000) << c.what;
+        EXPECT_FALSE(later) << c.what;
+    }
+}
+
+TEST(OfficeThread, aJobHeldBeyondTheBoundIsLeftBehind_theProgramGoesOn) {
+    Window window;
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    {
+        excel::OfficeThread jobs(window.poster());
+        jobs.post([release, ended] {
+            while (!*release) // an office call that nothing ends
+                std::this_thread::sleep_for(milliseconds(5));
+            *ended = true;
+        });
+        std::this_thread::sleep_for(milliseconds(50));
+        const auto start = Clock::now();
+        EXPECT_FALSE(jobs.stop({}, 300));
+        EXPECT_LT(Clock::now() - start, milliseconds(2000));
+    }
+    // The thread left behind ends once its call does, touching nothing that is gone.
+    *release = true;
+    const auto end = Clock::now() + milliseconds(5000);
+    while (!*ended && Clock::now() < end)
+        std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_TRUE(*ended);
+    std::this_thread::sleep_for(milliseconds(50));
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+// Reaching the office and watching its calls, without an office: a pipe that never takes a
+// connection is told as not answering within its bound, every time; a call that works goes on
+// while the office answers, and one of an office that stopped answering is broken off.
+#include "excel/calc/call_watch.h"
+#include "excel/calc/office_pipe.h"
+#include "support/temp_dir.h"
+#include "unanswered_pipe.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The office's pipe in a folder of the test's, as the office names it.
+excel::calc::OfficePipes pipesIn(const TempDir& dir) {
+    excel::calc::OfficePipes p;
+    p.singleInstance = dir.file("single");
+    p.unoPath = dir.file("uno");
+    return p;
+}
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+TEST(OfficeReach, aPipeThatNeverAcceptsIsNotAnswering_withinItsBoundEachTime) {
+    TempDir dir;
+    const auto pipes = pipesIn(dir);
+    UnansweredPipe deaf(pipes.singleInstance, 0);
+    ASSERT_TRUE(deaf.ok());
+    // The first connection may sit in the backlog unanswered; the next ones find it full.
+    double slowest = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto start = Clock::now();
+        EXPECT_EQ(excel::calc::officeState(pipes, 300), excel::calc::OfficeState::NotAnswering)
+            << "try " << i;
+        slowest = std::max(slowest, msSince(start));
+    }
+    ::testing::Test::RecordProperty("slowest_ms", static_cast<int>(slowest));
+    EXPECT_LT(slowest, 3000) << "a try waited past its bound";
+    EXPECT_FALSE(excel::calc::forwardAccept(pipes, 300));
+
+    // No listener at all is no office.
+    EXPECT_EQ(excel::calc::officeState(pipesIn(TempDir()), 300), excel::calc::OfficeState::None);
+}
+
+TEST(OfficeReach, connectingToAFullBacklog_givesUpAtItsDeadline) {
+    TempDir dir;
+    UnansweredPipe deaf(dir.file("uno"), 0);
+    ASSERT_TRUE(deaf.ok());
+    std::vector<int> held;
+    excel::calc::Reach why = excel::calc::Reach::None;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        const int fd = excel::calc::connectBefore(dir.file("uno"), excel::calc::steadyMs() + 300, why);
+        EXPECT_LT(msSince(start), 3000);
+        if (fd >= 0) held.push_back(fd);
+    }
+    EXPECT_EQ(why, excel::calc::Reach::NotAnswering);
+    EXPECT_LE(held.size(), 2u) << "a backlog of none takes no more than one or two";
+    for (int fd : held)
+        ::close(fd);
+}
+
+class Watch : public ::testing::Test {
+  protected:
+    static constexpr int kProbeMs = 100;
+    std::atomic<bool> alive{true};
+    std::atomic<int> probes{0};
+    excel::calc::CallWatch watch{[this] {
+                                     ++probes;
+                                     return alive.load();
+                                 },
+                                 kProbeMs, 60000};
+
+    // A call that runs until it is broken off or ms have passed; how long it ran, and whether it
+    // was broken off.
+    std::pair<double, bool> call(int limitMs, int ms) {
+        std::atomic<bool> broken{false};
+        const auto start = Clock::now();
+        excel::calc::CallWatch::Guard guard(
+            watch, [&broken] { broken = true; }, limitMs);
+        while (!broken && msSince(start) < ms)
+            std::this_thread::sleep_for(milliseconds(5));
+        return {msSince(start), broken.load()};
+    }
+};
+
+TEST_F(Watch, aCallOfAnOfficeThatAnswersWorksOnAsLongAsItNeeds) {
+    const auto [took, broken] = call(0, 1500);
+    EXPECT_FALSE(broken);
+    EXPECT_GE(probes.load(), 2) << "the office was asked while the call went on";
+}
+
+TEST_F(Watch, aCallOfAnOfficeThatStoppedAnsweringIsBrokenOff) {
+    alive = false;
+    const auto [took, broken] = call(0, 10000);
+    EXPECT_TRUE(broken);
+    ::testing::Test::RecordProperty("broken_off_after_ms", static_cast<int>(took));
+    EXPECT_LT(took, 5000);
+}
+
+TEST_F(Watch, aCallWithALimitOfItsOwnIsBrokenOffAfterItWhateverTheOfficeSays) {
+    const auto [took, broken] = call(300, 10000);
+    EXPECT_TRUE(broken);
+    EXPECT_GE(took, 300);
+    EXPECT_LT(took, 5000);
+
+    // Beats start the count again: a call of many short steps is never over its limit.
+    std::atomic<bool> stepsBroken{false};
+    {
+        excel::calc::CallWatch::Guard guard(
+            watch, [&] { stepsBroken = true; }, 300);
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(milliseconds(50));
+            excel::calc::CallWatch::beat();
+        }
+    }
+    EXPECT_FALSE(stepsBroken);
+}
+
+TEST_F(Watch, breakOffAllEndsEveryCallInProgress) {
+    std::thread closer([&] {
+        std::this_thread::sleep_for(milliseconds(100));
+        watch.breakOffAll();
+    });
+    const auto [took, wasBroken] = call(0, 10000);
+    closer.join();
+    EXPECT_TRUE(wasBroken);
+    EXPECT_LT(took, 5000);
+}
+
+} // namespace
