@@ -27,6 +27,14 @@ bool calibrationWarningDue(vb::Date calibrated, vb::Date today, const std::strin
     }
 }
 
+void dropDamagedFirstCopy(clsData& data) {
+    const int32_t n = data.ExpCount();
+    if (n < 2 || data.Exposure(n)->ExpSensor == sensor::Light) return;
+    if (data.Exposure(n - 1)->ErrorType() == errortype::DamagedRecord &&
+        data.Exposure(n - 1)->crcExp == data.Exposure(n)->crcExp)
+        data.SkipRetransmittedExp();
+}
+
 ExposureArrival::ExposureArrival(ProgramContext& ctx, LogSource log, clsTempFile& store,
                                  std::string incomingFile)
     : ctx_(ctx), log_(std::move(log)), store_(store), incomingFile_(std::move(incomingFile)) {}
@@ -49,10 +57,7 @@ bool ExposureArrival::ProcessIncomingExposure(const std::string& record) {
     calibrationWarning();
 
     if (newest()->ExpSensor != sensor::Light) {
-        const int32_t n = data.ExpCount();
-        if (n > 1 && data.Exposure(n - 1)->ErrorType() == errortype::DamagedRecord &&
-            data.Exposure(n - 1)->crcExp == newest()->crcExp)
-            data.SkipRetransmittedExp();
+        dropDamagedFirstCopy(data);
         if (newest()->ErrorType() == errortype::DamagedRecord) {
             if (answer_) answer_->OutputByte(kAnswerNak);
             result = false;

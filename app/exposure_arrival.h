@@ -33,6 +33,13 @@ class ArrivalHooks {
     virtual void ExportChartToSheet(int32_t /*n*/) {}
 };
 
+class clsData;
+
+// After a record went into the log: when it repeats the damaged exposure before it (same checksum,
+// the instrument sent it again after a NAK), that damaged first copy goes. Recovery replays the
+// store's records through the same rule, so it gives back the log as it was.
+void dropDamagedFirstCopy(clsData& data);
+
 constexpr uint8_t kAnswerAck = 0x06;
 constexpr uint8_t kAnswerNak = 0x15;
 

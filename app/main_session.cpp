@@ -1,5 +1,7 @@
 #include "app/main_session.h"
 
+#include "app/exposure_arrival.h"
+
 #include "excel/columns.h"
 #include "model/data.h"
 #include "model/stored_records.h"
@@ -220,6 +222,7 @@ void MainSession::RecoverUnsavedExposures() {
     for (const StoredRecord& r : storedRecords(text)) {
         pointer(11);
         gData->ParseData(r.text, true, false, r.received);
+        dropDamagedFirstCopy(*gData);
     }
     recoveryPending_ = false;
     pointer(0);

@@ -467,6 +467,37 @@ TEST_F(CrashRecovery, everyStartAfterAKillRecoversExactlyTheExposuresReceived) {
     }
 }
 
+// A record that arrived damaged (answered NAK) and then whole (ACK): the log keeps the whole copy
+// alone, and so does its recovery after a kill, value for value.
+TEST_F(CrashRecovery, aDamagedRecordSentAgainIsRecoveredAsTheLogHeldIt) {
+    startChild();
+    ASSERT_EQ(next("ready"), 0);
+    receive("record_v600_mammography.txt");
+    auto naks = [this] {
+        int n = 0;
+        for (const auto& r : instrument->replies())
+            n += r.what == "record" && r.byte == kNak;
+        return n;
+    };
+    // One byte of the value changed on the way: the checksum the record declares no longer holds.
+    instrument->sendRecord(fixture("record_v600_changed_byte.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return naks() == 1; }, 10000)) << replyList();
+    EXPECT_EQ(next("count"), 2);
+    instrument->sendRecord(fixture("record_v600_rf.txt"));
+    ++received;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordAnswers() == received; }, 10000)) << replyList();
+    const std::string before = folder.dataFolder() + "/../before.csv";
+    ASSERT_EQ(tell("csv " + before), 2);
+    ASSERT_EQ(TempDir::read(before).find("Error"), std::string::npos) << TempDir::read(before);
+    killChild();
+
+    startChild();
+    ASSERT_EQ(next("ready"), 2) << "the damaged first copy stays gone";
+    const std::string after = folder.dataFolder() + "/../after.csv";
+    ASSERT_EQ(tell("csv " + after), 2);
+    EXPECT_EQ(TempDir::read(after), TempDir::read(before));
+}
+
 // An exposure taken back, the log saved, the exposure brought back, the program killed: the
 // exposure is in no file, so the store must hold it.
 TEST_F(CrashRecovery, anExposureBroughtBackAfterASaveIsRecoveredAfterAKill) {
