@@ -73,9 +73,8 @@ void QtPump::wait(int ms, bool holdInput) {
     ++depth_;
     if (holdInput) ++holding_;
     // The window system's own input stays queued while a wait holds it; what reaches a window by
-    // other roads is held by the filter. With a window to let through, the input is read now:
-    // that window's gets there, the rest is held.
-    const bool readInput = holding_ == 0 || through_;
+    // other roads is held by the filter.
+    const bool readInput = holding_ == 0;
     QCoreApplication::processEvents(readInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     if (holdInput) {
         --holding_;
@@ -85,10 +84,6 @@ void QtPump::wait(int ms, bool holdInput) {
     --depth_;
     // Work that came due while we were waiting gets its turn in the event loop proper.
     if (depth_ == 0 && !posted_.empty()) schedule();
-}
-
-void QtPump::letThrough(QWindow* window) {
-    through_ = window;
 }
 
 void QtPump::post(std::function<void()> fn) {
@@ -137,7 +132,6 @@ bool QtPump::eventFilter(QObject* watched, QEvent* e) {
     // when it was handed on.
     if (holding_ == 0 && (held_.empty() || releasing_ || QApplication::activeModalWidget())) return false;
     if (!isUserAction(watched, e)) return false;
-    if (through_ && watched == through_) return false;
     const bool first = held_.empty();
     held_.push_back({watched, std::unique_ptr<QEvent>(e->clone())});
     if (first) releaseHeldSoon(); // else a hand-on is on its way already

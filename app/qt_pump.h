@@ -21,7 +21,6 @@
 #include <memory>
 
 class QEvent;
-class QWindow;
 
 class QtPump : public QObject, public Pump {
     Q_OBJECT
@@ -43,9 +42,6 @@ class QtPump : public QObject, public Pump {
     int depth() const { return depth_; }
     // User actions held back until the waits that hold them are over.
     size_t held() const { return held_.size(); }
-    // A window the user may use while waits go on (a wait's own Cancel box): its clicks and keys
-    // reach it at once; those for any other window are held as ever. Null: none.
-    void letThrough(QWindow* window);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -71,5 +67,4 @@ class QtPump : public QObject, public Pump {
     std::deque<std::function<void()>> posted_;
     std::deque<Held> held_;
     bool releasing_ = false;
-    QPointer<QWindow> through_;
 };

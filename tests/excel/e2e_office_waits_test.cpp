@@ -7,7 +7,10 @@
 #include "unanswered_pipe.h"
 
 #include "excel/calc/office_pipe.h"
+#include "excel/spreadsheet_export.h"
+#include "model/exposure.h"
 #include "model/waveform_matrix.h"
+#include "platform/numbers.h"
 #include "platform/qt/qt_prompt.h"
 
 #include <QAbstractButton>
@@ -232,6 +235,19 @@ std::string longestRecord() {
     return r.build();
 }
 
+// The column (1-based) of the exposure number in e's row: the cell that the setting fills.
+int32_t numberColumn(excel::SpreadsheetExport& exporter, ProgramContext& ctx, const clsExposure& e) {
+    const bool was = ctx.IncludeExposureNr;
+    ctx.IncludeExposureNr = false;
+    const auto without = exporter.exposureRow(e);
+    ctx.IncludeExposureNr = true;
+    const auto with = exporter.exposureRow(e);
+    ctx.IncludeExposureNr = was;
+    for (size_t i = 0; i < with.size() && i < without.size(); ++i)
+        if (with[i].text != without[i].text) return static_cast<int32_t>(i) + 1;
+    return 0;
+}
+
 class LongChart : public ProgramWithCalc {
   protected:
     // A call goes a quarter second unanswered before the office is asked whether it is alive (the
@@ -247,6 +263,7 @@ TEST_F(LongChart, waveformsOfTheLongestRecordWhileRecordsArrive_oneWholeChartAnd
     const std::string b = newBook();
     startLink();
     w->session().ctx.DisplayReferenceKv = true; // kV and radiation: three columns of 32,767 rows and more
+    w->session().ctx.IncludeExposureNr = true;  // each row tells whose it is
     instrument->sendRecord(longestRecord());
     ++otherRecords;
     ASSERT_TRUE(pumpUntil([&] { return log().ExpCount() == 1 && exportsDone(); }, seconds(120)));
@@ -299,8 +316,15 @@ TEST_F(LongChart, waveformsOfTheLongestRecordWhileRecordsArrive_oneWholeChartAnd
     ASSERT_EQ(charts.size(), 1u);
     EXPECT_EQ(charts[0].sheetName, "Exposure 1");
     EXPECT_EQ(charts[0].source, (excel::CellRange{"ChartData", 3, 2, last, 4}));
-    for (int32_t row = 1; row <= kRecords + 1; ++row)
-        EXPECT_FALSE(sheet->cell("Sheet2", row, 1).empty) << "row " << row;
+    // Each row in the sheet is its own exposure's, in the order they came: its number cell.
+    for (int32_t n = 1; n <= log().ExpCount(); ++n) {
+        const clsExposure& e = *log().Exposure(n);
+        const int32_t numberCol = numberColumn(w->spreadsheet().exporter(), w->session().ctx, e);
+        ASSERT_GT(numberCol, 0);
+        const auto cell = sheet->cell("Sheet2", n, numberCol);
+        EXPECT_EQ(cell.isNumber ? vb::Format(cell.number, "0") : cell.text, vb::Format(e.ExpNumber, "0"))
+            << "row " << n;
+    }
 }
 
 // --- the rows follow the book the panel shows ---
