@@ -100,4 +100,5 @@ void CommentBox::store() {
     if (data.Exposure(n)->ExpComment == text) return;
     // The readings of a light record share one comment, as the file keeps it.
     data.SetComment(n, text);
+    if (Stored) Stored(data.Exposure(n));
 }

@@ -7,7 +7,11 @@
 
 #include <QObject>
 
+#include <functional>
+#include <memory>
+
 class QLineEdit;
+class clsExposure;
 namespace platform {
 class Prompt;
 }
@@ -23,6 +27,9 @@ class CommentBox : public QObject {
     void txtComment_GotFocus();
     void txtComment_KeyUp();
     void txtComment_LostFocus();
+
+    // Told of each comment stored in the log, with the exposure it was stored on; may be empty.
+    std::function<void(const std::shared_ptr<clsExposure>&)> Stored;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -72,6 +72,15 @@ bool ExposureArrival::ProcessIncomingExposure(const std::string& record) {
 
 bool ExposureArrival::secureInStore(const std::string& record, vb::Date received) {
     store_.PutStr(storedRecordEntry(record, received));
+    return saveStore();
+}
+
+bool ExposureArrival::secureComment(const std::string& comment, vb::Date received, uint64_t record) {
+    store_.PutStr(storedCommentEntry(comment, received, record));
+    return saveStore();
+}
+
+bool ExposureArrival::saveStore() {
     try {
         store_.Save();
         storeFailing_ = false;

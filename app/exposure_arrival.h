@@ -75,6 +75,10 @@ class ExposureArrival {
     // the recovery store and writes the store; false when it could not be written (the user is
     // told, see StoreFailed).
     bool secureInStore(const std::string& record, vb::Date received);
+    // Appends the comment of the exposure received at that time whose kept text has that key (see
+    // storedRecordKey) to the recovery store, so that recovery gives it back with the record; false
+    // when the store could not be written.
+    bool secureComment(const std::string& comment, vb::Date received, uint64_t record);
     // The sound of the newest exposure (when sounds are on) and its automatic spreadsheet export.
     void announceNewest();
 
@@ -85,6 +89,8 @@ class ExposureArrival {
     static std::string storeFailedText(const std::string& file, const std::string& reason);
 
   private:
+    // Writes what the store holds in memory to its file; tells the user once when it cannot.
+    bool saveStore();
     void writeIncomingFile(const std::string& record) const;
     void calibrationWarning();
     void exportToSpreadsheet();

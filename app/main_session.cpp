@@ -4,6 +4,7 @@
 
 #include "excel/columns.h"
 #include "model/data.h"
+#include "model/exposure.h"
 #include "model/stored_records.h"
 #include "model/temp_file.h"
 #include "model/xl_formats.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 using platform::MsgButtons;
@@ -139,7 +141,8 @@ bool MainSession::createRecoveryStore() {
     } catch (const std::system_error&) {
         // Left in the file; dropped with the rest when the store is emptied.
     }
-    recoveryPending_ = !recovered_.empty();
+    // Notes alone (a comment on an exposure saved since) bring nothing back: no offer for them.
+    recoveryPending_ = !storedRecords(recovered_).empty();
     return recoveryPending_;
 }
 
@@ -219,14 +222,39 @@ void MainSession::RecoverUnsavedExposures() {
     const std::string text = std::move(recovered_);
     recovered_.clear();
     // Each with the time it was received (records of an older store get the time of now).
+    // The exposure each record gave (the first reading of a light record), with its record's key.
+    std::vector<std::pair<clsData::ExpRef, uint64_t>> given;
     for (const StoredRecord& r : storedRecords(text)) {
         pointer(11);
+        const int32_t first = gData->ExpCount() + 1;
         gData->ParseData(r.text, true, false, r.received);
+        if (r.received) given.emplace_back(gData->Exposure(first), storedRecordKey(r.text));
         dropDamagedFirstCopy(*gData);
     }
+    restoreComments(text, given);
     recoveryPending_ = false;
     pointer(0);
     if (Update_Data) Update_Data();
+}
+
+void MainSession::restoreComments(const std::string& store,
+                                  const std::vector<std::pair<clsData::ExpRef, uint64_t>>& given) {
+    std::unordered_map<const clsExposure*, int32_t> index;
+    for (int32_t i = 1; i <= gData->ExpCount(); ++i)
+        index.emplace(gData->Exposure(i).get(), i);
+    // A note names the exposure by the key of its kept text, or of the record stored for it (one
+    // brought back by Redo is stored as its kept text).
+    for (const StoredComment& c : storedComments(store)) {
+        for (auto g = given.rbegin(); g != given.rend(); ++g) {
+            const clsExposure& e = *g->first;
+            if (!index.contains(&e) || receivedAt(e) != c.received ||
+                (g->second != c.record && storedRecordKey(e.ExposureData()) != c.record))
+                continue;
+            // On every reading of a light record, as the comment box gave it.
+            gData->SetComment(index.at(&e), c.text);
+            break;
+        }
+    }
 }
 
 void MainSession::UndoExp() {

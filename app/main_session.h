@@ -15,6 +15,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 class clsData;
 class clsExposure;
@@ -202,6 +204,10 @@ class MainSession {
         if (DisplayCaption) DisplayCaption();
     }
     void clearRecoveryStore();
+    // Gives the exposures recovered from the store (each with its record's key) the comments the
+    // store noted for them.
+    void restoreComments(const std::string& store,
+                         const std::vector<std::pair<std::shared_ptr<clsExposure>, uint64_t>>& given);
     // Writes the log to its file; the store notes the save just before the file takes its place
     // (see stored_records.h), so that an end of the program before the store is emptied does not
     // offer the saved records again.

@@ -429,6 +429,9 @@ void frmMain::createDisplay() {
     navigator_ = std::make_unique<ExposureNavigator>(log, *display_, nav);
     navigator_->installKeyPreview(this);
     comment_ = std::make_unique<CommentBox>(log, txtComment, prompt_);
+    comment_->Stored = [this](const std::shared_ptr<clsExposure>& e) { commentStored(e); };
+    commentsToStoreTimer_.setSingleShot(true);
+    connect(&commentsToStoreTimer_, &QTimer::timeout, this, &frmMain::secureComments);
 }
 
 void frmMain::connectCommands() {
@@ -754,6 +757,7 @@ bool frmMain::refusedDuringFileCommand() const {
 void frmMain::Form_Unload() {
     unloaded_ = true;
     timeTempLoad.stop();           // a closed window offers nothing; the store waits for the next start
+    secureComments();              // the store may outlive this run (records not yet recovered)
     if (link_) link_->closePort(); // nothing is sent to the instrument on the way out
     // An office that never answers again must not hold the program's end.
     if (spreadsheet_) spreadsheet_->close();

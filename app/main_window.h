@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class BoxButton;
 class clsToolTip;
@@ -192,6 +193,10 @@ class frmMain : public QMainWindow {
     // exports (main_window_excel.cpp) and the rest of the menu bar (main_window_menus.cpp).
     void connectMenuHandlers();
     void bindFileCommands();
+    // The comments typed on received exposures go to the recovery store once the typing pauses
+    // (a write per key would make the window wait on the disk), and before the window closes.
+    void commentStored(const std::shared_ptr<clsExposure>& e);
+    void secureComments();
     void mnuFileNew_Click();
     void mnuFileOpen_Click();
     void mnuFileRecent_Click(int32_t Index);
@@ -224,6 +229,8 @@ class frmMain : public QMainWindow {
     std::unique_ptr<ExposureDisplay> display_;
     std::unique_ptr<ExposureNavigator> navigator_;
     std::unique_ptr<CommentBox> comment_;
+    QTimer commentsToStoreTimer_;
+    std::vector<std::weak_ptr<clsExposure>> commentsToStore_;
     std::unique_ptr<LinkGlue> link_;
     std::unique_ptr<SpreadsheetPanel> spreadsheet_;
     std::unique_ptr<frmManual> manual_;

@@ -17,6 +17,25 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
+void frmMain::commentStored(const std::shared_ptr<clsExposure>& e) {
+    if (!receivedAt(*e)) return; // in a log file already: the store holds no record of it
+    const bool noted = std::any_of(commentsToStore_.begin(), commentsToStore_.end(),
+                                   [&e](const std::weak_ptr<clsExposure>& w) { return w.lock() == e; });
+    if (!noted) commentsToStore_.push_back(e);
+    commentsToStoreTimer_.start(1000);
+}
+
+void frmMain::secureComments() {
+    commentsToStoreTimer_.stop();
+    for (const std::weak_ptr<clsExposure>& w : std::exchange(commentsToStore_, {}))
+        if (const std::shared_ptr<clsExposure> e = w.lock(); e && link_)
+            link_->arrival().secureComment(e->ExpComment, *receivedAt(*e),
+                                           storedRecordKey(e->ExposureData()));
+}
+
 void frmMain::mnuFileNew_Click() {
     session_->mnuFileNew_Click();
 }
@@ -68,11 +87,11 @@ void frmMain::bindFileCommands() {
     s.HideChartInfo = [this] { display_->ShowChartInfo(0); };
     s.Form_Resize = [this] { ArrangeControls(); };
     s.SecureExposure = [this](const clsExposure& e) {
-        const auto* day = std::get_if<vb::Date>(&e.ExpDate);
-        const auto* time = std::get_if<vb::Date>(&e.ExpTime);
-        const vb::Date received = storedTime(day && time ? *day + *time : vb::Now());
+        const vb::Date received = receivedAt(e).value_or(storedTime(vb::Now()));
         if (link_->arrival().secureInStore(e.ExposureData(), received))
             session_->tempFile->SetLastFilePath(session_->gData->FileName());
+        if (!e.ExpComment.empty())
+            link_->arrival().secureComment(e.ExpComment, received, storedRecordKey(e.ExposureData()));
     };
     // From the event loop, once the command's handler has returned.
     s.FileCommandEnded = [this] { QTimer::singleShot(0, this, [this] { runWaitingCommands(); }); };

@@ -122,6 +122,7 @@ class clsData {
     // Whether exposure b (1-based) is a later reading of the light record exposure a came from.
     bool sameLightRecord(int32_t a, int32_t b) const;
     bool writtenInLog(int32_t index) const;
+    std::string readingsWritten(int32_t first) const;
     void writeXml(class SafeFileWriter& out) const;
     void saveFailed(const std::exception& ex) const;
     void saveFailed(const std::string& path, const std::exception& ex) const;

@@ -156,6 +156,59 @@ std::string WithComment(std::string_view element, std::string_view comment) {
     return out;
 }
 
+namespace {
+// Where the value of the readings attribute stands in an element's start tag: its start and
+// its end (the closing quote); npos when there is none.
+std::pair<size_t, size_t> readingsValue(std::string_view element) {
+    const size_t tagEnd = afterStartTag(element);
+    const size_t p = element.substr(0, tagEnd).find(ReadingsMark);
+    if (p == std::string_view::npos) return {p, p};
+    const size_t from = p + ReadingsMark.size();
+    const size_t q = element.find('"', from);
+    if (q == std::string_view::npos || q >= tagEnd) return {std::string_view::npos, std::string_view::npos};
+    return {from, q};
+}
+} // namespace
+
+std::string ReadingsOf(std::string_view element) {
+    const auto [from, to] = readingsValue(element);
+    return from == std::string_view::npos ? std::string() : std::string(element.substr(from, to - from));
+}
+
+std::string WithReadings(std::string_view element, std::string_view readings) {
+    std::string out(element);
+    // Only the value changes: taking the attribute out could join the text around it into
+    // another attribute name of a damaged start tag.
+    if (const auto [from, to] = readingsValue(element); from != std::string_view::npos) {
+        out.replace(from, to - from, readings);
+        return out;
+    }
+    constexpr std::string_view kTag = "<TavoExposure";
+    if (readings.empty() || !element.starts_with(kTag)) return out;
+    // Right after the name: two quotes more leave the attributes after it paired as they were.
+    out.insert(kTag.size(), std::string(ReadingsMark) + std::string(readings) + "\"");
+    return out;
+}
+
+std::vector<int32_t> ReadingList(std::string_view readings) {
+    std::vector<int32_t> out;
+    size_t p = 0;
+    while (p < readings.size()) {
+        const size_t blank = std::min(readings.find(' ', p), readings.size());
+        const std::string_view word = readings.substr(p, blank - p);
+        int64_t n = 0;
+        if (word.empty() || word.size() > 6) return {};
+        for (char c : word) {
+            if (c < '0' || c > '9') return {};
+            n = n * 10 + (c - '0');
+        }
+        if (n < 1 || (!out.empty() && n <= out.back())) return {};
+        out.push_back(static_cast<int32_t>(n));
+        p = blank + 1;
+    }
+    return out;
+}
+
 } // namespace logxml
 
 namespace {
@@ -254,6 +307,20 @@ bool clsData::writtenInLog(int32_t index) const {
     return index == 1 || !sameLightRecord(index - 1, index);
 }
 
+// The readings of the light record that exposure first (the first of its group) writes, when the
+// log holds only some of them; "" otherwise.
+std::string clsData::readingsWritten(int32_t first) const {
+    const clsExposure& e = *data[static_cast<size_t>(first - 1)];
+    if (e.ValueIndexSelect < 1) return "";
+    const int32_t last = lightGroup(first).second;
+    // Readings rise within a group, so as many as the record holds are all of them.
+    if (last - first + 1 >= e.Values().Count()) return "";
+    std::string out;
+    for (int32_t i = first; i <= last; ++i)
+        out += (i > first ? " " : "") + vb::IntText(data[static_cast<size_t>(i - 1)]->ValueIndexSelect);
+    return out;
+}
+
 void clsData::writeXml(SafeFileWriter& out) const {
     out.write(std::string(logxml::Declaration) + "\r\n\r\n");
     out.write(std::string(logxml::GeneratorComment) + "\r\n\r\n");
@@ -276,11 +343,14 @@ void clsData::writeXml(SafeFileWriter& out) const {
         if (!writtenInLog(i)) continue;
         const clsExposure& e = *data[static_cast<size_t>(i - 1)];
         const std::string kept = e.ExposureData();
+        const std::string readings = readingsWritten(i);
         if (isWrappedElement(e, kept)) {
-            // Read from a log: written as it was read, unless the user changed its comment.
+            // Read from a log: written as it was read, unless the user changed its comment or
+            // removed readings of its light record.
             std::string element = kept;
             if (logxml::CommentOf(element) != e.ExpComment)
                 element = logxml::WithComment(element, e.ExpComment);
+            if (logxml::ReadingsOf(element) != readings) element = logxml::WithReadings(element, readings);
             out.write(element);
             out.write(kCRLF);
         } else {
@@ -288,8 +358,10 @@ void clsData::writeXml(SafeFileWriter& out) const {
             // text is escaped, or it would end its element or lend its comment when read back,
             // and so is one holding bytes that XML does not allow (a binary waveform).
             const bool escape = logxml::NeedsEscape(kept);
-            out.write("<TavoExposure Date=\"" + stampText(e.ExpDate, "yyyy-mm-dd") + "\" Time=\"" +
-                      stampText(e.ExpTime, "hh:mm:ss") + "\"" +
+            const std::string readingsMark =
+                readings.empty() ? std::string() : std::string(logxml::ReadingsMark) + readings + "\"";
+            out.write("<TavoExposure" + readingsMark + " Date=\"" + stampText(e.ExpDate, "yyyy-mm-dd") +
+                      "\" Time=\"" + stampText(e.ExpTime, "hh:mm:ss") + "\"" +
                       (escape ? std::string(logxml::EscapedMark) : std::string()) + ">\r\n<Comment>" +
                       logxml::EscapeText(e.ExpComment) + "</Comment>\r\n");
             out.write(escape ? logxml::EscapeText(kept) : kept);
@@ -514,7 +586,7 @@ void clsData::countElements() {
 }
 
 // Whether the file was read to its end without damage, gave every exposure it says it holds
-// (a light record whose first reading was removed gives more) and hid no element.
+// and hid no element.
 bool clsData::readAll() const {
     return damagedAt_ == npos && !hidden_ && (expectedCount_ < 0 || ExpCount() >= expectedCount_);
 }
@@ -570,6 +642,7 @@ int32_t clsData::LoadExpFromFile(bool CheckCRC) {
     const std::string time = GetXMLAttribute(element, "TavoExposure", "Time");
     const std::string comment = logxml::CommentOf(element);
     const std::string record = logxml::RecordIn(element);
+    std::vector<ExpRef> read;
     int32_t vi = 0;
     for (;;) {
         auto e = std::make_shared<clsExposure>();
@@ -581,10 +654,22 @@ int32_t clsData::LoadExpFromFile(bool CheckCRC) {
         e->ExpTime = time;
         e->ExpDate = date;
         e->ExpComment = comment;
+        read.push_back(e);
+        if (!decoded || e->ValueIndexSelect < 1 || e->ValueIndexSelect >= e->Values().Count()) break;
+    }
+    // Of a light record, the readings the log held when it was saved; all of them when the
+    // element names none the record holds.
+    const std::vector<int32_t> wanted = logxml::ReadingList(logxml::ReadingsOf(element));
+    if (!wanted.empty() && read.front()->ValueIndexSelect >= 1) {
+        std::vector<ExpRef> named;
+        for (const ExpRef& e : read)
+            if (std::binary_search(wanted.begin(), wanted.end(), e->ValueIndexSelect)) named.push_back(e);
+        if (!named.empty()) read = std::move(named);
+    }
+    for (const ExpRef& e : read) {
         data.push_back(e);
         ++revision_;
         if (DoEvents) DoEvents();
-        if (!decoded || e->ValueIndexSelect < 1 || e->ValueIndexSelect >= e->Values().Count()) break;
     }
 
     ElementsLeft = ElementsLeft - 1;

@@ -1,8 +1,10 @@
 // Pieces of the XML exposure log that are worth testing on their own.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace logxml {
 // The generator comment every log must hold, character for character.
@@ -36,6 +38,21 @@ inline constexpr std::string_view EscapedMark = " RecordText=\"escaped\"";
 // and its end tag, without the line end the writer puts on either side, unescaped when the
 // element says it was escaped.
 std::string RecordIn(std::string_view element);
+
+// The numbers of the readings of a light record that the log holds, rising, separated by blanks,
+// when that is not all of them (readings removed by the user): the start-tag attribute
+//   <TavoExposure Readings="1 3" Date=...
+// right after the tag name, so that the readings removed do not come back. Earlier versions never
+// wrote it, so their elements give every reading, as always.
+inline constexpr std::string_view ReadingsMark = " Readings=\"";
+// The value of the first such attribute in an element's start tag; "" when there is none.
+std::string ReadingsOf(std::string_view element);
+// The element with that attribute's value set to readings ("" for all of them); the attribute is
+// added only for readings that are not all.
+std::string WithReadings(std::string_view element, std::string_view readings);
+// The reading numbers of an attribute value: whole numbers from 1 on, rising; empty when the
+// value is no such list.
+std::vector<int32_t> ReadingList(std::string_view readings);
 
 // The comment of a TavoExposure element, unescaped.
 std::string CommentOf(std::string_view element);

@@ -1,17 +1,22 @@
 #include "model/stored_records.h"
 
+#include "model/exposure.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <variant>
 
 namespace {
 
 constexpr std::string_view kMirelon = "<!--Mirelon";
 constexpr std::string_view kPrefix = "<!--MirelonRecord Received=\"";
 constexpr std::string_view kSaved = "<!--MirelonSaved Device=\"";
+constexpr std::string_view kComment = "<!--MirelonComment Received=\"";
 constexpr std::string_view kLength = "\" Length=\"";
+constexpr std::string_view kRecord = "\" Record=\"";
 constexpr std::string_view kEnd = "\"-->\r\n";
 constexpr int64_t kMsPerDay = 86400000;
 // The longest line a reader accepts: a longer one is no entry line.
@@ -71,22 +76,44 @@ bool readNumberThen(std::string_view line, size_t& pos, std::string_view then, u
 
 struct EntryLine {
     bool saved = false;               // a save's note, not a record
-    std::optional<vb::Date> received; // a record's
+    bool comment = false;             // a comment's note, not a record
+    std::optional<vb::Date> received; // a record's or a comment's
+    uint64_t record = 0;              // a comment's: the key of its exposure's record
     FileIdentity written;             // a note's
     size_t length = 0;
     size_t end = 0; // where the record (or the note's path) starts
 };
 
-// The fields of a record's line after its prefix: the time and the length.
-bool readRecordLine(std::string_view line, EntryLine& entry, size_t& after) {
-    const size_t lengthAt = line.find(kLength, kPrefix.size());
+// Sixteen hexadecimal digits, the whole text.
+bool parseKey(std::string_view s, uint64_t& n) {
+    if (s.size() != 16) return false;
+    n = 0;
+    for (char c : s) {
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return false;
+        n = n * 16 + static_cast<uint64_t>(d);
+    }
+    return true;
+}
+
+// The fields of a record's line after its prefix: the time and the length; a comment's line has
+// the key of its record between them.
+bool readTimedLine(std::string_view line, std::string_view prefix, EntryLine& entry, size_t& after) {
+    const bool comment = prefix == kComment;
+    const size_t lengthAt = line.find(kLength, prefix.size());
     if (lengthAt == std::string_view::npos) return false;
     const size_t endAt = line.find(kEnd, lengthAt + kLength.size());
     if (endAt == std::string_view::npos) return false;
+    const size_t stampEnd = comment ? line.find(kRecord, prefix.size()) : lengthAt;
+    if (stampEnd > lengthAt) return false;
     int64_t ms = 0;
-    if (!parseStamp(line.substr(kPrefix.size(), lengthAt - kPrefix.size()), ms) ||
+    if (!parseStamp(line.substr(prefix.size(), stampEnd - prefix.size()), ms) ||
         !parseLength(line.substr(lengthAt + kLength.size(), endAt - lengthAt - kLength.size()), entry.length))
         return false;
+    if (comment &&
+        !parseKey(line.substr(stampEnd + kRecord.size(), lengthAt - stampEnd - kRecord.size()), entry.record))
+        return false;
+    entry.comment = comment;
     entry.received = fromMilliseconds(ms);
     after = endAt + kEnd.size();
     return true;
@@ -116,9 +143,10 @@ std::optional<EntryLine> entryLineAt(const std::string& text, size_t pos) {
     const std::string_view line = std::string_view(text).substr(pos, kMaxLine);
     EntryLine entry;
     size_t after = 0;
-    if (line.starts_with(kPrefix) ? !readRecordLine(line, entry, after)
-                                  : !line.starts_with(kSaved) || !readSavedLine(line, entry, after))
-        return std::nullopt;
+    bool read = false;
+    for (std::string_view prefix : {kPrefix, kComment})
+        if (line.starts_with(prefix)) read = readTimedLine(line, prefix, entry, after);
+    if (!read && (!line.starts_with(kSaved) || !readSavedLine(line, entry, after))) return std::nullopt;
     entry.end = pos + after;
     return entry;
 }
@@ -207,15 +235,47 @@ vb::Date storedTime(vb::Date t) {
     return fromMilliseconds(toMilliseconds(t));
 }
 
-std::string storedRecordEntry(const std::string& record, vb::Date received) {
+std::optional<vb::Date> receivedAt(const clsExposure& e) {
+    const auto* day = std::get_if<vb::Date>(&e.ExpDate);
+    const auto* time = std::get_if<vb::Date>(&e.ExpTime);
+    if (!day || !time) return std::nullopt;
+    return storedTime(*day + *time);
+}
+
+namespace {
+// An entry of bytes received at a time: its line (with more fields before the length when given),
+// then the bytes.
+std::string timedEntry(std::string_view prefix, const std::string& bytes, vb::Date received,
+                       const std::string& fields = {}) {
     const int64_t ms = toMilliseconds(received);
     const int64_t inDay = ms % kMsPerDay;
     char time[32];
     std::snprintf(time, sizeof time, " %02d:%02d:%02d.%03d", static_cast<int>(inDay / 3600000),
                   static_cast<int>(inDay / 60000 % 60), static_cast<int>(inDay / 1000 % 60),
                   static_cast<int>(inDay % 1000));
-    return std::string(kPrefix) + vb::FormatDate(static_cast<double>(ms / kMsPerDay), "yyyy-mm-dd") + time +
-           std::string(kLength) + std::to_string(record.size()) + std::string(kEnd) + record;
+    return std::string(prefix) + vb::FormatDate(static_cast<double>(ms / kMsPerDay), "yyyy-mm-dd") + time +
+           fields + std::string(kLength) + std::to_string(bytes.size()) + std::string(kEnd) + bytes;
+}
+} // namespace
+
+std::string storedRecordEntry(const std::string& record, vb::Date received) {
+    return timedEntry(kPrefix, record, received);
+}
+
+uint64_t storedRecordKey(std::string_view keptText) {
+    // 64-bit FNV-1a: the same on every machine and in every version.
+    uint64_t h = 14695981039346656037ull;
+    for (char c : keptText) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string storedCommentEntry(const std::string& comment, vb::Date received, uint64_t record) {
+    char key[24];
+    std::snprintf(key, sizeof key, "%016llX", static_cast<unsigned long long>(record));
+    return timedEntry(kComment, comment, received, std::string(kRecord) + key);
 }
 
 std::vector<StoredRecord> storedRecords(const std::string& text) {
@@ -225,11 +285,22 @@ std::vector<StoredRecord> storedRecords(const std::string& text) {
             appendPieces(entry.body, std::nullopt, out);
         } else if (entry.line->saved) {
             // A note holds no record; one cut short belongs to a save that never took place.
+        } else if (entry.line->comment) {
+            // A note holds no record.
         } else if (entry.whole) {
             out.push_back({std::string(entry.body), entry.line->received});
         } else {
             appendPieces(entry.body, entry.line->received, out);
         }
+    });
+    return out;
+}
+
+std::vector<StoredComment> storedComments(const std::string& text) {
+    std::vector<StoredComment> out;
+    forEachEntry(text, [&out](const Entry& entry) {
+        if (entry.line && entry.line->comment && entry.whole)
+            out.push_back({*entry.line->received, entry.line->record, std::string(entry.body)});
     });
     return out;
 }

@@ -13,27 +13,53 @@
 // followed by the n bytes of the log file's path. While the file of that path is the very file
 // written (device, inode, size and time unchanged), the records stored before the note are in it,
 // so a program ended between the save and the emptying of the store does not offer them again.
+//
+// A comment the user gives a received exposure follows, once he stops typing, as
+//   <!--MirelonComment Received="2026-12-15 02:45:27.123" Record="0123456789ABCDEF" Length="n"-->CR LF
+// and the n bytes of the comment: it belongs to the exposure received at that time whose kept
+// record text has that key (see storedRecordKey; records received within one second share their
+// time), the latest such note counting, so recovery gives the exposure back with its comment too.
 #pragma once
 
 #include "model/file_identity.h"
 #include "platform/numbers.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class clsExposure;
 
 struct StoredRecord {
     std::string text;
     std::optional<vb::Date> received; // none for a record of an older store
 };
 
+struct StoredComment {
+    vb::Date received;
+    uint64_t record; // storedRecordKey of the exposure's kept text
+    std::string text;
+};
+
 // A receive time as the store keeps it: to the whole millisecond. An exposure stamped with this
 // time gets the very same time back from recovery.
 vb::Date storedTime(vb::Date t);
+// When a received exposure's record was received, as the store keeps it (see storedTime); none
+// for an exposure read from a log file, whose stamps are the file's texts.
+std::optional<vb::Date> receivedAt(const clsExposure& e);
 // The store's text for one record received at the given time.
 std::string storedRecordEntry(const std::string& record, vb::Date received);
+// The key of an exposure's kept record text by which a comment note names it.
+uint64_t storedRecordKey(std::string_view keptText);
+// The store's note of the comment of the exposure received at the given time with that key.
+std::string storedCommentEntry(const std::string& comment, vb::Date received, uint64_t record);
 // The records of a store's text, oldest first.
 std::vector<StoredRecord> storedRecords(const std::string& text);
+// The comment notes of a store's text, oldest first; a note cut short by the end of the program
+// is left out (the one before it stands).
+std::vector<StoredComment> storedComments(const std::string& text);
 // The store's note of a save that wrote the file path, whose identity is written.
 std::string savedNoteEntry(const std::string& path, const FileIdentity& written);
 // Where the part of a store's text starts that no completed save holds: right after the last

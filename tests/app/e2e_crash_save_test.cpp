@@ -1,8 +1,8 @@
 // The program killed in the middle of a save, at each of the save's steps, then started again,
 // its recovery accepted and the unsaved exposures appended to the last file: every acknowledged
 // exposure is there exactly once, and nothing the killed save left stays in the log's folder.
-// And a record with binary waveforms, taken back, saved, brought back and recovered after a kill,
-// gives the same CSV export as before.
+// And a record with binary waveforms and a comment, taken back, saved, brought back and recovered
+// after a kill, gives the same CSV export as before.
 #include "crash_recovery_fixture.h"
 
 #include "model/context.h"
@@ -134,7 +134,9 @@ TEST_F(SaveKilled, aBinaryWaveformRecordGivesTheSameCsvAfterUndoSaveRedoKillAndR
     receive("record_v600_rf.txt");
     // Firmware 4.20: binary waveforms under a checksum, bytes XML does not allow among them.
     receive("record_v123_rf_binary_control_bytes.txt");
+    EXPECT_EQ(tell("comment binary, <Tavo & \"quoted\">"), 2);
     const std::string before = csv("before.csv");
+    EXPECT_NE(before.find("binary, <Tavo"), std::string::npos) << before;
     ASSERT_NE(before.find("\r\n"), std::string::npos);
     EXPECT_EQ(before.find("Error"), std::string::npos) << before;
 

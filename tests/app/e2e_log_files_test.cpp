@@ -519,6 +519,36 @@ TEST_F(CrashRecovery, anExposureBroughtBackAfterASaveIsRecoveredAfterAKill) {
     EXPECT_EQ(stamps[2], log[1]) << "with the time it was received";
 }
 
+// The user comments the exposures as they arrive; the program is killed before a save. Recovered,
+// each exposure has its comment again: the CSV export (values, comments) is the same as before.
+TEST_F(CrashRecovery, theCommentsTypedOnReceivedExposuresAreRecoveredWithThem) {
+    startChild();
+    ASSERT_EQ(next("ready"), 0);
+    receive("record_v600_rf.txt");
+    ASSERT_EQ(tell("comment tube 1, 80 kV"), 1);
+    // Three readings that share one comment; light records get no answer.
+    instrument->sendRecord(fixture("record_v600_light.txt"));
+    ASSERT_EQ(next("count"), 4);
+    log.resize(4);
+    ASSERT_EQ(tell("comment lamp; first try"), 4);
+    ASSERT_EQ(tell("comment lamp; second try"), 4);
+    receive("record_v600_mammography.txt");
+    const std::string before = folder.dataFolder() + "/../before.csv";
+    ASSERT_EQ(tell("csv " + before), 5);
+    const std::string store = folder.dataFolder() + "/exposures.tmp";
+    // Written once the typing pauses.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return TempDir::read(store).find("lamp; second try") != std::string::npos; }, 10000));
+    killChild();
+
+    startChild();
+    ASSERT_EQ(next("ready"), 5);
+    const std::string after = folder.dataFolder() + "/../after.csv";
+    ASSERT_EQ(tell("csv " + after), 5);
+    EXPECT_NE(TempDir::read(before).find("lamp; second try"), std::string::npos) << TempDir::read(before);
+    EXPECT_EQ(TempDir::read(after), TempDir::read(before));
+}
+
 // A second program started on the data folder while the first receives: it says so and ends
 // without touching the store, and after the first one is killed every record it acknowledged
 // (before and after the second start) is recovered.

@@ -3,8 +3,10 @@
 #include "app/link_glue.h"
 #include "link/core/link_engine.h"
 #include "link/core/wscl32.h"
+#include "model/context.h"
 #include "model/data.h"
 #include "model/exposure.h"
+#include "model/stored_records.h"
 #include "model/temp_file.h"
 #include "platform/qt/box_button.h"
 #include "platform/registry.h"
@@ -213,6 +215,38 @@ TEST_F(StartUp, recoveredRecordsStayInTheStoreOnceAndArrivalsAppendOnlyThemselve
     const std::string now = TempDir::read(dataFile("exposures.tmp"));
     EXPECT_EQ(now.substr(0, stored.size()), stored);
     EXPECT_EQ(storedTexts(now.substr(stored.size())), std::vector<std::string>{next});
+}
+
+// Two records received within one second, each commented (the first twice): each comes back with
+// its own latest comment. Notes alone (their records saved since) are no unsaved exposures.
+TEST_F(StartUp, recoveredExposuresGetTheCommentsNotedForThemAndNotesAloneOfferNothing) {
+    const vb::Date t = vb::DateSerial(2026, 12, 15) + vb::TimeSerial(12, 0, 0);
+    const std::string rf = record("record_v600_rf.txt"), mas = record("record_v600_mas.txt");
+    // The keys are of the kept texts, as the window names its exposures.
+    auto key = [](const std::string& r) {
+        ProgramContext ctx;
+        clsData log(ctx);
+        log.ParseData(r);
+        return storedRecordKey(log.Exposure(1)->ExposureData());
+    };
+    const std::string notes = storedCommentEntry("first", t, key(rf)) +
+                              storedCommentEntry("mAs", t, key(mas)) +
+                              storedCommentEntry("first, again", t, key(rf));
+    TempDir::write(dataFile("exposures.tmp"), storedRecordEntry(rf, t) + storedRecordEntry(mas, t) + notes);
+    prompt.script({MsgResult::Yes});
+    frmMain& f = start();
+    ASSERT_TRUE(waitForPrompts(1));
+    const clsData& log = *f.session().gData;
+    ASSERT_EQ(log.ExpCount(), 2);
+    EXPECT_EQ(log.Exposure(1)->ExpComment, "first, again");
+    EXPECT_EQ(log.Exposure(2)->ExpComment, "mAs");
+
+    TempDir::write(dataFile("exposures.tmp"), notes);
+    prompt.calls.clear();
+    frmMain& g = start();
+    QTest::qWait(1000);
+    EXPECT_TRUE(prompt.calls.empty()) << prompt.calls.front().text;
+    EXPECT_FALSE(g.timeTempLoad.isActive());
 }
 
 // Records the log has not taken in exist only in the store: closing before the offer, or while

@@ -66,6 +66,13 @@ CASES = {
     # elements of a light record are two groups of readings.
     "case_light_groups.bin": log_file(
         7, element(LIGHT, b"a", noise=b"<Checksum T\r\n"), element(LIGHT, b"b"), element(LIGHT, b"b")),
+    # Light records some of whose readings were removed: the element names those it keeps, as
+    # the program writes it, one of its own kind, and ones that name no reading the record holds.
+    "case_light_readings_removed.bin": log_file(
+        5, element(LIGHT, b"1 and 3", start=b'<TavoExposure Readings="1 3" Date="2026-03-04" Time="13:14:15">'),
+        element(LIGHT, start=b'<TavoExposure Readings="2" Readings="3" Date="2026-03-04" Time="x">'),
+        element(LIGHT, start=b'<TavoExposure Readings="7 9" Date="2026-03-04" Time="13:14:15">'),
+        element(RF, start=b'<TavoExposure Readings="2" Date="2026-03-04" Time="13:14:15">')),
 }
 
 

@@ -7,6 +7,7 @@
 #include "model/exposure.h"
 #include "model/log_xml.h"
 #include "model/values.h"
+#include "model/xml_text.h"
 #include "support/record_builder.h"
 #include "support/same_exposure.h"
 #include "support/scripted_prompt.h"
@@ -98,6 +99,58 @@ TEST_F(LogRoundTrip, everyKindOfRecordComesBackAsItWasReceived) {
     ASSERT_EQ(log->ExpCount(), static_cast<int32_t>(cases.size()) + 2) << "one light record of three";
     EXPECT_EQ(log->Exposure(1)->VectorCount(), 2);
     expectRoundTrip(*log);
+}
+
+// Readings removed from light records stay removed: the same exposures come back, whether the
+// record was received or read from a log file, and whichever reading was the first.
+TEST_F(LogRoundTrip, aLightRecordWithReadingsRemovedComesBackWithoutThem) {
+    const std::string light = readFixture("record_v600_light.txt");
+    auto log = std::make_unique<clsData>(ctx);
+    log->ParseData(light, true, true);
+    log->ParseData(light, true, true);
+    log->ParseData(readFixture("record_v600_rf.txt"), true, true);
+    ASSERT_EQ(log->ExpCount(), 7);
+    log->RemoveExposure(2); // the first record's second reading
+    log->RemoveExposure(3); // the second record's first one
+    log->SetComment(1, "readings 1 and 3");
+    ASSERT_EQ(log->ExpCount(), 5);
+    EXPECT_EQ(log->Exposure(3)->ValueIndexSelect, 2);
+    expectRoundTrip(*log);
+
+    auto back = open(dir.file("first.xml"));
+    ASSERT_EQ(back->ExpCount(), 5);
+    back->RemoveExposure(3); // the second record's reading 2, read from the file
+    expectRoundTrip(*back);
+    auto third = open(dir.file("first.xml"));
+    ASSERT_EQ(third->ExpCount(), 4);
+    EXPECT_EQ(third->Exposure(3)->ValueIndexSelect, 3);
+    EXPECT_EQ(third->Exposure(1)->ExpComment, "readings 1 and 3");
+}
+
+// The readings attribute as the reader and the writer see it, in start tags of any shape: the
+// first one counts, and only its value changes, so the other attributes read as they did.
+TEST(LogXmlText, theReadingsOfAnElementAreFoundSetAndRemovedAlike) {
+    const std::string plain = "<TavoExposure Date=\"d\">x</TavoExposure>";
+    EXPECT_EQ(logxml::WithReadings(plain, "1 3"),
+              "<TavoExposure Readings=\"1 3\" Date=\"d\">x</TavoExposure>");
+    EXPECT_EQ(logxml::ReadingsOf(logxml::WithReadings(plain, "1 3")), "1 3");
+    EXPECT_EQ(logxml::WithReadings(plain, ""), plain);
+    const std::string twice = "<TavoExposure Readings=\"2\" Readings=\"3\" Date=\"d\">x</TavoExposure>";
+    EXPECT_EQ(logxml::ReadingsOf(twice), "2");
+    EXPECT_EQ(logxml::WithReadings(twice, ""),
+              "<TavoExposure Readings=\"\" Readings=\"3\" Date=\"d\">x</TavoExposure>");
+    EXPECT_EQ(logxml::ReadingsOf(logxml::WithReadings(twice, "")), "");
+    EXPECT_EQ(logxml::ReadingsOf(logxml::WithReadings(twice, "1")), "1");
+    // Junk before an attribute stays where it was: "e Date" is no Date, before and after.
+    const std::string junk = "<TavoExposure e Readings=\"2\" Date=\"d\">x</TavoExposure>";
+    EXPECT_EQ(GetXMLAttribute(logxml::WithReadings(junk, ""), "TavoExposure", "Date"),
+              GetXMLAttribute(junk, "TavoExposure", "Date"));
+    // Not in the start tag, or never closed there: none.
+    EXPECT_EQ(logxml::ReadingsOf("<TavoExposure Date=\"d\"> Readings=\"2\"</TavoExposure>"), "");
+    EXPECT_EQ(logxml::ReadingsOf("<TavoExposure Readings=\"2>x\"</TavoExposure>"), "");
+    EXPECT_EQ(logxml::ReadingList("1 3 12"), (std::vector<int32_t>{1, 3, 12}));
+    for (const char* bad : {"", "3 1", "1 1", "0", "1  3", "x", "-1", "1,3", "9999999"})
+        EXPECT_TRUE(logxml::ReadingList(bad).empty()) << bad;
 }
 
 // What another program may have written: an element whose comment never ends (before elements

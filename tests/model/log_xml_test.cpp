@@ -488,7 +488,8 @@ TEST_F(XmlLogFixture, savingNeverDropsAnExposure) {
     EXPECT_EQ(std::get<std::string>(third->Exposure(1)->ExpTime), "13:14:15");
     EXPECT_NE(again.find("90.5"), std::string::npos);
 
-    // A light reading whose first sibling was removed is still written.
+    // A light reading whose first sibling was removed is still written, and the removed one does
+    // not come back.
     auto light = newLog();
     receive(*light, readFixture("record_v600_rf.txt"));
     receive(*light, readFixture("record_v600_light.txt"));
@@ -497,8 +498,11 @@ TEST_F(XmlLogFixture, savingNeverDropsAnExposure) {
     save(*light, "l.xml");
     auto lightBack = newLog();
     open(*lightBack, dir.file("l.xml"));
-    EXPECT_EQ(lightBack->ExpCount(), 4) << "the record comes back with all its readings";
+    ASSERT_EQ(lightBack->ExpCount(), 3);
+    EXPECT_TRUE(lightBack->LoadedWhole());
     EXPECT_EQ(lightBack->Exposure(2)->ExpSensor, sensor::Light);
+    EXPECT_EQ(lightBack->Exposure(2)->ValueIndexSelect, 2);
+    EXPECT_EQ(lightBack->Exposure(3)->ValueIndexSelect, 3);
 }
 
 // A log read in part must not stand for its file: elements the reader does not see (white space
@@ -536,8 +540,7 @@ TEST_F(XmlLogFixture, aLogReadInPartIsNotWhole) {
              good.substr(good.find("<TavoExposure ") + 14),
          2, false},
         {"count above what is read", withCount(" ExposureCount=\"4\""), 3, false},
-        {"count below what is read (a removed light reading comes back)", withCount(" ExposureCount=\"2\""),
-         3, true},
+        {"count below what is read", withCount(" ExposureCount=\"2\""), 3, true},
         {"no count", withCount(""), 3, true},
         {"count that is no number", withCount(" ExposureCount=\"many\""), 3, true},
         {"tab tag inside an older log's raw comment", withComment("see <TavoExposure\tx"), 3, true},

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace std::string_literals;
+
 namespace {
 
 vb::Date noon() {
@@ -177,6 +179,37 @@ TEST(StoredRecords, aSavesNoteMarksWhatTheFileItWroteHolds) {
         EXPECT_EQ(unsavedFrom(text), 0u);
         EXPECT_EQ(storedTexts(text), (std::vector<std::string>{"<Tavo a>1</Tavo>", "<Tavo b>2</Tavo>"}));
     }
+}
+
+// The comment notes come back in order, each with the time and the key of its exposure; they hold
+// anything (what looks like an entry line, a record, NUL bytes), are no records, and one cut short
+// by the end of the program is left out.
+TEST(StoredRecords, commentNotesComeBackInOrderAndAreNoRecords) {
+    const vb::Date kNoon = noon();
+    const vb::Date later = kNoon + 1 / 86400.0;
+    const std::string a = storedRecordEntry("<Tavo a>1</Tavo>", kNoon);
+    const std::string b = storedRecordEntry("<Tavo b>2</Tavo>", kNoon);
+    const uint64_t keyA = storedRecordKey("<Tavo a>1</Tavo>");
+    const uint64_t keyB = storedRecordKey("<Tavo b>2</Tavo>");
+    EXPECT_NE(keyA, keyB);
+    const std::string odd = "x <!--MirelonRecord Received=\"2026-12-15 12:00:00.000\" Length=\"3\"-->\r\n"
+                            "<Tavo c>3</Tavo>\0;\""s;
+    const std::string text = a + storedCommentEntry("first", kNoon, keyA) + b +
+                             storedCommentEntry(odd, kNoon, keyB) + storedCommentEntry("", later, keyA) +
+                             storedCommentEntry("cut short", later, keyB).substr(0, 95);
+    EXPECT_EQ(storedTexts(text), (std::vector<std::string>{"<Tavo a>1</Tavo>", "<Tavo b>2</Tavo>"}));
+    const std::vector<StoredComment> back = storedComments(text);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].text, "first");
+    EXPECT_EQ(back[0].record, keyA);
+    EXPECT_EQ(back[0].received, storedTime(kNoon));
+    EXPECT_EQ(back[1].text, odd);
+    EXPECT_EQ(back[1].record, keyB);
+    EXPECT_EQ(back[2].text, "");
+    EXPECT_EQ(back[2].received, storedTime(later));
+    EXPECT_EQ(storedCommentEntry("", kNoon, 0xABCDEF),
+              "<!--MirelonComment Received=\"2026-12-15 12:00:00.000\" Record=\"0000000000ABCDEF\" "
+              "Length=\"0\"-->\r\n");
 }
 
 } // namespace

@@ -10,8 +10,9 @@
 // and the message shown, and ends with 4.
 // Lines on stdin are what the user does, with real keys on the window: "undo" (Ctrl+Z), "redo"
 // (Ctrl+Y), "save PATH" (Ctrl+S, PATH chosen in the Save As dialog) and "save" (Ctrl+S on a log
-// that has its file); and "csv PATH", the log's CSV export written to PATH for the test to
-// compare. Each is answered "done N" with the exposures the log then holds.
+// that has its file); "comment TEXT", TEXT typed into the comment box of the exposure shown, which
+// is then left; and "csv PATH", the log's CSV export written to PATH for the test to compare. Each
+// is answered "done N" with the exposures the log then holds.
 #include "app/link_glue.h"
 #include "app/main_window.h"
 #include "chart/tavo_chart.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QThread>
@@ -134,6 +136,12 @@ int main(int argc, char* argv[]) {
             if (line.rfind("save ", 0) == 0) prompt.scriptFiles({line.substr(5)});
             if (line.rfind("save", 0) == 0) QTest::keyClick(win, Qt::Key_S, Qt::ControlModifier);
             if (line.rfind("csv ", 0) == 0) w.session().gData->ExportCSV(line.substr(4));
+            if (line.rfind("comment ", 0) == 0) {
+                QTest::mouseClick(w.txtComment, Qt::LeftButton);
+                QTest::keyClick(w.txtComment, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(w.txtComment, QString::fromStdString(line.substr(8)));
+                QTest::mouseClick(w.VectorDataChart, Qt::LeftButton);
+            }
             count = w.session().gData->ExpCount();
             say("done", count);
         }
