@@ -317,8 +317,9 @@ void frmMain::mnuHelpFile_Click() {
         prompt_->messageBox(std::string(ManualProblem) + "\r\n" + pathText(path) + "\r\n\r\n" + advice,
                             platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Mirelon");
     };
+    // The program shows the manual itself: only the file can be missing, no viewer.
     if (!isFile(path)) {
-        problem("Make sure that a PDF viewer is installed");
+        problem("File not found");
         return;
     }
     if (!manual_) manual_ = std::make_unique<frmManual>(this);
