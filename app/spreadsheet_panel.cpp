@@ -233,7 +233,8 @@ void SpreadsheetPanel::RefreshSheetList() {
 void SpreadsheetPanel::bookShown() {
     // A book the list shows (its first entry is none): arriving exposures go there from now on.
     if (w_.combBooks->currentIndex() > 0) w_.session().ExcelConnected = true;
-    if (strBook() != sheetsOf_) RefreshSheetList();
+    // Its sheets are read again also when they could not be read for it last time.
+    if (strBook() != sheetsOf_ || !sheetsFound_) RefreshSheetList();
 }
 
 bool SpreadsheetPanel::chosenBookOpen() {
