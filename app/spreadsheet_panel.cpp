@@ -61,6 +61,9 @@ class SpreadsheetPanel::Wait {
                 QStringLiteral("Cancel"), 0, static_cast<int>(excel::Automation::kBusyLimitMs / 100), &w_);
             dialog_->setWindowTitle(QStringLiteral("Mirelon"));
             dialog_->setWindowModality(Qt::NonModal);
+            // It comes by itself, perhaps while the user types a comment: shown, not activated, so
+            // no key meant for the main window presses Cancel. A click on it gives it the keys.
+            dialog_->setAttribute(Qt::WA_ShowWithoutActivating);
             dialog_->setMinimumDuration(0);
             shownFor_ = wait;
             QObject::connect(dialog_.get(), &QProgressDialog::canceled, dialog_.get(),

@@ -2,6 +2,7 @@
 // with a window manager): keys typed by a person, through the X server to whichever window has
 // the keyboard, while a record with an old calibration arrives.
 #include "app/e2e_fixture.h"
+#include "desktop/desktop_input.h"
 
 #include "link/calibration_warning.h"
 #include "platform/numbers.h"
@@ -13,16 +14,6 @@
 
 namespace e2e {
 namespace {
-
-// xdotool, which puts its input into the X server as keyboard and mouse do.
-bool xdotool(const QStringList& args) {
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-}
-bool clickAt(const QWidget* w) {
-    const QPoint at = w->mapToGlobal(w->rect().center());
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
-                    QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-}
 
 class CalibrationKeysOnDesktop : public ProgramOnSim {
   protected:
