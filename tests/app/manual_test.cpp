@@ -114,6 +114,13 @@ TEST_F(HelpManual, opensTheManualInAWindowOfItsOwnWithItsFirstPageDrawn) {
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(manual(), m) << "one window for the program";
 
+    // Put down to the task bar, the menu brings it back as it was.
+    m->showMinimized();
+    ASSERT_TRUE(m->isMinimized());
+    f.mnuHelpFile->trigger();
+    EXPECT_FALSE(m->isMinimized());
+    EXPECT_TRUE(m->isVisible());
+
     // Closing the program takes the manual's window along.
     f.close();
     EXPECT_FALSE(m->isVisible());
