@@ -7,14 +7,17 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 namespace e2e {
 
 inline bool xdotool(const QStringList& args) {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
-inline bool clickAt(const QWidget* w) {
-    const QPoint at = w->mapToGlobal(w->rect().center());
+// A click at a point of w (its middle unless given).
+inline bool clickAt(const QWidget* w, std::optional<QPoint> point = std::nullopt) {
+    const QPoint at = w->mapToGlobal(point.value_or(w->rect().center()));
     QStringList args;
     // A move to where the pointer already is never reports itself done: --sync would wait out its
     // own time limit.
