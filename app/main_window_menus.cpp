@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -242,6 +243,7 @@ void frmMain::mnuFileSettings_Click() {
     MainSession& s = *session_;
     SettingsDialogServices services{&s.ctx, &s.settings, prompt_, s.deviceSource, s.dataFolder};
     services.portInUse = !s.linkStopped;
+    services.portInUseName = platform::fromQt(comboboxPorts->currentText());
     {
         frmSettings dialog(std::move(services), this);
         centreOnScreen(&dialog, this);
