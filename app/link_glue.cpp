@@ -149,12 +149,14 @@ void LinkGlue::ExportChartToSheet(int32_t n) {
 
 void LinkGlue::ShowCalibrationWarning(int32_t EdSerial, vb::Date EdCalibrated) {
     if (!warning_) {
+        // A window of the main window's: it stays over it while the user works on there (it does
+        // not take the keyboard, so clicks there are likely), instead of going behind it unread.
         SettingsFile& settings = w_.session().settings;
         warning_ = std::make_unique<dlgCalibrationWarning>(
             [&settings](int32_t serial, const std::string& date) {
                 settings.WriteIniValue(kSkipCalibrationWarning, calibrationSilenceKey(serial), date);
             },
-            [](QWidget* w) { ::SetIcon(w, "AAA", true); });
+            [](QWidget* w) { ::SetIcon(w, "AAA", true); }, &w_);
         // Over the middle of the main window, where the arriving exposure is shown.
         warning_->move(w_.frameGeometry().center() - warning_->rect().center());
     }

@@ -154,7 +154,9 @@ void MainSession::createPortList() {
 }
 
 void MainSession::refreshPortList() {
-    if (portList) ports.RefreshPortList(*portList, ctx.COM);
+    // While the link runs the list keeps showing the port it holds open, found or not (a line of
+    // ports.ini taken out meanwhile); a refresh would show, and make the setting, another port.
+    if (portList && linkStopped) ports.RefreshPortList(*portList, ctx.COM);
 }
 
 void MainSession::comboboxPorts_LostFocus(int32_t index) {

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -242,6 +243,7 @@ void frmMain::mnuFileSettings_Click() {
     MainSession& s = *session_;
     SettingsDialogServices services{&s.ctx, &s.settings, prompt_, s.deviceSource, s.dataFolder};
     services.portInUse = !s.linkStopped;
+    services.portInUseName = platform::fromQt(comboboxPorts->currentText());
     {
         frmSettings dialog(std::move(services), this);
         centreOnScreen(&dialog, this);
@@ -317,8 +319,9 @@ void frmMain::mnuHelpFile_Click() {
         prompt_->messageBox(std::string(ManualProblem) + "\r\n" + pathText(path) + "\r\n\r\n" + advice,
                             platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Mirelon");
     };
+    // The program shows the manual itself: only the file can be missing, no viewer.
     if (!isFile(path)) {
-        problem("Make sure that a PDF viewer is installed");
+        problem("File not found");
         return;
     }
     if (!manual_) manual_ = std::make_unique<frmManual>(this);

@@ -54,6 +54,8 @@ frmManual::~frmManual() = default;
 
 std::optional<std::string> frmManual::showManual(const QString& path) {
     if (isVisible()) { // being read: brought to the front where the reader is
+        // Put down to the task bar, it comes back as it was; raising alone would leave it there.
+        if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
         raise();
         activateWindow();
         return std::nullopt;

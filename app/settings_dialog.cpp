@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
 
 // The labels end at x 2655, right-aligned; their check boxes stand at x 3000.
@@ -140,16 +142,17 @@ void frmSettings::Form_Load() {
     const ProgramContext& ctx = *s_.ctx;
     ports_->EnumerateList(16, false, false, false);
     comboPorts->clear();
-    int selected = 0;
-    if (ports_->PortCount() > 0) {
-        for (const auto& p : *ports_) {
-            comboPorts->addItem(platform::toQt(p->Name()));
-            if (p->COMx() == ctx.COM) selected = comboPorts->count() - 1;
-        }
-    } else {
-        comboPorts->addItem(QStringLiteral("No serial ports detected"));
+    int selected = -1;
+    for (const auto& p : *ports_) {
+        comboPorts->addItem(platform::toQt(p->Name()));
+        if (p->COMx() == ctx.COM) selected = comboPorts->count() - 1;
     }
-    comboPorts->setCurrentIndex(selected);
+    if (s_.portInUse && selected < 0 && !s_.portInUseName.empty()) { // the port in use, found no more
+        comboPorts->addItem(platform::toQt(s_.portInUseName));
+        selected = comboPorts->count() - 1;
+    }
+    if (comboPorts->count() == 0) comboPorts->addItem(QStringLiteral("No serial ports detected"));
+    comboPorts->setCurrentIndex(std::max(selected, 0));
     if (s_.portInUse) {
         comboPorts->setEnabled(false);
         comboPorts->setToolTip(QStringLiteral("The link uses this port: stop it to choose another."));

@@ -31,8 +31,10 @@ struct SettingsDialogServices {
     clsSerialPortList::DeviceSource devices; // empty: the machine's serial devices
     std::string dataFolder;                  // where ports.ini lies
     // The link runs on the port of the COM setting: the port list shows it dimmed, as the main
-    // window's does, and OK keeps it.
+    // window's does, and OK keeps it. Its name as the main window's list shows it, for a port
+    // that is no longer found.
     bool portInUse = false;
+    std::string portInUseName = {};
 };
 
 class frmSettings : public QDialog {

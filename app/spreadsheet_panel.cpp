@@ -61,6 +61,9 @@ class SpreadsheetPanel::Wait {
                 QStringLiteral("Cancel"), 0, static_cast<int>(excel::Automation::kBusyLimitMs / 100), &w_);
             dialog_->setWindowTitle(QStringLiteral("Mirelon"));
             dialog_->setWindowModality(Qt::NonModal);
+            // It comes by itself, perhaps while the user types a comment: shown, not activated, so
+            // no key meant for the main window presses Cancel. A click on it gives it the keys.
+            dialog_->setAttribute(Qt::WA_ShowWithoutActivating);
             dialog_->setMinimumDuration(0);
             shownFor_ = wait;
             QObject::connect(dialog_.get(), &QProgressDialog::canceled, dialog_.get(),
@@ -233,7 +236,8 @@ void SpreadsheetPanel::RefreshSheetList() {
 void SpreadsheetPanel::bookShown() {
     // A book the list shows (its first entry is none): arriving exposures go there from now on.
     if (w_.combBooks->currentIndex() > 0) w_.session().ExcelConnected = true;
-    if (strBook() != sheetsOf_) RefreshSheetList();
+    // Its sheets are read again also when they could not be read for it last time.
+    if (strBook() != sheetsOf_ || !sheetsFound_) RefreshSheetList();
 }
 
 bool SpreadsheetPanel::chosenBookOpen() {

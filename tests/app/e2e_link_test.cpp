@@ -292,6 +292,32 @@ TEST_F(PortsOnSim, settingsWhileTheLinkRunsKeepTheShownPortTheOneHeldOpen) {
     EXPECT_TRUE(instrument->commands().empty());
 }
 
+// The port held open is no longer among the ports found (its line in ports.ini was taken out while
+// the link runs): Settings and the main list still show it, and the COM setting stays.
+TEST_F(PortsOnSim, settingsWhileTheOpenPortIsNoLongerListedStillShowThePortHeldOpen) {
+    auto second = sim::startOnCom(9, folder.dataFolder());
+    w->RefreshPortList();
+    const std::string com7 = instrument->slavePath() + " (COM7)";
+    startLink();
+    std::string ports = TempDir::read(dataFile("ports.ini"));
+    const size_t line = ports.find("COM7=");
+    ASSERT_NE(line, std::string::npos);
+    ports.erase(line, ports.find('\n', line) + 1 - line);
+    TempDir::write(dataFile("ports.ini"), ports);
+
+    std::string shown;
+    whenModal([&shown](QWidget* d) {
+        shown = d->findChild<QComboBox*>(QStringLiteral("comboPorts"))->currentText().toStdString();
+        QTest::mouseClick(d->findChild<BoxButton*>(QStringLiteral("boxOK")), Qt::LeftButton);
+    });
+    w->mnuFileSettings->trigger();
+    EXPECT_EQ(shown, com7) << "the dialog shows the port in use";
+    EXPECT_EQ(w->comboboxPorts->currentText().toStdString(), com7);
+    EXPECT_EQ(w->session().ctx.COM, 7);
+    EXPECT_EQ(engine().port().CommPort(), 7);
+    EXPECT_NE(TempDir::read(dataFile("mirelon.ini")).find("COM=7\r\n"), std::string::npos);
+}
+
 TEST_F(PortsOnSim, aKilledInstrumentStopsTheLinkWithAMessageAndStartWorksWhenItIsBack) {
     startLink();
     const std::string device = instrument->slavePath();

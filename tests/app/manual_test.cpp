@@ -114,6 +114,13 @@ TEST_F(HelpManual, opensTheManualInAWindowOfItsOwnWithItsFirstPageDrawn) {
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(manual(), m) << "one window for the program";
 
+    // Put down to the task bar, the menu brings it back as it was.
+    m->showMinimized();
+    ASSERT_TRUE(m->isMinimized());
+    f.mnuHelpFile->trigger();
+    EXPECT_FALSE(m->isMinimized());
+    EXPECT_TRUE(m->isVisible());
+
     // Closing the program takes the manual's window along.
     f.close();
     EXPECT_FALSE(m->isVisible());
@@ -142,8 +149,9 @@ TEST_F(HelpManual, aMissingManualIsReportedWithItsPath) {
     ASSERT_EQ(prompt.calls.size(), 1u);
     const std::string path =
         platform::fromQt(QString::fromStdString((folder / "Mirelon_Manual.pdf").string()));
-    EXPECT_EQ(prompt.calls[0].text, "There were a problem opening the Mirelon Manual file:\r\n" + path +
-                                        "\r\n\r\nMake sure that a PDF viewer is installed");
+    // The program shows the manual itself: the message names what is wrong, not a viewer to install.
+    EXPECT_EQ(prompt.calls[0].text,
+              "There were a problem opening the Mirelon Manual file:\r\n" + path + "\r\n\r\nFile not found");
     EXPECT_EQ(prompt.calls[0].icon, platform::MsgIcon::Exclamation);
     EXPECT_EQ(prompt.calls[0].buttons, platform::MsgButtons::Ok);
     EXPECT_NE(path.find("Pr\xFC"

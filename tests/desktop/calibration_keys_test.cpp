@@ -2,27 +2,20 @@
 // with a window manager): keys typed by a person, through the X server to whichever window has
 // the keyboard, while a record with an old calibration arrives.
 #include "app/e2e_fixture.h"
+#include "desktop/desktop_input.h"
 
 #include "link/calibration_warning.h"
 #include "platform/numbers.h"
+#include "platform/qt/box_button.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScreen>
 
 namespace e2e {
 namespace {
-
-// xdotool, which puts its input into the X server as keyboard and mouse do.
-bool xdotool(const QStringList& args) {
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-}
-bool clickAt(const QWidget* w) {
-    const QPoint at = w->mapToGlobal(w->rect().center());
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
-                    QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-}
 
 class CalibrationKeysOnDesktop : public ProgramOnSim {
   protected:
@@ -41,6 +34,15 @@ class CalibrationKeysOnDesktop : public ProgramOnSim {
     dlgCalibrationWarning* warning() { return w->link().calibrationWarning(); }
     bool warningShown() { return warning() != nullptr && warning()->isVisible(); }
     std::string comments() { return log().Exposure(1)->ExpComment + log().Exposure(2)->ExpComment; }
+    // The screen shows the warning's OK button, not a window over it.
+    bool warningOnTop() {
+        dlgCalibrationWarning* d = warning();
+        const QRect box = d->boxOK->geometry();
+        const QPoint at(box.left() + box.width() / 6, box.center().y()); // beside the caption
+        const QPoint onScreen = d->mapToGlobal(at);
+        const QImage screen = d->screen()->grabWindow(0, onScreen.x(), onScreen.y(), 1, 1).toImage();
+        return screen.pixelColor(0, 0) == d->grab().toImage().pixelColor(at);
+    }
 };
 
 TEST_F(CalibrationKeysOnDesktop, aCommentTypedWhileTheWarningAppearsStaysInTheCommentBox) {
@@ -100,6 +102,32 @@ TEST_F(CalibrationKeysOnDesktop, aCommentTypedWhileTheWarningAppearsStaysInTheCo
     EXPECT_TRUE(warning()->chkShowAgain->isChecked());
     EXPECT_FALSE(warning()->isActiveWindow());
     EXPECT_EQ(TempDir::read(dataFile("mirelon.ini")).find("SkipCalibrationWarning"), std::string::npos);
+}
+
+// The warning stays in view over the main window while the user works on there: a click into the
+// main window must not put the unread warning behind it.
+TEST_F(CalibrationKeysOnDesktop, theWarningStaysOverTheMainWindowWhenTheUserClicksThere) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    startLink();
+    ASSERT_TRUE(clickAt(w->txtComment));
+    ASSERT_TRUE(pumpUntil([this] { return w->isActiveWindow(); }));
+    instrument->sendRecord(fixture("record_v600_old_calibration.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && engine().idle() && warningShown(); }));
+    ASSERT_TRUE(pumpUntil([this] { return warningOnTop(); }));
+    EXPECT_TRUE(w->isActiveWindow());
+
+    // The user clicks into the main window (the comment box's left end, beside the warning) and
+    // goes on typing.
+    ASSERT_TRUE(clickAt(w->txtComment, QPoint(10, w->txtComment->height() / 2)));
+    ASSERT_TRUE(pumpUntil([this] { return w->txtComment->hasFocus() && w->isActiveWindow(); }));
+    QTest::qWait(300); // as long as a person takes from the click to the first key, at the least
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("ok")}));
+    ASSERT_TRUE(pumpUntil([this] { return log().Exposure(1)->ExpComment == "ok"; }));
+    EXPECT_TRUE(pumpUntil([this] { return warningOnTop(); }, milliseconds(2000)))
+        << "the main window came over the warning";
+    EXPECT_TRUE(warningShown());
+    EXPECT_TRUE(w->isActiveWindow());
 }
 
 } // namespace

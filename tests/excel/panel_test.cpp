@@ -7,6 +7,7 @@
 #include "excel/memory_sheets.h"
 #include "model/data.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -80,6 +81,43 @@ TEST_F(SpreadsheetPanelTest, listRefresh_findsTheChosenBookAgainOrFallsBackWitho
     update();
     EXPECT_THAT(prompt.texts(), ElementsAre(excel::kBusyMessage));
     EXPECT_EQ(entries(w->combBooks), QStringList({"No Book Selected", "Other.ods"}));
+}
+
+// The chosen book's sheets could not be read once (the spreadsheet failed the call): choosing the
+// book again reads them, even with the focus still in the list.
+TEST_F(SpreadsheetPanelTest, bookChosenAgainAfterItsSheetsFailedToCome_bringsItsSheets) {
+    sheets.running = true;
+    sheets.addBook("QA.ods", {"Rows", "Notes"});
+    open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->combBooks->setFocus();
+    settle();
+    bool failed = false;
+    sheets.beforeCall = [&failed](const std::string& call) {
+        if (call == "sheetNames" && !failed) {
+            failed = true;
+            throw excel::Fault(excel::fault::Other, "the call failed");
+        }
+    };
+    const int qa = w->combBooks->findText("QA.ods");
+    w->combBooks->setCurrentIndex(qa);
+    settle();
+    ASSERT_TRUE(failed);
+    ASSERT_EQ(entries(w->combSheets), QStringList({"No Sheet Found"}));
+
+    // The user opens the list, still holding the focus, and clicks the same entry again.
+    ASSERT_TRUE(w->combBooks->hasFocus());
+    QTest::mouseClick(w->combBooks, Qt::LeftButton);
+    QAbstractItemView* view = w->combBooks->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
+    QTest::qWait(QApplication::doubleClickInterval() + 50); // a pop-up takes no choice at once
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(qa, 0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, 5000));
+    settle();
+    EXPECT_EQ(entries(w->combSheets), QStringList({"Rows", "Notes"}));
 }
 
 // The spreadsheet does not answer: the window coming to the front with the focus in the book list
