@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/command_queue.h"
+#include "app/event_turn.h"
 #include "app/exposure_display.h"
 #include "app/main_window.h"
 #include "app/spreadsheet_panel.h"
@@ -29,14 +31,17 @@ QPoint besideMainWindow(const QRect& mainFrame, const QSize& statusFrame, const 
     return {x, y};
 }
 
-LinkGlue::LinkGlue(frmMain& window, SioApi* sio)
-    : w_(window),
-      engine_(std::make_unique<LinkEngine>(window.session().ctx, pump_, *this, sio ? *sio : quillonSio())),
-      commands_(*engine_), status_(*this, commands_),
+LinkGlue::LinkGlue(frmMain& window, CommandQueue& commands, SioApi* sio)
+    : w_(window), queue_(commands),
+      engine_(std::make_unique<LinkEngine>(window.session().ctx, clock_, *this, sio ? *sio : quillonSio())),
+      status_(*this, commands_),
       poll_(engine_->timeSp, window.timeSp, false, [this] { engine_->timeSp_Timer(); }),
       check_(engine_->CheckTargetTimer, window.CheckTargetTimer, true,
              [this] { engine_->CheckTargetTimer_Timer(); }),
-      collect_(engine_->collectTimer, collectTimer_, false, [this] { engine_->collectTimer_Timer(); }) {
+      collect_(engine_->collectTimer, collectTimer_, false, [this] { engine_->collectTimer_Timer(); }),
+      frame_(engine_->frameTimer, frameTimer_, false, [this] { engine_->frameTimer_Timer(); }),
+      step_(engine_->stepTimer, stepTimer_, false, [this] { engine_->stepTimer_Timer(); }),
+      turn_(engine_->turnTimer, turnTimer_, true, [this] { engine_->turnTimer_Timer(); }) {
     MainSession& s = w_.session();
     arrival_ = std::make_unique<ExposureArrival>(
         s.ctx, [&s]() -> clsData& { return *s.gData; }, *s.tempFile, s.incomingExposureFile);
@@ -51,20 +56,22 @@ LinkGlue::~LinkGlue() {
     arrival_->setHooks(nullptr);
     w_.session().BusyChanged = nullptr;
     // The engine's last words (none at destruction) must not reach a half-gone window.
+    engine_->shutDown();
     w_.timeSp.stop();
     w_.CheckTargetTimer.stop();
-    collectTimer_.stop();
+    for (QTimer* t : {&collectTimer_, &frameTimer_, &stepTimer_, &turnTimer_})
+        t->stop();
 }
 
 void LinkGlue::LineAnswer::OutputByte(uint8_t value) {
     glue_.engine_->answerRecord(value == kAnswerAck);
 }
 
-void LinkGlue::mnuViewStatus_Click(bool show) {
+platform::Task<> LinkGlue::mnuViewStatus_Click(bool show) {
     if (!show) {
         if (frmStatus* f = status_.loaded()) f->hide();
         w_.mnuViewStatus->setChecked(false);
-        return;
+        co_return;
     }
     frmStatus& f = status_.window();
     if (placed_ != &f) { // a window loaded anew opens beside the main window; later, where it was left
@@ -77,16 +84,16 @@ void LinkGlue::mnuViewStatus_Click(bool show) {
     }
     f.show();
     w_.RefreshStatusAndUndoMenus(0);
-    // Never inside a poll tick or another command: the engine takes it when the link is free.
-    pump_.post([this] { engine_->CheckTargetInterface(); });
     w_.mnuViewStatus->setChecked(true);
+    co_await linkStep(engine_->CheckTargetInterface());
 }
 
 void LinkGlue::closePort() {
     engine_->shutDown();
     w_.timeSp.stop();
     w_.CheckTargetTimer.stop();
-    collectTimer_.stop();
+    for (QTimer* t : {&collectTimer_, &frameTimer_, &stepTimer_, &turnTimer_})
+        t->stop();
 }
 
 void LinkGlue::linkStateChanged(bool started) {
@@ -132,9 +139,28 @@ void LinkGlue::Update_Data() {
 }
 
 void LinkGlue::timersChanged() {
-    poll_.apply();
-    check_.apply();
-    collect_.apply();
+    for (LinkTimerBinding* b : {&poll_, &check_, &collect_, &frame_, &step_, &turn_})
+        b->apply();
+}
+
+void LinkGlue::lineLost(const std::string& text) {
+    w_.notice(text, platform::MsgIcon::Exclamation);
+}
+
+void LinkGlue::command(const std::string& key, std::function<void()> fn) {
+    queue_.submit(key, [fn = std::move(fn)] { return CommandQueue::act(fn); });
+}
+
+void LinkGlue::QueuedStatusCommands::SelectSensor(int32_t dsf) {
+    LinkEngine& engine = *glue_.engine_;
+    glue_.queue_.submit("sensor " + std::to_string(dsf),
+                        [&engine, dsf] { return linkStep(engine.SelectSensor(dsf)); });
+}
+
+void LinkGlue::QueuedStatusCommands::SelectTavoMode(int32_t mode) {
+    LinkEngine& engine = *glue_.engine_;
+    glue_.queue_.submit("mode " + std::to_string(mode),
+                        [&engine, mode] { return linkStep(engine.SelectTavoMode(mode)); });
 }
 
 frmTavoSettings& LinkGlue::tavoSettings() {

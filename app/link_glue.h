@@ -6,9 +6,7 @@
 
 #include "app/exposure_arrival.h"
 #include "app/link_timers.h"
-#include "app/qt_pump.h"
 #include "link/core/link_engine.h"
-#include "link/engine_status_commands.h"
 #include "link/status_instance.h"
 #include "link/status_services.h"
 
@@ -19,6 +17,7 @@
 #include <memory>
 
 class dlgCalibrationWarning;
+class CommandQueue;
 class frmMain;
 class frmTavoSettings;
 class SioApi;
@@ -33,23 +32,22 @@ QPoint besideMainWindow(const QRect& mainFrame, const QSize& statusFrame, const 
 
 class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
   public:
-    // sio: the serial layer (null: quillon's).
-    explicit LinkGlue(frmMain& window, SioApi* sio = nullptr);
+    // sio: the serial layer (null: quillon's). The status window's commands go to commands.
+    LinkGlue(frmMain& window, CommandQueue& commands, SioApi* sio = nullptr);
     ~LinkGlue() override;
     LinkGlue(const LinkGlue&) = delete;
     LinkGlue& operator=(const LinkGlue&) = delete;
 
     LinkEngine& engine() { return *engine_; }
     StatusWindowInstance& status() { return status_; }
-    QtPump& pump() { return pump_; }
     ExposureArrival& arrival() { return *arrival_; }
     // The instrument settings dialog and the calibration warning: made on first use, then only
     // hidden; null until then.
     frmTavoSettings& tavoSettings();
     dlgCalibrationWarning* calibrationWarning() const { return warning_.get(); }
 
-    // View > status window: show it and shake hands (after the handler), or hide it.
-    void mnuViewStatus_Click(bool show);
+    // View > status window: show it and shake hands, or hide it (a command of its own).
+    platform::Task<> mnuViewStatus_Click(bool show);
     // Shutdown: the port is closed, nothing is sent; a record being collected is dropped and
     // nothing the link still had to do runs.
     void closePort();
@@ -65,6 +63,7 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
     bool ProcessIncomingExposure(const std::string& record) override;
     void Update_Data() override;
     void timersChanged() override;
+    void lineLost(const std::string& text) override;
     // --- LinkObserver: the status window ---
     void CtrlEnabled() override { status_.CtrlEnabled(); }
     void SelectSensorInit(const SensorIdList& dsfs, int32_t Selected, int32_t EdVariant) override;
@@ -82,9 +81,20 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
     void UndoExp() override;
     void RedoExp() override;
     void statusWindowClosed() override;
+    void command(const std::string& key, std::function<void()> fn) override;
     void SetIcon(QWidget* window) override;
 
   private:
+    // The status window's choices, each a command of the window that waits its turn.
+    class QueuedStatusCommands : public StatusCommands {
+      public:
+        explicit QueuedStatusCommands(LinkGlue& glue) : glue_(glue) {}
+        void SelectSensor(int32_t dsf) override;
+        void SelectTavoMode(int32_t mode) override;
+
+      private:
+        LinkGlue& glue_;
+    };
     class LineAnswer : public ExposureAnswer {
       public:
         explicit LineAnswer(LinkGlue& glue) : glue_(glue) {}
@@ -95,12 +105,15 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
     };
 
     frmMain& w_;
-    QtPump pump_;
+    CommandQueue& queue_;
+    LinkClock clock_;
     std::unique_ptr<LinkEngine> engine_;
-    EngineStatusCommands commands_;
+    QueuedStatusCommands commands_{*this};
     StatusWindowInstance status_;
-    QTimer collectTimer_; // the cycles of a record's collection
-    LinkTimerBinding poll_, check_, collect_;
+    // The cycles of a record's collection, the looks for a frame's rest, the waiting request's
+    // steps and the hand-on of the link to the next sequence.
+    QTimer collectTimer_, frameTimer_, stepTimer_, turnTimer_;
+    LinkTimerBinding poll_, check_, collect_, frame_, step_, turn_;
     LineAnswer answer_{*this};
     std::unique_ptr<ExposureArrival> arrival_;
     std::unique_ptr<frmTavoSettings> settings_;

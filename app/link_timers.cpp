@@ -25,6 +25,7 @@ void LinkTimerBinding::fire() {
     if (firing_) return;
     if (timer_.isSingleShot()) source_.stop(); // the link sees a one-shot as spent, as the timer is
     firing_ = true;
+    ++fired_;
     handler_();
     firing_ = false;
 }

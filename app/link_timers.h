@@ -18,6 +18,9 @@ class LinkTimerBinding : public QObject {
 
     // Starts, restarts or stops the Qt timer as the link's fields say.
     void apply();
+    // How many times any of the link's timers has fired: a step of a command that saw no timer
+    // fire ended inside the call that began it.
+    static uint64_t fired() { return fired_; }
 
   private:
     void fire();
@@ -27,4 +30,5 @@ class LinkTimerBinding : public QObject {
     std::function<void()> handler_;
     uint32_t starts_ = 0;
     bool firing_ = false;
+    static inline uint64_t fired_ = 0;
 };

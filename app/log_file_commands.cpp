@@ -2,6 +2,8 @@
 // the save question they share with closing, and OpenFile, which the recovery uses too.
 #include "app/main_session.h"
 
+#include "app/event_turn.h"
+
 #include "model/data.h"
 #include "model/file_identity.h"
 #include "model/temp_file.h"
@@ -9,6 +11,7 @@
 #include "platform/prompt.h"
 
 #include <algorithm>
+#include <chrono>
 
 using platform::MsgButtons;
 using platform::MsgIcon;
@@ -75,52 +78,51 @@ void MainSession::mnuFileNew_Click() {
     if (Form_Resize) Form_Resize();
 }
 
-void MainSession::mnuFileOpen_Click() {
+platform::Task<> MainSession::mnuFileOpen_Click() {
     const Command command(*this);
-    if (!command.ok()) return;
+    if (!command.ok()) co_return;
     const Busy busy(*this);
-    if (!SavePrompt()) return;
+    if (!SavePrompt()) co_return;
     platform::Prompt::FileDialog d;
     d.title = "Open";
     d.filter = kOpenFilter;
     d.filterIndex = 2;
     d.fileName = dialogFileName_;
     const auto chosen = prompt_.openFileName(d);
-    if (!chosen) return;
+    if (!chosen) co_return;
     dialogFileName_ = *chosen;
-    if (chosen->empty()) return;
+    if (chosen->empty()) co_return;
     // The store goes with the log the question was about; what joins the new log while the
     // file is read (events run meanwhile) is kept in it.
     clearRecoveryStore();
-    const bool whole = OpenFile(*chosen);
+    const bool whole = co_await OpenFile(*chosen);
     // Only a file that was read whole is one the log stands for.
     if (whole && recentFiles) recentFiles->SavePath(gData->FileName(), true);
 }
 
-void MainSession::mnuFileRecent_Click(int32_t Index) {
-    if (Index <= 0 || !recentFiles || Index > recentFiles->count()) return;
+platform::Task<> MainSession::mnuFileRecent_Click(int32_t Index) {
+    if (Index <= 0 || !recentFiles || Index > recentFiles->count()) co_return;
     const std::string path = recentFiles->GetPath(Index);
-    if (!fileExists(path)) return;
+    if (!fileExists(path)) co_return;
     const Command command(*this);
-    if (!command.ok()) return;
+    if (!command.ok()) co_return;
     const Busy busy(*this);
-    if (!SavePrompt()) return;
+    if (!SavePrompt()) co_return;
     clearRecoveryStore();
-    OpenFile(path);
+    co_await OpenFile(path);
 }
 
-bool MainSession::OpenFile(const std::string& path) {
+platform::Task<bool> MainSession::OpenFile(std::string path) {
     pointer(11);
     if (ClearDisplay) ClearDisplay();
     gData = std::make_unique<clsData>(ctx);
     gData->FileName(path);
-    // A long count shows its progress in percent of the file, and lets the window answer.
+    // A long count shows its progress in percent of the file (one fast pass: it runs through).
     bool counting = false;
     gData->CountProgress = [this, &counting](int64_t done, int64_t total) {
         if (!counting && ProgressShow) ProgressShow(100);
         counting = true;
         if (ProgressValue) ProgressValue(static_cast<int32_t>(std::max<int64_t>(1, done * 100 / total)));
-        if (DoEvents) DoEvents();
     };
     const int32_t n = gData->LoadDataFromFile();
     gData->CountProgress = nullptr;
@@ -129,11 +131,17 @@ bool MainSession::OpenFile(const std::string& path) {
     if (counting && !bar && ProgressHide) ProgressHide();
     if (bar && ProgressShow) ProgressShow(n);
     if (n >= 1) {
+        // The log being read stays this command's: New or Open given meanwhile waits for it.
+        clsData* const reading = gData.get();
+        auto slice = std::chrono::steady_clock::now();
         for (;;) {
-            const int32_t r = gData->LoadExpFromFile(true);
+            const int32_t r = reading->LoadExpFromFile(true);
             if (bar && n - r >= 1 && n - r <= n && ProgressValue) ProgressValue(n - r);
-            if (DoEvents) DoEvents();
             if (r < 1) break;
+            if (std::chrono::steady_clock::now() - slice >= readSlice) {
+                co_await EventTurn(EventTurn::When::OutsideDialogs);
+                slice = std::chrono::steady_clock::now();
+            }
         }
     }
     if (bar && ProgressHide) ProgressHide();
@@ -154,7 +162,7 @@ bool MainSession::OpenFile(const std::string& path) {
     if (ResetStatusWindow) ResetStatusWindow();
     setUndoSwitches();
     caption();
-    return whole;
+    co_return whole;
 }
 
 bool MainSession::mnuFileSave_Click() {

@@ -188,11 +188,10 @@ void MainSession::noteSaveInStore(const std::string& path, const FileIdentity& w
     }
 }
 
-bool MainSession::timeTempLoad_Timer() {
-    if (commandRunning_) return false;
+platform::Task<> MainSession::timeTempLoad_Timer() {
     if (prompt_.messageBox(RecoverText, MsgButtons::YesNo, MsgIcon::Exclamation, "Mirelon") ==
         MsgResult::Yes) {
-        RecoverUnsavedExposures();
+        co_await RecoverUnsavedExposures();
     } else {
         // Only the records found at start-up go: one received while the question was open is
         // the log's and stays in the store.
@@ -205,12 +204,11 @@ bool MainSession::timeTempLoad_Timer() {
             // Left as it is: offered again at the next start, nothing lost.
         }
     }
-    return true;
 }
 
-void MainSession::RecoverUnsavedExposures() {
+platform::Task<> MainSession::RecoverUnsavedExposures() {
     const Command command(*this);
-    if (!command.ok()) return;
+    if (!command.ok()) co_return;
     // A record arriving meanwhile waits rather than landing in a log that is being replaced.
     const Busy busy(*this);
     const std::string last = tempFile->GetLastFilePath();
@@ -218,7 +216,7 @@ void MainSession::RecoverUnsavedExposures() {
     if (fileExists(last) && !gData->DataChanged()) {
         const std::string q = "Append the unsaved exposures to the last used file?\r\n\r\n" + last;
         if (prompt_.messageBox(q, MsgButtons::YesNo, MsgIcon::Exclamation, "Mirelon") == MsgResult::Yes)
-            OpenFile(last);
+            co_await OpenFile(last);
     }
     pointer(11);
     const std::string text = std::move(recovered_);

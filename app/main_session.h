@@ -9,7 +9,9 @@
 #include "app/settings_file.h"
 #include "link/core/serial_port_list.h"
 #include "model/context.h"
+#include "platform/task.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,7 +77,6 @@ class MainSession {
     // Empties chart, grid, tiles, status panels, number box and navigator arrows.
     std::function<void()> ClearDisplay;
     std::function<void()> DisplayCaption;
-    std::function<void()> DoEvents;
     // The progress bar of a long open: shown with the range 1..n at 1, moved, hidden.
     std::function<void(int32_t n)> ProgressShow;
     std::function<void(int32_t value)> ProgressValue;
@@ -87,8 +88,6 @@ class MainSession {
     std::function<void()> Form_Resize;
     // Told when the busy flag changes, so the receive poll stays out while the log is replaced or saved.
     std::function<void(bool)> BusyChanged;
-    // Told when a log-file command has ended: the commands that waited for it may run now.
-    std::function<void()> FileCommandEnded;
 
     // Start-up, in the order the window calls them. First of all the data folder is claimed for
     // this program alone: false when another program holds it (the user has been told; start-up
@@ -108,31 +107,33 @@ class MainSession {
     // The port list lost the focus with entry `index` chosen.
     void comboboxPorts_LostFocus(int32_t index);
 
-    // The recovery offer (once, after start-up) and the restore itself. The offer waits (false)
-    // while a log-file command runs; the window asks again later.
-    bool timeTempLoad_Timer();
-    void RecoverUnsavedExposures();
+    // The recovery offer (once, after start-up, as a command of its own) and the restore itself.
+    platform::Task<> timeTempLoad_Timer();
+    platform::Task<> RecoverUnsavedExposures();
     // True while the store holds records that the log has not taken in yet (the offer is still
     // to come or is being answered): nothing may delete the store then.
     bool recoveryPending() const { return recoveryPending_; }
 
     // Log-file commands (log_file_commands.cpp). Each runs alone: one that is asked for while
-    // another runs (from inside a long open, say) does nothing. The saves return true when the
-    // log was written (a CSV file written by Save As is an export: the log stays unsaved).
+    // another runs does nothing. The saves return true when the log was written (a CSV file
+    // written by Save As is an export: the log stays unsaved). A long open hands the event loop
+    // its turns while it reads: the window answers, and the commands given meanwhile wait.
     void mnuFileNew_Click();
-    void mnuFileOpen_Click();
-    void mnuFileRecent_Click(int32_t Index);
+    platform::Task<> mnuFileOpen_Click();
+    platform::Task<> mnuFileRecent_Click(int32_t Index);
     bool mnuFileSave_Click();
     bool mnuFileSaveAs_Click();
     // Replaces the log by the file's exposures. The log keeps the file's name only when the whole
     // file was read (true); otherwise the user is told how many exposures were read and a save
     // asks for a name, so this open never leads to the file being overwritten with less.
-    bool OpenFile(const std::string& path);
+    platform::Task<bool> OpenFile(std::string path);
     // "Do you want to save your exposures?" when the log has unsaved changes. False: the user
     // cancelled, or the save he asked for did not happen. Asked again when exposures arrived
     // while the question was open and the answer was No.
     bool SavePrompt();
     bool fileCommandRunning() const { return commandRunning_; }
+    // How long a long open reads between the turns it gives the event loop.
+    std::chrono::milliseconds readSlice{40};
     // The busy flag: set while a log-file command replaces or writes the log, so that the receive
     // poll hands no record to it. Only those commands set and clear it: Start and Stop leave it.
     bool busy() const { return busy_; }
@@ -182,9 +183,7 @@ class MainSession {
       public:
         explicit Command(MainSession& s) : s_(s), ok_(!s.commandRunning_) { s_.commandRunning_ = true; }
         ~Command() {
-            if (!ok_) return;
-            s_.commandRunning_ = false;
-            if (s_.FileCommandEnded) s_.FileCommandEnded();
+            if (ok_) s_.commandRunning_ = false;
         }
         Command(const Command&) = delete;
         Command& operator=(const Command&) = delete;

@@ -1,5 +1,8 @@
 #include "app/main_window.h"
 
+#include "app/command_queue.h"
+#include "app/event_turn.h"
+
 #include "app/comment_box.h"
 #include "app/exposure_display.h"
 #include "app/large_values.h"
@@ -125,21 +128,24 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent) {
     }
     session_->SetMousePointer = [this](int32_t p) { SetMousePointer(p); };
     session_->DisplayCaption = [this] { DisplayCaption(); };
-    session_->DoEvents = [] { QCoreApplication::processEvents(); };
     session_->Update_Data = [this] { Update_Data(); };
     bindFileCommands();
 
     createControls();
     createMenus();
     Form_Load();
+    commands_ = std::make_unique<CommandQueue>();
     // The link needs the recovery store and the settings that the load has just read.
-    link_ = std::make_unique<LinkGlue>(*this);
-    link_->arrival().StoreFailed = [this](const std::string& text) { warnWhenLinkIdle(text); };
+    link_ = std::make_unique<LinkGlue>(*this, *commands_);
+    link_->arrival().StoreFailed = [this](const std::string& text) {
+        notice(text, platform::MsgIcon::Exclamation);
+    };
     spreadsheet_ = std::make_unique<SpreadsheetPanel>(*this, services.spreadsheet);
     connectCommands();
 }
 
 frmMain::~frmMain() {
+    if (commands_) commands_->shutDown();
     if (link_) link_->closePort();
     if (qApp != nullptr) qApp->removeEventFilter(this);
 }
@@ -273,15 +279,8 @@ void frmMain::createControls() {
 
     connect(&timeTempLoad, &QTimer::timeout, this, [this] {
         timeTempLoad.stop(); // it fires once
-        // Not over a log-file command that is still running, nor inside a record's collection or a
-        // command's wait (the box would hold them up): offered once that is done.
-        const auto offer = [this] {
-            if (!session_->timeTempLoad_Timer()) timeTempLoad.start();
-        };
-        if (link_)
-            link_->pump().post(offer);
-        else
-            offer();
+        // A command of its own: not over another command, nor inside its dialog.
+        commands_->submit("recovery", [this] { return session_->timeTempLoad_Timer(); });
     });
 }
 
@@ -437,17 +436,37 @@ void frmMain::createDisplay() {
 void frmMain::connectCommands() {
     connect(boxStartStop, &BoxButton::clicked, this, &frmMain::boxStartStop_Click);
     connect(mnuFileStat, &QAction::triggered, this, &frmMain::boxStartStop_Click);
-    connect(mnuViewStatus, &QAction::triggered, this, [this](bool on) { link_->mnuViewStatus_Click(on); });
-    connect(mnuExposureUndo, &QAction::triggered, this, &frmMain::mnuExposureUndo_Click);
-    connect(mnuExposureRedo, &QAction::triggered, this, &frmMain::mnuExposureRedo_Click);
+    connect(mnuViewStatus, &QAction::triggered, this, [this](bool on) {
+        commands_->submit(on ? "status show" : "status hide",
+                          [this, on] { return link_->mnuViewStatus_Click(on); });
+    });
+    // Undo and Redo of the menu and of the status window are one command each.
+    connect(mnuExposureUndo, &QAction::triggered, this,
+            [this] { command("undo", [this] { mnuExposureUndo_Click(); }); });
+    connect(mnuExposureRedo, &QAction::triggered, this,
+            [this] { command("redo", [this] { mnuExposureRedo_Click(); }); });
     connectMenuHandlers();
 }
 
 void frmMain::boxStartStop_Click() {
-    // The press means what the button showed then, even when it has to wait (for a log-file
-    // command, a command to the instrument or a record being received).
     const bool start = session_->linkStopped;
-    afterFileCommand([this, start] { link_->engine().startOrStop(start); });
+    LinkEngine& engine = link_->engine();
+    commands_->submit(start ? "start" : "stop",
+                      [&engine, start] { return linkStep(engine.startOrStop(start)); });
+}
+
+bool frmMain::command(const std::string& key, std::function<void()> fn) {
+    return commands_->submit(key, [fn = std::move(fn)] { return CommandQueue::act(fn); });
+}
+
+platform::Task<> frmMain::showNotice(std::string text, platform::MsgIcon icon) {
+    // Never from inside the link's handler that found it: the box would hold the link up.
+    co_await EventTurn(EventTurn::When::OutsideDialogs);
+    prompt_->messageBox(text, platform::MsgButtons::Ok, icon, "Mirelon");
+}
+
+void frmMain::notice(const std::string& text, platform::MsgIcon icon) {
+    commands_->submit("notice " + text, [this, text, icon] { return showNotice(text, icon); });
 }
 
 void frmMain::Update_Data() {
@@ -455,14 +474,12 @@ void frmMain::Update_Data() {
 }
 
 void frmMain::mnuExposureUndo_Click() {
-    if (refusedDuringFileCommand()) return;
     session_->UndoExp();
     RefreshStatusAndUndoMenus(0);
     Update_Data();
 }
 
 void frmMain::mnuExposureRedo_Click() {
-    if (refusedDuringFileCommand()) return;
     session_->RedoExp();
     RefreshStatusAndUndoMenus(0);
     Update_Data();
@@ -708,46 +725,23 @@ void frmMain::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    // A long open lets events in; a save asked for now would write the part read so far over the
-    // file being read. The window closes, with its question, once the command is over.
-    if (!unloaded_ && session_->fileCommandRunning()) {
-        e->ignore();
-        closeAfterFileCommand();
-        return;
+    if (!unloaded_) {
+        // A long open lets events in; a save asked for now would write the part read so far over
+        // the file being read. The window closes, with its question, once that command is over.
+        // Any other command waiting for the instrument does not hold the close up: the question
+        // comes now, and that command goes on if the user stays.
+        if (session_->fileCommandRunning()) {
+            e->ignore();
+            command("close", [this] { QTimer::singleShot(0, this, [this] { close(); }); });
+            return;
+        }
+        if (session_->Form_QueryUnload()) {
+            e->ignore();
+            return;
+        }
+        Form_Unload();
     }
-    if (!unloaded_ && session_->Form_QueryUnload()) {
-        e->ignore();
-        return;
-    }
-    if (!unloaded_) Form_Unload();
     e->accept();
-}
-
-void frmMain::closeAfterFileCommand() {
-    if (closeWaiting_) return;
-    closeWaiting_ = true;
-    afterFileCommand([this] {
-        closeWaiting_ = false;
-        close();
-    });
-}
-
-void frmMain::afterFileCommand(std::function<void()> fn) {
-    if (!session_->fileCommandRunning() && waitingCommands_.empty()) {
-        fn();
-        return;
-    }
-    waitingCommands_.push_back(std::move(fn));
-}
-
-void frmMain::runWaitingCommands() {
-    // One at a time: a waiting command may itself run an event loop (a dialog), in which a new
-    // log-file command can start; the rest wait for that one then.
-    while (!waitingCommands_.empty() && !session_->fileCommandRunning()) {
-        std::function<void()> fn = std::move(waitingCommands_.front());
-        waitingCommands_.pop_front();
-        fn();
-    }
 }
 
 bool frmMain::refusedDuringFileCommand() const {
@@ -756,6 +750,8 @@ bool frmMain::refusedDuringFileCommand() const {
 
 void frmMain::Form_Unload() {
     unloaded_ = true;
+    // No command goes on after this: the one waiting for the instrument is dropped where it waits.
+    commands_->shutDown();
     timeTempLoad.stop();           // a closed window offers nothing; the store waits for the next start
     secureComments();              // the store may outlive this run (records not yet recovered)
     if (link_) link_->closePort(); // nothing is sent to the instrument on the way out

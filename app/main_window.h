@@ -9,6 +9,10 @@
 #include "app/main_session.h"
 #include "app/value_grid.h"
 #include "chart/tavo_chart.h"
+#include "platform/prompt.h"
+#ifndef Q_MOC_RUN // the meta-object compiler cannot read the coroutine headers
+#include "platform/task.h"
+#endif
 
 #include <QMainWindow>
 #include <QTimer>
@@ -20,6 +24,7 @@
 
 class BoxButton;
 class clsToolTip;
+class CommandQueue;
 class CommentBox;
 class ExposureDisplay;
 class ExposureNavigator;
@@ -88,13 +93,16 @@ class frmMain : public QMainWindow {
     // The empty display of New and Open: chart, grid, tiles, status panels, number box, grey
     // arrows, settings line and comment placeholder.
     void ClearDisplay();
-    // A message box shown once the link has no record or command in hand, so that the instrument
-    // gets its answers while the box is open.
-    void warnWhenLinkIdle(const std::string& text);
-    // Runs fn now, or once the log-file command that runs has ended (a long open lets events
-    // in): nothing that changes the log or the link runs inside one. Waiting work runs in order.
-    void afterFileCommand(std::function<void()> fn);
-    // Start when the link is stopped, Stop when it runs (the button and File > Start/Stop).
+    // A message of the program's own (the line was lost, the recovery store failed), shown in its
+    // turn among the user's commands: never inside another command's dialog.
+    void notice(const std::string& text, platform::MsgIcon icon);
+    // The user's commands, one at a time and in order.
+    CommandQueue& commands() { return *commands_; }
+    // Runs fn as the user's command key in its turn (see CommandQueue); false when the same
+    // command already waits or runs.
+    bool command(const std::string& key, std::function<void()> fn);
+    // Start when the link is stopped, Stop when it runs (the button and File > Start/Stop): the
+    // press means what the button showed then, even when it has to wait its turn.
     void boxStartStop_Click();
     void RefreshStatusAndUndoMenus(int32_t delay);
     // The start of the message when the manual cannot be opened.
@@ -168,9 +176,6 @@ class frmMain : public QMainWindow {
   private:
     void Form_Load();
     void Form_Unload();
-    // Closes the window once the running log-file command is over.
-    void closeAfterFileCommand();
-    void runWaitingCommands();
     // A command that acts on the exposure on screen, asked for while a log-file command replaces
     // or writes the log: refused, as its target is gone or about to change.
     bool refusedDuringFileCommand() const;
@@ -197,9 +202,6 @@ class frmMain : public QMainWindow {
     // (a write per key would make the window wait on the disk), and before the window closes.
     void commentStored(const std::shared_ptr<clsExposure>& e);
     void secureComments();
-    void mnuFileNew_Click();
-    void mnuFileOpen_Click();
-    void mnuFileRecent_Click(int32_t Index);
     void mnuFileSageGraphAs_Click();
     void mnuChartToExcel_Click();
     void mnuThisToExcel_Click();
@@ -207,6 +209,9 @@ class frmMain : public QMainWindow {
     void mnuFilePrint_Click();
     void mnuFileSettings_Click();
     void mnuTavoSettings_Click();
+    platform::Task<> showNotice(std::string text, platform::MsgIcon icon);
+    // The instrument settings command: read, dialog, write (main_window_instrument.cpp).
+    platform::Task<> instrumentSettings();
     void mnuEdit_Click();
     void mnuEditCopy_Click();
     void mnuExposureRemove_Click();
@@ -234,12 +239,12 @@ class frmMain : public QMainWindow {
     std::unique_ptr<LinkGlue> link_;
     std::unique_ptr<SpreadsheetPanel> spreadsheet_;
     std::unique_ptr<frmManual> manual_;
+    // Declared after what the commands use: it goes first, and no command outlives them.
+    std::unique_ptr<CommandQueue> commands_;
     MainLayout layout_;
     bool splitterDrag_ = false;
     bool highBandwidth_ = false; // Measure > High Bandwidth: the chart's waveforms unfiltered
     bool unloaded_ = false;
     bool dataFolderInUse_ = false;
-    bool closeWaiting_ = false;
-    std::deque<std::function<void()>> waitingCommands_;
     qint64 lastWheel_ = -1;
 };

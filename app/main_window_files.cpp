@@ -36,18 +36,6 @@ void frmMain::secureComments() {
                                            storedRecordKey(e->ExposureData()));
 }
 
-void frmMain::mnuFileNew_Click() {
-    session_->mnuFileNew_Click();
-}
-
-void frmMain::mnuFileOpen_Click() {
-    session_->mnuFileOpen_Click();
-}
-
-void frmMain::mnuFileRecent_Click(int32_t Index) {
-    session_->mnuFileRecent_Click(Index);
-}
-
 void frmMain::ClearDisplay() {
     // Nothing of the old log stays on screen: not its settings line, not a comment to type into.
     display_->clearPanes();
@@ -58,16 +46,6 @@ void frmMain::ClearDisplay() {
     imgForward[0]->hide();
     imgBack[1]->show();
     imgForward[1]->show();
-}
-
-void frmMain::warnWhenLinkIdle(const std::string& text) {
-    QTimer::singleShot(20, this, [this, text] {
-        if (link_ && !link_->engine().idle()) {
-            warnWhenLinkIdle(text);
-            return;
-        }
-        prompt_->messageBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Mirelon");
-    });
 }
 
 void frmMain::bindFileCommands() {
@@ -93,6 +71,4 @@ void frmMain::bindFileCommands() {
         if (!e.ExpComment.empty())
             link_->arrival().secureComment(e.ExpComment, received, storedRecordKey(e.ExposureData()));
     };
-    // From the event loop, once the command's handler has returned.
-    s.FileCommandEnded = [this] { QTimer::singleShot(0, this, [this] { runWaitingCommands(); }); };
 }

@@ -4,6 +4,7 @@
 
 #include "app/about_dialog.h"
 #include "app/chart_view.h"
+#include "app/command_queue.h"
 #include "app/exposure_display.h"
 #include "app/fdd_dialog.h"
 #include "app/link_glue.h"
@@ -162,9 +163,6 @@ void frmMain::createMenus() {
     mnuHelpContents->setVisible(false);
     mnuHelpAbout = item(mnuHelp, QStringLiteral("&About "));
 
-    // The commands closing and recovery already need.
-    connect(mnuFileSave, &QAction::triggered, this, [this] { session_->mnuFileSave_Click(); });
-    connect(mnuFileSaveAs, &QAction::triggered, this, [this] { session_->mnuFileSaveAs_Click(); });
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
     // The three view items decide the layout; each lays the window out again.
     connect(mnuViewChart, &QAction::triggered, this, [this](bool on) {
@@ -196,21 +194,30 @@ void frmMain::connectMenuHandlers() {
     const auto on = [this](QAction* a, void (frmMain::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };
-    // Commands that change the log, the settings or the instrument wait for a log-file command.
-    const auto waits = [this](QAction* a, void (frmMain::*handler)()) {
+    // The commands that change the log, the settings or the instrument: each once, in its turn.
+    const auto queued = [this](QAction* a, const char* key, void (frmMain::*handler)()) {
         connect(a, &QAction::triggered, this,
-                [this, handler] { afterFileCommand([this, handler] { (this->*handler)(); }); });
+                [this, key, handler] { command(key, [this, handler] { (this->*handler)(); }); });
     };
-    on(mnuFileNew, &frmMain::mnuFileNew_Click);
-    on(mnuFileOpen, &frmMain::mnuFileOpen_Click);
-    connect(this, &frmMain::recentFileChosen, this, [this](int i) { mnuFileRecent_Click(i); });
+    MainSession& s = *session_;
+    connect(mnuFileNew, &QAction::triggered, this,
+            [this, &s] { command("new", [&s] { s.mnuFileNew_Click(); }); });
+    connect(mnuFileOpen, &QAction::triggered, this,
+            [this, &s] { commands_->submit("open", [&s] { return s.mnuFileOpen_Click(); }); });
+    connect(this, &frmMain::recentFileChosen, this, [this, &s](int i) {
+        commands_->submit("recent " + std::to_string(i), [&s, i] { return s.mnuFileRecent_Click(i); });
+    });
+    connect(mnuFileSave, &QAction::triggered, this,
+            [this, &s] { command("save", [&s] { s.mnuFileSave_Click(); }); });
+    connect(mnuFileSaveAs, &QAction::triggered, this,
+            [this, &s] { command("save as", [&s] { s.mnuFileSaveAs_Click(); }); });
     on(mnuFileSageGraphAs, &frmMain::mnuFileSageGraphAs_Click);
     on(mnuChartToExcel, &frmMain::mnuChartToExcel_Click);
     on(mnuThisToExcel, &frmMain::mnuThisToExcel_Click);
     on(mnuAllToExcel, &frmMain::mnuAllToExcel_Click);
     on(mnuFilePrint, &frmMain::mnuFilePrint_Click);
-    waits(mnuFileSettings, &frmMain::mnuFileSettings_Click);
-    waits(mnuTavoSettings, &frmMain::mnuTavoSettings_Click);
+    queued(mnuFileSettings, "settings", &frmMain::mnuFileSettings_Click);
+    connect(mnuTavoSettings, &QAction::triggered, this, &frmMain::mnuTavoSettings_Click);
     connect(mnuEdit, &QMenu::aboutToShow, this, &frmMain::mnuEdit_Click);
     // Shortcuts reach a disabled item never: between openings the item stays enabled, and the
     // handler itself does nothing without a focused pane.
@@ -218,10 +225,10 @@ void frmMain::connectMenuHandlers() {
     on(mnuEditCopy, &frmMain::mnuEditCopy_Click);
     on(mnuExposureRemove, &frmMain::mnuExposureRemove_Click);
     connect(mnuMeasure, &QMenu::aboutToShow, this, &frmMain::mnuMeasure_Click);
-    waits(mnuMeasureFDD, &frmMain::mnuMeasureFDD_Click);
+    queued(mnuMeasureFDD, "fdd", &frmMain::mnuMeasureFDD_Click);
     on(mnuHighBandwidth, &frmMain::mnuHighBandwidth_Click);
     on(mnuHelpAbout, &frmMain::mnuHelpAbout_Click);
-    waits(mnuTestExposure, &frmMain::mnuTestExposure_Click);
+    queued(mnuTestExposure, "test exposure", &frmMain::mnuTestExposure_Click);
     on(mnuHelpFile, &frmMain::mnuHelpFile_Click);
 }
 

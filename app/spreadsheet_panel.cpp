@@ -124,12 +124,12 @@ SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w
         export_->ApplyStartCell();
         w_.StartCell->setModified(false);
     });
-    // New Book and Send wait for a log-file command: the rows they write come from the log.
+    // New Book and Send are commands in their turn: the rows they write come from the log.
     connect(w_.boxInitExcel, &BoxButton::clicked, this,
-            [this] { w_.afterFileCommand([this] { boxInitExcel_Click(); }); });
+            [this] { w_.command("new book", [this] { boxInitExcel_Click(); }); });
     connect(w_.boxSelectedExcel, &BoxButton::clicked, this, &SpreadsheetPanel::boxSelectedExcel_Click);
     connect(w_.boxSendExcel, &BoxButton::clicked, this,
-            [this] { w_.afterFileCommand([this] { boxSendExcel_Click(); }); });
+            [this] { w_.command("send", [this] { boxSendExcel_Click(); }); });
 }
 
 SpreadsheetPanel::~SpreadsheetPanel() {

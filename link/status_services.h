@@ -5,6 +5,8 @@
 #include "model/data.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 class QWidget;
 
@@ -27,6 +29,9 @@ class StatusHost {
     // does; a spreadsheet that refuses throws.
     virtual void UndoExp() { gData().UndoExp(); }
     virtual void RedoExp() { gData().RedoExp(); }
+    // A user's command of the window (undo, redo): fn runs in the command's turn, once, never
+    // inside another command (key: what makes two of them the same command).
+    virtual void command(const std::string& /*key*/, std::function<void()> fn) { fn(); }
     // Shows the newest exposure after an undo or redo.
     virtual void Update_Data() = 0;
     // The user closed the status window: uncheck View > status.

@@ -323,26 +323,32 @@ void frmStatus::cbxWaveFormLenght_Click(int index) {
 
 void frmStatus::imgUndo_PictureClick(int index) {
     if (index != 0) return;
-    try {
-        host_.UndoExp();
-    } catch (...) {
-        // The spreadsheet refused the undo; the log is as it was, and the window shows it so.
-    }
-    UpdateStatus();
-    host_.Update_Data();
+    host_.command("undo", [self = QPointer<frmStatus>(this)] {
+        if (!self) return; // closed meanwhile
+        try {
+            self->host_.UndoExp();
+        } catch (...) {
+            // The spreadsheet refused the undo; the log is as it was, and the window shows it so.
+        }
+        self->UpdateStatus();
+        self->host_.Update_Data();
+    });
 }
 
 void frmStatus::imgRedo_PictureClick(int index) {
     if (index != 0) return;
-    clsData& log = host_.gData();
-    const int32_t before = log.ExpCount();
-    try {
-        host_.RedoExp();
-    } catch (...) {
-        // The spreadsheet refused the redo; the log is as it was.
-    }
-    // The exposure that came back is not new: the dots stay as they were.
-    LastExpCount += log.ExpCount() - before;
-    UpdateStatus();
-    host_.Update_Data();
+    host_.command("redo", [self = QPointer<frmStatus>(this)] {
+        if (!self) return; // closed meanwhile
+        clsData& log = self->host_.gData();
+        const int32_t before = log.ExpCount();
+        try {
+            self->host_.RedoExp();
+        } catch (...) {
+            // The spreadsheet refused the redo; the log is as it was.
+        }
+        // The exposure that came back is not new: the dots stay as they were.
+        self->LastExpCount += log.ExpCount() - before;
+        self->UpdateStatus();
+        self->host_.Update_Data();
+    });
 }

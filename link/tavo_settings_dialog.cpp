@@ -252,6 +252,8 @@ void frmTavoSettings::GetConfig(clsTavoConfiguration* config) const {
 }
 
 void frmTavoSettings::showModal() {
+    // Only an OK pressed in this showing counts.
+    Ok = false;
     exec();
 }
 

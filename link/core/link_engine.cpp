@@ -4,6 +4,8 @@
 #include "platform/numbers.h"
 #include "platform/prompt.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kRxQueueSize = 24576;
@@ -11,12 +13,17 @@ constexpr int32_t kPollInterval = 100;
 
 } // namespace
 
-LinkEngine::LinkEngine(ProgramContext& ctx, Pump& pump, LinkObserver& observer, SioApi& sio, LastError* err)
-    : ctx_(ctx), pump_(pump), obs_(observer), sio_(sio), err_(err ? err : &ownErr_),
+LinkEngine::LinkEngine(ProgramContext& ctx, LinkClock& clock, LinkObserver& observer, SioApi& sio,
+                       LastError* err)
+    : ctx_(ctx), clock_(clock), obs_(observer), sio_(sio), err_(err ? err : &ownErr_),
       rx_(TavoTRX::ReceiveBufferSize) {}
 
 LinkEngine::~LinkEngine() {
-    *alive_ = false; // posted work finds the engine gone
+    // The engine's own sequences go while everything they refer to is still here.
+    phase_ = Phase::ShutDown;
+    wait_ = nullptr;
+    turns_.clear();
+    own_.clear();
 }
 
 clsWscl32& LinkEngine::port() {
@@ -24,38 +31,55 @@ clsWscl32& LinkEngine::port() {
     return *port_;
 }
 
-void LinkEngine::startOrStop(bool start) {
-    // Not in the middle of a command's exchange, nor of a record: a record that has begun is
-    // answered and logged first.
-    if (shutDown_) return;
-    if (!idle()) return whenIdle([this, start] { startOrStop(start); });
-    if (linkStopped_ != start) return; // done meanwhile by an earlier press
-    if (start)
-        this->start();
-    else
+void LinkEngine::setTimer(LinkTimer& t, int32_t ms) {
+    t.start(ms);
+    obs_.timersChanged();
+}
+
+void LinkEngine::stopTimer(LinkTimer& t) {
+    if (!t.Enabled) return;
+    t.stop();
+    obs_.timersChanged();
+}
+
+LinkEngine::Task<> LinkEngine::startOrStop(bool start) {
+    if (hasShutDown()) co_return;
+    Held held = co_await hold();
+    // Not in the middle of a record: one that has begun is answered and logged first.
+    while (inTick())
+        co_await held.pause(10);
+    if (linkStopped() != start) co_return; // done meanwhile by an earlier press
+    if (!start) {
         stop();
+        co_return;
+    }
+    this->start();
+    if (linkStopped()) co_return;
+    co_await held.handshake();
+    obs_.clearUndoRedo();
+    obs_.refreshStatus();
 }
 
 void LinkEngine::shutDown() {
-    shutDown_ = true;
-    abortCollection();
-    deferred_.clear();
-    linkStopped_ = true;
+    abortTick();
+    phase_ = Phase::ShutDown;
+    // Nothing suspended goes on: waiters stay where they are until their owners drop them.
+    wait_ = nullptr;
+    turns_.clear();
     if (port_ && port_->PortOpen()) port_->PortOpen(false);
     input_.clear();
-    timeSp.stop();
-    CheckTargetTimer.stop();
+    for (LinkTimer* t : {&timeSp, &CheckTargetTimer, &collectTimer, &frameTimer, &stepTimer, &turnTimer})
+        t->stop();
     obs_.timersChanged();
+    own_.clear();
 }
 
 void LinkEngine::stop() {
-    abortCollection();
-    linkStopped_ = true;
+    abortTick();
+    phase_ = Phase::Stopped;
     port().PortOpen(false);
     input_.clear();
-    deferred_.clear(); // commands asked for while the link ran are not sent to a closed port
-    timeSp.stop();
-    obs_.timersChanged();
+    stopTimer(timeSp);
     obs_.linkStateChanged(false);
     obs_.statusPanelText("");
     obs_.CtrlEnabled();
@@ -84,14 +108,10 @@ void LinkEngine::start() {
     input_.clear();
     openedCom_ = ctx_.COM;
 
-    linkStopped_ = false;
+    phase_ = Phase::Listening;
     obs_.linkStateChanged(true);
-    timeSp.start(kPollInterval);
-    obs_.timersChanged();
+    setTimer(timeSp, kPollInterval);
     obs_.statusPanelText("Started waiting for data");
-    CheckTargetInterface();
-    obs_.clearUndoRedo();
-    obs_.refreshStatus();
 }
 
 void LinkEngine::showStartError() {
@@ -117,15 +137,16 @@ void LinkEngine::lineLost() {
     const std::string why = port().GetErrorText(port().LineError());
     const int32_t com = openedCom_;
     stop();
-    // Never a message box inside a tick or a command's wait: it would hold them up.
-    std::weak_ptr<bool> alive = alive_;
-    pump_.post([this, alive, com, why] {
-        if (alive.expired() || !ctx_.prompt) return;
-        ctx_.prompt->messageBox("The connection to COM" + vb::IntText(com) + " was lost.\r\n\r\n" + why,
-                                platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Mirelon");
-    });
+    obs_.lineLost("The connection to COM" + vb::IntText(com) + " was lost.\r\n\r\n" + why);
 }
 
 void LinkEngine::answerRecord(bool ack) {
     port().OutputByte(ack ? TavoTRX::ACK : TavoTRX::NAK);
+}
+
+void LinkEngine::run(Task<> sequence) {
+    if (hasShutDown()) return;
+    std::erase_if(own_, [](const Task<>& t) { return t.done(); });
+    own_.push_back(std::move(sequence));
+    own_.back().start();
 }

@@ -1,40 +1,48 @@
 // The link to the instrument: Start and Stop of the serial port, the receive poll with its byte
 // dispatch, frame reading with ACK/NAK, the collection of exposure-record text, the command
 // exchange with the handshake, and the instrument's event frames. No window here: the main
-// window owns the timers and calls timeSp_Timer / CheckTargetTimer_Timer / collectTimer_Timer
-// when they fire, waits go through Pump, and everything the windows show goes out through
-// LinkObserver.
+// window owns the timers and calls the *_Timer handlers when they fire, and everything the
+// windows show goes out through LinkObserver.
 //
-// In the program: Pump::sleepAndPump sleeps, then processes pending events (so the timers keep
-// firing during a wait); Pump::waitWithInput does the same and handles the user's input too;
-// Pump::post queues the work for the event loop (a zero-time single shot); on timersChanged the
-// window applies timeSp, CheckTargetTimer and collectTimer to its timers (a changed Starts
-// restarts one) and calls their handlers from their timeouts.
+// Nothing here waits inside a handler. The line's state between events is one phase (stopped,
+// listening, reading a frame, collecting a record, shut down); a command is a request that the
+// poll feeds and the step timer ends (waiting for a quiet line, sent, waiting for its ACK,
+// waiting for its answer); and a sequence of commands (the handshake, the instrument settings'
+// read and write) is a coroutine that awaits its requests and pauses. One sequence holds the
+// link at a time; the others wait their turn in order.
+//
+// In the program: on timersChanged the window applies the LinkTimers below to its timers (a
+// changed Starts restarts one) and calls their handlers from their timeouts, each handler never
+// inside itself. Tests run the same handlers from a loop of their own.
 #pragma once
 
 #include "link/core/commands.h"
+#include "link/core/link_clock.h"
 #include "link/core/link_input.h"
 #include "link/core/link_observer.h"
 #include "link/core/link_timer.h"
-#include "link/core/pump.h"
 #include "link/core/tavo_config.h"
 #include "link/core/wscl32.h"
+#include "platform/task.h"
 
 #include <chrono>
+#include <coroutine>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct ProgramContext;
 
 class LinkEngine {
   public:
+    template <typename T = void> using Task = platform::Task<T>;
+
     // ctx gives the COM setting and the prompt for the failed-Start message; err is the
     // program-wide last-error record (the engine keeps its own when none is given).
-    LinkEngine(ProgramContext& ctx, Pump& pump, LinkObserver& observer, SioApi& sio = quillonSio(),
+    LinkEngine(ProgramContext& ctx, LinkClock& clock, LinkObserver& observer, SioApi& sio = quillonSio(),
                LastError* err = nullptr);
     ~LinkEngine();
     LinkEngine(const LinkEngine&) = delete;
@@ -44,23 +52,43 @@ class LinkEngine {
     clsWscl32& port();
     LastError& lastError() { return *err_; }
 
-    // --- Start and Stop ---
-    // Start when stopped, Stop when started.
-    void boxStartStop_Click() { startOrStop(linkStopped_); }
-    // A press of Start/Stop as the button showed it then (start: it showed Start). While a
-    // command, a handshake or a record's collection is in progress it runs once that is over,
-    // and a press whose state the link has reached meanwhile does nothing: two Stops never make
-    // a Start.
-    void startOrStop(bool start);
-    // The program ends: the port is closed (nothing is sent), a record being collected is dropped
-    // unanswered, the timers stop and nothing asked for meanwhile runs. The link counts as stopped.
-    void shutDown();
-    bool hasShutDown() const { return shutDown_; }
-    bool linkStopped() const { return linkStopped_; }
-    // Set by the log file commands while they run; the poll reads nothing meanwhile (a record
-    // waits in the port). Only they set and clear it: Start and Stop leave it as it is.
+    // --- the line's state ---
+    enum class Phase {
+        Stopped,      // the port is closed (start-up, Stop, a failed Start, a lost line)
+        Listening,    // started; the poll looks at the line every 100 ms
+        Dispatching,  // a tick hands on what waits (an event's handlers run in here)
+        ReadingFrame, // a tick reads a frame whose rest has not come yet
+        Collecting,   // a tick collects an exposure record
+        ShutDown,     // the program ends: nothing more happens
+    };
+    Phase phase() const { return phase_; }
+    bool linkStopped() const { return phase_ == Phase::Stopped || phase_ == Phase::ShutDown; }
+    bool hasShutDown() const { return phase_ == Phase::ShutDown; }
+    // True while a record is being collected.
+    bool receiving() const { return phase_ == Phase::Collecting; }
+    // A poll tick is in progress (across the event loop's turns while it reads a frame's rest
+    // or collects a record): no command goes out and no command's wait counts meanwhile.
+    bool inTick() const {
+        return phase_ == Phase::Dispatching || phase_ == Phase::ReadingFrame || phase_ == Phase::Collecting;
+    }
+    // No tick in progress, and no sequence holds the link or waits for it.
+    bool idle() const { return !inTick() && !held_ && turns_.empty(); }
+
+    // The main window's busy flag, mirrored here: set by the log file commands while they run;
+    // the poll reads nothing meanwhile (a record waits in the port, a collection pauses).
     bool busy() const { return busy_; }
     void busy(bool value) { busy_ = value; }
+
+    // --- Start and Stop ---
+    // A press of Start/Stop as the button showed it then (start: it showed Start), as a sequence:
+    // it waits for the sequence holding the link and for a record being received, and a press
+    // whose state the link has reached meanwhile does nothing (two Stops never make a Start).
+    // Start runs the handshake before it ends.
+    Task<> startOrStop(bool start);
+    Task<> boxStartStop_Click() { return startOrStop(linkStopped()); }
+    // The program ends: the port is closed (nothing is sent), a record being collected is
+    // dropped unanswered, the timers stop, and no sequence runs on or gets the link.
+    void shutDown();
 
     // --- receive poll ---
     // Record text longer than this, or a collection running longer than that takes on the line
@@ -72,18 +100,23 @@ class LinkEngine {
     // and the display waiting for the link get their turn, and the next tick takes what waits.
     static constexpr int RecordsPerCycle = 256;
     static constexpr std::chrono::milliseconds LongestHold{250};
+    // The silence after a frame's last byte that ends the wait for its rest: a frame split
+    // across USB transfers arrives in pieces some ms apart.
+    static constexpr std::chrono::milliseconds FrameSilence{100};
+
     LinkTimer timeSp;           // 100 ms while started
-    LinkTimer CheckTargetTimer; // one-shot: runs the handshake
-    // The cycles of a record's collection: 50 ms while one is collected. A collection is part of
-    // the tick that read its "<" and goes on across the event loop's turns, so the user's clicks,
-    // keys, dialogs and closing run between its cycles; no further tick starts meanwhile.
-    LinkTimer collectTimer;
+    LinkTimer CheckTargetTimer; // one-shot: asks for the handshake
+    LinkTimer collectTimer;     // 50 ms while a record is collected
+    LinkTimer frameTimer;       // 1 ms while a frame's rest is awaited
+    LinkTimer stepTimer;        // the waiting request's or pause's next look
+    LinkTimer turnTimer;        // one-shot, 0 ms: the next sequence gets the link
     void timeSp_Timer();
     void collectTimer_Timer();
-    // Reads one frame after an STX, answers ACK or NAK and hands it on.
-    void RxFrame();
-    // True while a record is being collected.
-    bool receiving() const { return receiving_; }
+    void frameTimer_Timer();
+    void stepTimer_Timer();
+    void turnTimer_Timer();
+    void CheckTargetTimer_Timer();
+
     // Bytes read from the port and put back for the next look (what followed a record).
     size_t putBackSize() const { return input_.putBackSize(); }
     const std::string& recordText() const { return recordText_; }
@@ -96,109 +129,108 @@ class LinkEngine {
     // Set after every exposure record: the first dose or rate reading after it is not shown.
     bool skipNextReading() const { return skipNextReading_; }
 
-    // --- commands ---
-    // Only one exchange runs at a time, and none inside a poll tick or a record's collection (the
-    // poll must read the acknowledgement and the answer). Asked for meanwhile, the commands
-    // without a result (SelectSensor, SelectTavoMode, the handshake) run once the link is free
-    // again; the others fail at once. A command's waits handle the user's input: what the user
-    // starts there that needs the line waits for the command to end.
-    bool TxFrame(const FrameBytes& b, bool returnok);
-    void CheckTargetInterface();
-    bool GetConfig(TavoConfigRecord* config);
-    bool SetConfig(TavoConfigRecord* config);
-    void SelectSensor(int32_t dsf);
-    // The current sensor id, or nothing when it could not be read (0 is a sensor).
-    std::optional<int32_t> GetSensor();
-    void SelectTavoMode(int32_t mode);
-    void CheckTargetTimer_Timer();
-    // True while no command is exchanged and no poll tick (with a record's collection) runs.
-    bool idle() const { return !inTick_ && exchanges_ == 0; }
-    // Runs fn now when idle, else from the event loop once the link is idle.
-    void whenIdle(std::function<void()> fn);
-
-    // The link held for one sequence of commands (the instrument settings' write): commands,
-    // handshakes and Start/Stop asked for meanwhile, also from inside its waits, run after it.
+    // --- the link held by one sequence ---
+    // The link is held from co_await hold() until the Held is destroyed: commands and pauses of
+    // one sequence (the instrument settings' write) with nobody else's in between. Whatever a
+    // held sequence works on must be owned by its coroutine (a suspended sequence may outlive
+    // a dialog). After shutDown nobody gets the link any more: the waiter stays suspended until
+    // its owner drops it.
     class Held {
       public:
-        std::optional<int32_t> GetSensor();
-        void SelectSensor(int32_t dsf);
-        bool SetConfig(TavoConfigRecord* config);
-        // Waits ms; the program's timers and the user's input go on meanwhile.
-        void wait(int ms);
+        Held(Held&& other) noexcept : e_(std::exchange(other.e_, nullptr)) {}
+        Held& operator=(Held&&) = delete;
+        Held(const Held&) = delete;
+        ~Held();
+
+        // One command frame out, the ACK, then the answer (into the receive frame buffer).
+        Task<bool> TxFrame(FrameBytes b, bool returnok);
+        // The current sensor id, or nothing when it could not be read (0 is a sensor).
+        Task<std::optional<int32_t>> GetSensor();
+        Task<> SelectSensor(int32_t dsf);
+        Task<bool> SetConfig(TavoConfigRecord* config);
+        Task<bool> GetConfig(TavoConfigRecord* config);
+        Task<> SelectTavoMode(int32_t mode);
+        Task<> handshake();
+        // Waits ms; the poll and the user's input go on meanwhile.
+        Task<> pause(int ms);
 
       private:
         friend class LinkEngine;
-        explicit Held(LinkEngine& engine) : e_(engine) {}
-        LinkEngine& e_;
+        explicit Held(LinkEngine& engine) : e_(&engine) {}
+        LinkEngine* e_;
     };
-    // Runs fn with the link held, once the link is idle (now when it is).
-    void whenIdleHeld(std::function<void(Held&)> fn);
+    // Waits until the link is this sequence's: at once when nobody holds it or waits for it.
+    auto hold() { return TurnAwaiter(*this); }
+
+    // --- commands: each one a sequence that waits its turn for the link ---
+    // A command fails (false, nothing) at once, with nothing on the line, while the port is
+    // closed. Their results are the engine's receive frame buffer and the fields below.
+    Task<bool> TxFrame(FrameBytes b, bool returnok);
+    Task<> CheckTargetInterface();
+    // config must outlive the task (its owner's frame holds it).
+    Task<bool> GetConfig(TavoConfigRecord* config);
+    Task<bool> SetConfig(TavoConfigRecord* config);
+    Task<> SelectSensor(int32_t dsf);
+    Task<std::optional<int32_t>> GetSensor();
+    Task<> SelectTavoMode(int32_t mode);
+    // A sequence of the engine's own (the handshake CheckTargetTimer asks for): it runs in its
+    // turn, owned by the engine, and is dropped at shutDown.
+    void run(Task<> sequence);
 
     int32_t TavoEdVariant = 0;
     int32_t TavoModeBits = 0;
     int32_t TavoSelectedSensor = 0;
 
   private:
-    class Exclusive;
+    struct TurnAwaiter {
+        explicit TurnAwaiter(LinkEngine& engine) : e(engine) {}
+        LinkEngine& e;
+        std::coroutine_handle<> waiting;
+        bool await_ready();
+        void await_suspend(std::coroutine_handle<> h);
+        Held await_resume() { return Held(e); }
+        ~TurnAwaiter(); // a waiter dropped before its turn leaves the queue
+    };
+    // What the sequence holding the link waits for at the step timer.
+    struct Wait {
+        enum class Kind { Request, Pause } kind = Kind::Request;
+        // Request stages: a quiet line (no tick) before it goes out, its ACK, its answer.
+        enum class Stage { Unsent, Ack, Answer } stage = Stage::Unsent;
+        FrameBytes frame;
+        bool returnok = false;
+        int passes = 0; // passes left in this stage
+        int period = 0; // answer periods begun
+        bool wrongAnswer = false;
+        bool result = false;
+        std::coroutine_handle<> waiter;
+    };
+    struct WaitAwaiter {
+        WaitAwaiter(LinkEngine& engine, Wait w) : e(engine), wait(std::move(w)) {}
+        LinkEngine& e;
+        Wait wait;
+        bool await_ready();
+        void await_suspend(std::coroutine_handle<> h);
+        bool await_resume() { return wait.result; }
+        ~WaitAwaiter();
+    };
     struct Answer {
         FrameBytes frame;
         bool damaged = false;
     };
-
-    void start();
-    void stop();
-    void showStartError();
-    // The tick's byte dispatch; more: bytes were already dispatched in this tick.
-    void dispatch(bool more);
-    // The tick is over (dropRest: a record ended it, and of what waits behind it only what can
-    // start something stays).
-    void endTick(bool dropRest);
-    // The open port's device hung up or failed.
-    bool lineFailed() const;
-    // Stops the link as Stop does and tells the user, once no wait is in progress.
-    void lineLost();
-    // The collection of a record whose "<" was just read; opensTick: it was the tick's first byte.
-    void beginCollection(bool opensTick);
-    // One look at the input for the record text.
-    void collectCycle();
-    // overlong: the text was dropped as longer than any record (in bytes or in time).
-    void endCollection(bool overlong);
-    // A record being collected is dropped, unanswered and unshown (Stop, the program's end).
-    void abortCollection();
-    // The tick has taken records for as long as others may wait for the link.
-    bool heldLongEnough() const;
-    // One wait of a command: its time does not count while a record that came meanwhile is
-    // collected (the command's answer comes behind it).
-    void commandWait(int ms);
-    void handleEvent(const FrameBytes& f);
-    bool exchange(const FrameBytes& b, bool returnok);
-    std::optional<int32_t> readSensor();
-    void selectSensor(int32_t dsf);
-    bool writeConfig(TavoConfigRecord* config);
-    void handshake();
-    void scheduleDrain();
-    void drain();
-
-    ProgramContext& ctx_;
-    Pump& pump_;
-    LinkObserver& obs_;
-    SioApi& sio_;
-    LastError ownErr_;
-    LastError* err_;
-    std::unique_ptr<clsWscl32> port_;
-    LinkInput input_{port_, LargestRecord};
-
-    bool linkStopped_ = true;
-    bool shutDown_ = false;
-    int32_t openedCom_ = 0; // the COM number Start opened
-    bool busy_ = false;
-    bool inTick_ = false; // from a tick's start to its end, a record's collection included
-    std::chrono::steady_clock::time_point tickStarted_{};
-    bool tookRecords_ = false; // in this tick
-    bool receiving_ = false;
+    // The tick in progress: when it began, and whether it has taken records.
+    struct Tick {
+        std::chrono::steady_clock::time_point started{};
+        bool tookRecords = false;
+        bool collectionOpened = false; // the record collected now was the tick's first byte
+    };
+    // A frame whose rest is awaited.
+    struct FrameRead {
+        FrameBytes f = FrameBytes(TavoTRX::ReceiveBufferSize);
+        int32_t index = 1;
+        std::chrono::steady_clock::time_point last{};
+    };
     // The record being collected, between the cycles of collectTimer.
     struct Collection {
-        bool opensTick = false;
         int countdown = 0; // empty cycles left
         bool firstCycle = true;
         bool rootSeen = false;
@@ -207,17 +239,73 @@ class LinkEngine {
         // time does not count.
         std::optional<std::chrono::steady_clock::time_point> pausedSince;
     };
+
+    void start();
+    void stop();
+    void showStartError();
+    void setTimer(LinkTimer& t, int32_t ms);
+    void stopTimer(LinkTimer& t);
+    // The tick's byte dispatch; more: bytes were already dispatched in this tick.
+    void dispatch(bool more);
+    // The tick is over (dropRest: a record ended it, and of what waits behind it only what can
+    // start something stays).
+    void endTick(bool dropRest);
+    // The open port's device hung up or failed.
+    bool lineFailed() const;
+    // Stops the link as Stop does and tells the user.
+    void lineLost();
+    // Reads one frame after an STX; when its rest has not come yet the tick goes on in the
+    // frame timer's turns. True when the frame was finished now.
+    bool RxFrame();
+    // Reads what came of the frame; true once it is complete or no more is awaited.
+    bool readFrameBytes();
+    // Answers and hands on the frame read (then the tick's dispatch goes on).
+    void finishFrame();
+    void handleEvent(const FrameBytes& f);
+    // The collection of a record whose "<" was just read; opensTick: it was the tick's first byte.
+    void beginCollection(bool opensTick);
+    // One look at the input for the record text.
+    void collectCycle();
+    // overlong: the text was dropped as longer than any record (in bytes or in time).
+    void endCollection(bool overlong);
+    // A record being collected is dropped, unanswered and unshown (Stop, the program's end).
+    void abortTick();
+    // The tick has taken records for as long as others may wait for the link.
+    bool heldLongEnough() const;
+
+    // The sequences' side: turns, requests, pauses.
+    void release();
+    void grantNext();
+    void beginWait(Wait& w);
+    void advance();
+    void finishWait(bool result);
+    void dropWait(const Wait& w);
+    std::optional<int32_t> sensorOfAnswer() const;
+
+    ProgramContext& ctx_;
+    LinkClock& clock_;
+    LinkObserver& obs_;
+    SioApi& sio_;
+    LastError ownErr_;
+    LastError* err_;
+    std::unique_ptr<clsWscl32> port_;
+    LinkInput input_{port_, LargestRecord};
+
+    Phase phase_ = Phase::Stopped;
+    bool busy_ = false;
+    int32_t openedCom_ = 0; // the COM number Start opened
+    Tick tick_;
+    FrameRead frame_;
     Collection collection_;
     bool skipNextReading_ = false;
     std::string recordText_;
     int32_t ackState_ = 0;
     int32_t answerState_ = 0;
     FrameBytes rx_;
-    bool awaitingAnswer_ = false;
-    std::deque<Answer> answers_; // answers and damaged frames that came while a command waited
+    std::deque<Answer> answers_; // answers and damaged frames that came while a request waited
 
-    int exchanges_ = 0;
-    std::deque<std::function<void()>> deferred_;
-    bool drainPosted_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool held_ = false;                         // a sequence holds the link
+    std::deque<std::coroutine_handle<>> turns_; // sequences waiting for the link, in order
+    Wait* wait_ = nullptr;                      // what the holding sequence waits for now
+    std::vector<Task<>> own_;                   // the engine's own sequences
 };

@@ -30,8 +30,10 @@ class LinkObserver {
     virtual bool ProcessIncomingExposure(const std::string& /*record*/) { return true; }
     // Record collection ended: show the newest exposure.
     virtual void Update_Data() {}
-    // timeSp, CheckTargetTimer or collectTimer changed: apply them to the window's timers.
+    // One of the link's timers changed: apply them to the window's timers.
     virtual void timersChanged() {}
+    // The open port's line failed (the device went away): the link has stopped; text tells why.
+    virtual void lineLost(const std::string& /*text*/) {}
 
     // --- instrument status window ---
     // Sensor list emptied, selectors disabled (Stop, mode events).

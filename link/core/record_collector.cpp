@@ -32,35 +32,34 @@ const std::chrono::milliseconds LinkEngine::LongestCollection(static_cast<int64_
                                                               kPatienceInRoot * kCycleMs);
 
 bool LinkEngine::heldLongEnough() const {
-    return tookRecords_ && pump_.now() - tickStarted_ >= LongestHold;
+    return tick_.tookRecords && clock_.now() - tick_.started >= LongestHold;
 }
 
 void LinkEngine::beginCollection(bool opensTick) {
     recordText_ += '<';
-    receiving_ = true;
+    phase_ = Phase::Collecting;
     obs_.refreshStatus();
     obs_.setMousePointer(11);
     collection_ = Collection{};
-    collection_.opensTick = opensTick;
-    collection_.started = pump_.now();
-    collectTimer.start(kCycleMs);
-    obs_.timersChanged();
+    tick_.collectionOpened = opensTick;
+    collection_.started = clock_.now();
+    setTimer(collectTimer, kCycleMs);
     collectCycle(); // the first look at once, the next ones from the timer
 }
 
 void LinkEngine::collectTimer_Timer() {
-    if (!receiving_) return;
+    if (!receiving()) return;
     Collection& c = collection_;
     if (busy_) {
         // The log is being saved or replaced: the record waits in the port, as one that has not
         // begun would, and the collector's patience and time do not run out meanwhile.
-        if (!c.pausedSince) c.pausedSince = pump_.now();
+        if (!c.pausedSince) c.pausedSince = clock_.now();
         return;
     }
     if (c.pausedSince) {
-        const auto paused = pump_.now() - *c.pausedSince;
+        const auto paused = clock_.now() - *c.pausedSince;
         c.started += paused;
-        tickStarted_ += paused;
+        tick_.started += paused;
         c.pausedSince.reset();
     }
     if (c.countdown <= 0 || lineFailed()) return endCollection(false);
@@ -91,9 +90,9 @@ void LinkEngine::collectCycle() {
             from = 0;
             const bool answered = obs_.ProcessIncomingExposure(record);
             skipNextReading_ = true;
-            tookRecords_ = true;
+            tick_.tookRecords = true;
             c.countdown = answered ? 0 : kPatienceAfterNak;
-            c.started = pump_.now(); // the repeated record gets its own time
+            c.started = clock_.now(); // the repeated record gets its own time
             // The next record right behind is taken in this cycle too, up to the bound;
             // anything else (a frame, an answer) is left to the poll's dispatch.
             if (++taken == RecordsPerCycle || recordText_.empty() || recordText_.front() != '<' ||
@@ -114,38 +113,32 @@ void LinkEngine::collectCycle() {
         c.countdown = c.firstCycle ? 1 : c.countdown - 1;
     }
     c.firstCycle = false;
-    if (pump_.now() - c.started > LongestCollection) endCollection(true);
+    if (clock_.now() - c.started > LongestCollection) endCollection(true);
 }
 
 void LinkEngine::endCollection(bool overlong) {
-    const bool opensTick = collection_.opensTick;
-    collectTimer.stop();
-    obs_.timersChanged();
+    stopTimer(collectTimer);
     obs_.setMousePointer(0);
-    receiving_ = false;
+    phase_ = Phase::Dispatching;
     obs_.refreshStatus();
     recordText_.clear(); // an incomplete record is dropped
-    // The newest exposure is shown from the event loop, after the user's input that the
-    // window system still holds: a Remove or a comment typed during the collection is meant for
-    // the exposure on screen, not for the one that arrived.
-    std::weak_ptr<bool> alive = alive_;
-    pump_.postAfterHeldInput([this, alive] {
-        if (!alive.expired()) obs_.Update_Data();
-    });
+    obs_.Update_Data();
     // A record that opened the tick ends it. So does text dropped as longer than any record, and
     // a flood of records that has had its time: a line that streams would otherwise keep the tick
     // going, and the commands and the display waiting for it would never run.
-    if (overlong || opensTick || heldLongEnough())
+    if (phase_ != Phase::Dispatching) return; // stopped or shut down from the display's work
+    if (overlong || tick_.collectionOpened || heldLongEnough())
         endTick(true);
     else
         dispatch(true);
 }
 
-void LinkEngine::abortCollection() {
-    if (!receiving_) return;
-    collectTimer.stop();
-    receiving_ = false;
+void LinkEngine::abortTick() {
+    stopTimer(frameTimer);
+    if (phase_ == Phase::Collecting) {
+        stopTimer(collectTimer);
+        obs_.setMousePointer(0);
+    }
     recordText_.clear();
-    inTick_ = false;
-    obs_.setMousePointer(0);
+    if (inTick()) phase_ = Phase::Listening;
 }

@@ -2,17 +2,12 @@
 #include "link/core/link_engine.h"
 #include "link/core/live_reading.h"
 
-#include <chrono>
-
 using namespace TavoTRX;
 
 namespace {
 
 constexpr uint8_t kRecordStart = '<';
-// The polls of a frame's rest before the silence rule applies, and the silence after the last
-// byte that ends the wait: a frame split across USB transfers arrives in pieces some ms apart.
-constexpr int kFramePolls = 256;
-constexpr auto kFrameSilence = std::chrono::milliseconds(100);
+constexpr int32_t kFrameStepMs = 1; // the next look for a frame's rest
 
 // What may wait behind a record for the next tick: the start of a frame or of another record,
 // and acknowledgements (a command's ACK can follow a record that came during its wait).
@@ -23,10 +18,10 @@ bool canStartSomething(uint8_t b) {
 } // namespace
 
 void LinkEngine::timeSp_Timer() {
-    if (inTick_) return; // the poll never runs inside itself, nor while its record is collected
-    inTick_ = true;
-    tickStarted_ = pump_.now();
-    tookRecords_ = false;
+    // The poll never runs inside itself, nor while its frame or record is read.
+    if (phase_ != Phase::Listening) return;
+    phase_ = Phase::Dispatching;
+    tick_ = Tick{clock_.now()};
     if (busy_) return endTick(false);
     dispatch(false);
 }
@@ -35,7 +30,10 @@ void LinkEngine::dispatch(bool more) {
     while (input_.count() > 0) {
         switch (const uint8_t b = input_.byte()) {
         case STX:
-            RxFrame();
+            // A frame whose rest is still on its way is read on in the frame timer's turns; the
+            // dispatch goes on once it is in.
+            if (!RxFrame()) return;
+            if (phase_ != Phase::Dispatching) return; // an event's handler stopped the link
             break;
         case ACK:
         case NAK:
@@ -59,40 +57,61 @@ void LinkEngine::endTick(bool dropRest) {
     // frame sent right after the answer waits for the next tick. Bytes that arrive after this
     // look are never touched.
     if (dropRest) input_.dropUntil(canStartSomething);
-    inTick_ = false;
+    if (!inTick()) return; // stopped meanwhile
+    phase_ = Phase::Listening;
     if (lineFailed()) return lineLost();
     obs_.refreshStatus();
-    if (!deferred_.empty()) scheduleDrain();
 }
 
-void LinkEngine::RxFrame() {
-    FrameBytes f(ReceiveBufferSize); // a frame of its own: an event never overwrites an answer
-    f(1) = 1;                        // provisional LEN: at least 3 bytes are awaited
-    int32_t index = 1;
-    int polls = 0;
-    auto last = pump_.now();
-    for (;;) {
-        if (input_.count() > 0) {
-            f(index++) = input_.byte();
-            last = pump_.now();
-            if (index == 2 && f(1) < 3) break; // no room for ADDR, CLASS and CODE
-        }
-        ++polls;
-        if (index > f(1) + 2 || index > ReceiveBufferSize) break;
-        if (polls > kFramePolls && pump_.now() - last >= kFrameSilence) break;
-        pump_.sleepAndPump(polls > kFramePolls ? 1 : 0);
+bool LinkEngine::RxFrame() {
+    frame_ = FrameRead{}; // a frame of its own: an event never overwrites an answer
+    frame_.f(1) = 1;      // provisional LEN: at least 3 bytes are awaited
+    frame_.last = clock_.now();
+    if (!readFrameBytes()) {
+        phase_ = Phase::ReadingFrame;
+        setTimer(frameTimer, kFrameStepMs);
+        return false;
     }
+    finishFrame();
+    return true;
+}
 
+bool LinkEngine::readFrameBytes() {
+    FrameRead& r = frame_;
+    for (;;) {
+        if (r.index > r.f(1) + 2 || r.index > ReceiveBufferSize) return true;
+        if (input_.count() <= 0) break;
+        r.f(r.index++) = input_.byte();
+        r.last = clock_.now();
+        if (r.index == 2 && r.f(1) < 3) return true; // no room for ADDR, CLASS and CODE
+    }
+    return clock_.now() - r.last >= FrameSilence;
+}
+
+void LinkEngine::frameTimer_Timer() {
+    if (phase_ != Phase::ReadingFrame) return stopTimer(frameTimer);
+    if (!readFrameBytes()) return;
+    stopTimer(frameTimer);
+    phase_ = Phase::Dispatching;
+    finishFrame();
+    if (phase_ == Phase::Dispatching) dispatch(true); // unless an event's handler stopped the link
+}
+
+void LinkEngine::finishFrame() {
+    const FrameBytes& f = frame_.f;
+    const int32_t index = frame_.index;
+    // Answers go to the request that waits for them (from the moment it goes out).
+    const bool awaited = wait_ && wait_->kind == Wait::Kind::Request && wait_->stage != Wait::Stage::Unsent;
     const bool valid = f(1) >= 3 && f(1) == index - 3 && FrameSumIsRight(f);
     if (!valid) {
         answerState_ = 21;
-        if (awaitingAnswer_) answers_.push_back({f, true});
+        if (awaited) answers_.push_back({f, true});
         port().OutputByte(NAK);
         return;
     }
     if (f(4) & AnswerBit) {
         answerState_ = 6;
-        if (awaitingAnswer_)
+        if (awaited)
             answers_.push_back({f, false});
         else
             rx_ = f; // nobody waits: kept, and nothing else happens
@@ -110,10 +129,9 @@ void LinkEngine::handleEvent(const FrameBytes& f) {
         if (f(5) == 0xFF) {
             obs_.CtrlEnabled();
         } else {
-            // No command from inside the poll: the handshake runs from its timer.
+            // No command from inside the poll: the handshake is asked for by its timer.
             obs_.setMousePointer(11);
-            CheckTargetTimer.start(4000);
-            obs_.timersChanged();
+            setTimer(CheckTargetTimer, 4000);
         }
     } else if (cls == cmd::ClassMain && code == evt::ModeState && dataCount >= 1) {
         if (f(5) == 0) obs_.CtrlEnabled();

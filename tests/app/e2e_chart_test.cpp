@@ -9,8 +9,8 @@ class ChartOnSim : public ProgramOnSim {
   protected:
     void arrive(const std::string& name, int32_t count) {
         instrument->sendRecord(fixture(name));
-        ASSERT_TRUE(pumpUntil(
-            [&] { return lineHas(1) && log().ExpCount() == count && engine().idle() && newestShown(); }));
+        ASSERT_TRUE(
+            pumpUntil([&] { return lineHas(1) && log().ExpCount() == count && settled() && newestShown(); }));
         instrument->clearReceived();
     }
     int shownNotice() const {

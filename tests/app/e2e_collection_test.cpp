@@ -14,7 +14,7 @@ class CollectionOnSim : public ProgramOnSim {
         const size_t before = line().size();
         instrument->sendRecord(fixture("record_v600_rf.txt"));
         // Its collection ends a cycle after the answer: what comes next is a record of its own.
-        ASSERT_TRUE(pumpUntil([&] { return line().size() > before && engine().idle(); }));
+        ASSERT_TRUE(pumpUntil([&] { return line().size() > before && settled(); }));
         EXPECT_EQ(line().back(), kAck);
         EXPECT_EQ(log().ExpCount(), static_cast<int32_t>(exposuresBefore) + 1);
     }
@@ -24,7 +24,7 @@ TEST_F(CollectionOnSim, aLightRecordWithSeveralReadingsIsNotAnsweredAndBecomesOn
     startLink();
     CollectionProbe probe(engine());
     instrument->sendRecord(fixture("record_v600_light.txt"));
-    ASSERT_TRUE(pumpUntil([&] { return probe.ended >= 1 && engine().idle() && newestShown(); }));
+    ASSERT_TRUE(pumpUntil([&] { return probe.ended >= 1 && settled() && newestShown(); }));
 
     EXPECT_TRUE(line().empty());
     ASSERT_EQ(log().ExpCount(), 3);

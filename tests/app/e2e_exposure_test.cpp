@@ -23,7 +23,7 @@ TEST_F(ExposureOnSim, aValidRecordIsAcknowledgedOnceLoggedShownAndSecured) {
     const std::string rec = fixture("record_v600_rf.txt");
     instrument->sendRecord(rec);
     ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1; }));
-    ASSERT_TRUE(pumpUntil([this] { return engine().idle() && !engine().receiving() && newestShown(); }));
+    ASSERT_TRUE(pumpUntil([this] { return settled() && !engine().receiving() && newestShown(); }));
 
     EXPECT_EQ(line(), (Bytes{kAck}));
     ASSERT_EQ(log().ExpCount(), 1);
@@ -58,7 +58,7 @@ TEST_F(ExposureOnSim, aDamagedRecordGetsNakAndItsGoodCopyReplacesIt) {
     instrument->sendRecord(fixture("record_v600_changed_byte.txt"));
     instrument->sendRaw(Bytes(good.begin(), good.end()), milliseconds(300));
     ASSERT_TRUE(pumpUntil([this] { return line().size() >= 2; }));
-    ASSERT_TRUE(pumpUntil([this] { return engine().idle() && !engine().receiving() && newestShown(); }));
+    ASSERT_TRUE(pumpUntil([this] { return settled() && !engine().receiving() && newestShown(); }));
 
     EXPECT_EQ(line(), (Bytes{kNak, kAck}));
     ASSERT_EQ(log().ExpCount(), 1);
@@ -70,7 +70,7 @@ TEST_F(ExposureOnSim, aReceivedExposureCanBeUndoneAndRedoneUntilTheLinkStops) {
     startLink();
     EXPECT_FALSE(w->mnuExposureUndo->isEnabled());
     instrument->sendRecord(fixture("record_v600_rf.txt"));
-    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1 && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1 && settled(); }));
     EXPECT_TRUE(w->mnuExposureUndo->isEnabled()); // the poll's tick refreshed the menu
 
     w->mnuExposureUndo->trigger();
@@ -97,8 +97,8 @@ class HeldInputOnSim : public ProgramOnSim {
     void showFirstExposure() {
         startLink();
         instrument->sendRecord(fixture("record_v600_mas.txt"));
-        ASSERT_TRUE(pumpUntil(
-            [this] { return lineHas(1) && log().ExpCount() == 1 && engine().idle() && newestShown(); }));
+        ASSERT_TRUE(
+            pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1 && settled() && newestShown(); }));
         first = log().Exposure(1)->crcExp;
         instrument->clearReceived();
         w->activateWindow();
@@ -138,7 +138,7 @@ class HeldInputOnSim : public ProgramOnSim {
 TEST_F(HeldInputOnSim, removeThisExposurePressedWhileARecordArrivesRemovesTheExposureShownThen) {
     showFirstExposure();
     duringNextRecord([this] { QTest::keyClick(window(), Qt::Key_R, Qt::ControlModifier); });
-    ASSERT_TRUE(pumpUntil([this] { return acted && lineHas(1) && engine().idle() && newestShown(); },
+    ASSERT_TRUE(pumpUntil([this] { return acted && lineHas(1) && settled() && newestShown(); },
                           std::chrono::seconds(8)));
 
     expectAnsweredInTheUsualTime();
@@ -156,7 +156,7 @@ TEST_F(HeldInputOnSim, textTypedWhileARecordArrivesGoesIntoTheCommentOfTheExposu
             QTest::keyClick(window(), c);
     });
     ASSERT_TRUE(pumpUntil(
-        [this] { return acted && lineHas(1) && log().ExpCount() == 2 && engine().idle() && newestShown(); },
+        [this] { return acted && lineHas(1) && log().ExpCount() == 2 && settled() && newestShown(); },
         std::chrono::seconds(8)));
 
     expectAnsweredInTheUsualTime();
@@ -178,8 +178,8 @@ namespace {
 TEST_F(ExposureOnSim, screenshotOfTheWindowShowingAReceivedExposure) {
     startLink();
     instrument->sendRecord(fixture("record_v600_rf.txt"));
-    ASSERT_TRUE(pumpUntil(
-        [this] { return lineHas(1) && log().ExpCount() == 1 && engine().idle() && newestShown(); }));
+    ASSERT_TRUE(
+        pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1 && settled() && newestShown(); }));
     ASSERT_EQ(w->DataGrid->rowCount(), 3);
 
     const QPixmap shot = w->grab();

@@ -3,6 +3,7 @@
 // scripted and sounds recorded. Waits pump the window's event loop until a condition holds.
 #pragma once
 
+#include "app/command_queue.h"
 #include "app/link_glue.h"
 #include "app/main_window.h"
 #include "app/value_grid.h"
@@ -117,6 +118,8 @@ class ProgramOnSim : public ::testing::Test {
     virtual void adjust(sim::Instrument::Options&) {}
 
     LinkEngine& engine() { return w->link().engine(); }
+    // No command of the user's runs or waits, and the link is idle.
+    bool settled() { return w->commands().idle() && engine().idle(); }
     clsData& log() { return *w->session().gData; }
     std::string dataFile(const std::string& name) const { return folder.dataFolder() + "/" + name; }
 
@@ -133,9 +136,11 @@ class ProgramOnSim : public ::testing::Test {
 
     // Start through the button, wait for the handshake's four exchanges and forget them.
     void startLink() {
+        // A Stop given before has had its turn.
+        ASSERT_TRUE(pumpUntil([this] { return settled(); }));
         w->boxStartStop_Click();
         ASSERT_FALSE(w->session().linkStopped) << (prompt.calls.empty() ? "" : prompt.calls.back().text);
-        ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 4 && engine().idle(); }));
+        ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 4 && settled(); }));
         instrument->clearReceived();
     }
 

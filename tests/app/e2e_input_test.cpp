@@ -3,6 +3,7 @@
 // and the window's close button come as the window system hands them over.
 #include "e2e_fixture.h"
 
+#include "app/command_queue.h"
 #include "app/main_session.h"
 #include "modal_helper.h"
 #include "platform/qt/box_button.h"
@@ -124,7 +125,7 @@ TEST_F(LongRecordOnSim, theCloseButtonDuringALongRecordAsksAtOnceAndNoEndsThePro
     startLink();
     // An exposure not saved yet, so that closing asks.
     instrument->sendRecord(recordbuilder::longRecord(100, today()));
-    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && settled(); }));
     const long long firstAck = answeredAfter();
     instrument->clearReceived();
 
@@ -186,9 +187,17 @@ TEST_F(WrongAnswerOnSim, stopPressedWhileTheHandshakeWaitsActsAtTheWaitsEnd) {
                 QTest::keyClick(w->windowHandle(), Qt::Key_T, Qt::ControlModifier);
         });
         during.start(100);
-        w->boxStartStop_Click(); // Start: returns when the handshake is over
-        const auto waitEnded = Clock::now();
+        // When Start's handshake ends, Stop's turn comes.
+        Clock::time_point waitEnded{};
+        QTimer ended;
+        QObject::connect(&ended, &QTimer::timeout, [&] {
+            if (waitEnded == Clock::time_point{} && !w->commands().has("start")) waitEnded = Clock::now();
+        });
+        ended.start(2);
+        w->boxStartStop_Click(); // Start
+        ASSERT_TRUE(pumpUntil([&] { return waitEnded != Clock::time_point{}; }, seconds(5)));
         during.stop();
+        ended.stop();
         ASSERT_EQ(pressed, c.presses) << "pressed during the wait";
         EXPECT_EQ(instrument->commands().size(), 1u) << "the handshake ended with its first command";
 
@@ -210,7 +219,7 @@ TEST_F(WrongAnswerOnSim, stopPressedWhileTheHandshakeWaitsActsAtTheWaitsEnd) {
 TEST_F(WrongAnswerOnSim, exitWhileTheHandshakeWaitsAsksAtOnceAndNoEndsTheProgram) {
     startLink();
     instrument->sendRecord(recordbuilder::longRecord(100, today())); // an exposure not saved yet
-    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && settled(); }));
     w->boxStartStop_Click(); // Stop; the next Start shakes hands
     ASSERT_TRUE(w->session().linkStopped);
     instrument->clearReceived();
@@ -226,7 +235,7 @@ TEST_F(WrongAnswerOnSim, exitWhileTheHandshakeWaitsAsksAtOnceAndNoEndsTheProgram
              when([this] { return w->mnuFile->isVisible(); },
                   [this] { QTest::keyClick(w->mnuFile->windowHandle(), Qt::Key_X); });
          });
-    w->boxStartStop_Click(); // Start: returns when the handshake is over
+    w->boxStartStop_Click(); // Start: the handshake goes on from the event loop
     ASSERT_TRUE(pumpUntil([&] { return !w->isVisible(); }, seconds(5)));
     const auto closed = Clock::now();
     prompt.onMessage = nullptr;

@@ -3,6 +3,7 @@
 // write, the messages, and the warning window while the link goes on.
 #include "e2e_fixture.h"
 
+#include "app/command_queue.h"
 #include "app/link_glue.h"
 #include "link/calibration_warning.h"
 #include "link/core/commands.h"
@@ -65,6 +66,8 @@ class InstrumentSettingsOnSim : public ProgramOnSim {
         });
         watch.start(10);
         w->mnuTavoSettings->trigger();
+        // The command reads the instrument, shows the dialog and writes: its end.
+        EXPECT_TRUE(pumpUntil([this] { return w->commands().idle(); }, std::chrono::seconds(15)));
     }
 
     bool seen = false;
@@ -221,7 +224,7 @@ class CalibrationWarningOnSim : public ProgramOnSim {
     void receive(const std::string& name) {
         const size_t before = line().size();
         instrument->sendRecord(fixture(name));
-        ASSERT_TRUE(pumpUntil([&] { return line().size() > before && engine().idle(); })) << name;
+        ASSERT_TRUE(pumpUntil([&] { return line().size() > before && settled(); })) << name;
     }
     std::string silenced(const std::string& key) {
         return w->session().settings.ReadIniValue(kSkipCalibrationWarning, key, "");

@@ -36,7 +36,7 @@ class LinkOnSim : public ProgramOnSim {
         w->mnuViewStatus->trigger();
         frmStatus* status = w->link().status().loaded();
         if (status == nullptr ||
-            !pumpUntil([&] { return line().size() >= 4 && engine().idle() && status->sensorChoiceReady(); }))
+            !pumpUntil([&] { return line().size() >= 4 && settled() && status->sensorChoiceReady(); }))
             return nullptr;
         instrument->clearReceived();
         return status;
@@ -113,7 +113,7 @@ TEST_F(LinkOnSim, showingTheStatusWindowShakesHandsAndShowsTheResult) {
     const Bytes expected =
         cat({wire(FrameGetModeBits()), Bytes{kAck}, wire(FrameSetModeBits(0x3B)), Bytes{kAck},
              wire(FrameGetSensorList()), Bytes{kAck}, wire(FrameGetSensor()), Bytes{kAck}});
-    ASSERT_TRUE(pumpUntil([&] { return line().size() >= expected.size() && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([&] { return line().size() >= expected.size() && settled(); }));
     EXPECT_EQ(line(), expected);
 
     ASSERT_EQ(status->cbxSelectSensor->count(), 3); // no sensor, then the two sensors
@@ -138,7 +138,7 @@ TEST_F(LinkOnSim, choosingASensorAndAWaveformLengthInTheStatusWindowSendsTheirFr
 
     choose(status->cbxSelectSensor, 1);
     Bytes expected = cat({wire(FrameSelectSensor(0x0001FF00)), Bytes{kAck}});
-    ASSERT_TRUE(pumpUntil([&] { return line().size() >= expected.size() && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([&] { return line().size() >= expected.size() && settled(); }));
     EXPECT_EQ(line(), expected);
     EXPECT_EQ(instrument->currentSensor(), 0x0001FF00);
 
@@ -147,7 +147,7 @@ TEST_F(LinkOnSim, choosingASensorAndAWaveformLengthInTheStatusWindowSendsTheirFr
     choose(status->cbxWaveFormLenght, 2);
     expected =
         cat({wire(FrameSetModeBits(0x0D)), Bytes{kAck}, wire(FrameSelectSensor(0x0001FF00)), Bytes{kAck}});
-    ASSERT_TRUE(pumpUntil([&] { return line().size() >= expected.size() && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([&] { return line().size() >= expected.size() && settled(); }));
     EXPECT_EQ(line(), expected);
     EXPECT_EQ(instrument->modeByte(), 0x0D);
     EXPECT_FALSE(pumpUntil([&] { return line().size() > expected.size(); }, milliseconds(300)));
@@ -163,7 +163,7 @@ TEST_F(LinkOnSim, aModeEventShakesHandsFromItsTimerFourSecondsLater) {
     const Bytes handshake =
         cat({wire(FrameGetModeBits()), Bytes{kAck}, wire(FrameSetModeBits(0x3B)), Bytes{kAck},
              wire(FrameGetSensorList()), Bytes{kAck}, wire(FrameGetSensor()), Bytes{kAck}});
-    ASSERT_TRUE(pumpUntil([&] { return line().size() >= 1 + handshake.size() && engine().idle(); },
+    ASSERT_TRUE(pumpUntil([&] { return line().size() >= 1 + handshake.size() && settled(); },
                           std::chrono::seconds(8)));
     EXPECT_EQ(line(), cat({Bytes{kAck}, handshake}));
     const auto firstCommand = instrument->received().at(1).at;
@@ -188,7 +188,7 @@ TEST_F(LinkOnSim, theStatusWindowChosenWhileARecordArrivesShakesHandsOnlyAfterIt
     const std::string rec = fixture("record_v600_rf.txt");
     instrument->sendRaw(Bytes(rec.begin(), rec.begin() + 300));
     instrument->sendRecord(rec.substr(300), 0, milliseconds(0));
-    ASSERT_TRUE(pumpUntil([&] { return clicked && line().size() >= 9 && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([&] { return clicked && line().size() >= 9 && settled(); }));
 
     // The record's ACK first, then the handshake's first command: nothing sent inside the tick.
     const Bytes got = line();
@@ -231,7 +231,7 @@ TEST_F(PortsOnSim, aPortChosenInTheListIsOpenedWithoutLeavingTheList) {
 
     w->boxStartStop_Click();
     ASSERT_FALSE(w->session().linkStopped);
-    ASSERT_TRUE(second->waitForCommands(4, std::chrono::seconds(5)));
+    ASSERT_TRUE(pumpUntil([&] { return second->commands().size() >= 4 && settled(); }));
     EXPECT_TRUE(instrument->commands().empty()) << "COM7 was shown no longer";
 }
 
@@ -270,7 +270,7 @@ TEST_F(PortsOnSim, settingsWhileTheLinkRunsKeepTheShownPortTheOneHeldOpen) {
     EXPECT_NE(TempDir::read(dataFile("mirelon.ini")).find("COM=7\r\n"), std::string::npos);
     // Records on COM7 are answered as before.
     instrument->sendRecord(fixture("record_v600_rf.txt"));
-    ASSERT_TRUE(pumpUntil([this] { return !line().empty() && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([this] { return !line().empty() && settled(); }));
     EXPECT_EQ(line(), (Bytes{kAck}));
     EXPECT_EQ(log().ExpCount(), 1);
 
@@ -286,7 +286,7 @@ TEST_F(PortsOnSim, settingsWhileTheLinkRunsKeepTheShownPortTheOneHeldOpen) {
     instrument->clearReceived();
     w->boxStartStop_Click();
     ASSERT_FALSE(w->session().linkStopped);
-    ASSERT_TRUE(second->waitForCommands(4, std::chrono::seconds(5)));
+    ASSERT_TRUE(pumpUntil([&] { return second->commands().size() >= 4 && settled(); }));
     EXPECT_EQ(engine().port().CommPort(), 9);
     EXPECT_EQ(w->comboboxPorts->currentText().toStdString(), com9);
     EXPECT_TRUE(instrument->commands().empty());
@@ -353,7 +353,7 @@ TEST_F(UnknownSensorOnSim, aWaveformChoicePutsOnlyTheWaveformFrameOnTheLine) {
 
     choose(status->cbxWaveFormLenght, 2);
     const Bytes expected = cat({wire(FrameSetModeBits(0x0D)), Bytes{kAck}}); // 0x3B: bits 0 and 3 kept
-    ASSERT_TRUE(pumpUntil([&] { return line().size() >= expected.size() && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([&] { return line().size() >= expected.size() && settled(); }));
     EXPECT_FALSE(pumpUntil([&] { return line().size() > expected.size(); }, milliseconds(300)));
     EXPECT_EQ(line(), expected);
     EXPECT_EQ(instrument->currentSensor(), 0x0103FF00) << "no sensor was chosen for the user";
@@ -368,7 +368,7 @@ class CloseDuringRecordOnSim : public ProgramOnSim {};
 TEST_F(CloseDuringRecordOnSim, aRecordCompletedWhileTheSaveQuestionIsOpenIsAnsweredAndKept) {
     startLink();
     instrument->sendRecord(fixture("record_v600_rf.txt"));
-    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && settled(); }));
     instrument->clearReceived();
 
     // The user takes 1.5 s to answer each question; the program's other work goes on meanwhile,

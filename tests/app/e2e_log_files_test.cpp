@@ -54,8 +54,7 @@ class LogFilesOnSim : public ProgramOnSim {
     void receive(const std::string& name) {
         const int32_t before = log().ExpCount();
         instrument->sendRecord(fixture(name));
-        ASSERT_TRUE(
-            pumpUntil([&] { return lineHas(1) && log().ExpCount() == before + 1 && engine().idle(); }));
+        ASSERT_TRUE(pumpUntil([&] { return lineHas(1) && log().ExpCount() == before + 1 && settled(); }));
         instrument->clearReceived();
         // Back in the main window (the calibration warning took the focus).
         w->activateWindow();
@@ -88,8 +87,8 @@ TEST_F(LogFilesOnSim, aRecordArrivingWhileA500ExposureLogOpensGoesIntoTheOpenedL
     EXPECT_TRUE(sentWhileOpening);
     EXPECT_EQ(countAtTheEnd, 500) << "nothing taken in while the log was read";
     EXPECT_EQ(answersWhileOpening, 0u) << "and nothing answered";
-    ASSERT_TRUE(pumpUntil(
-        [this] { return lineHas(1) && log().ExpCount() == 501 && engine().idle() && newestShown(); }));
+    ASSERT_TRUE(
+        pumpUntil([this] { return lineHas(1) && log().ExpCount() == 501 && settled() && newestShown(); }));
     EXPECT_EQ(line(), (Bytes{kAck}));
     EXPECT_EQ(log().FileName(), big);
     EXPECT_EQ(log().Exposure(501)->ExpSensor, sensor::Mammography);
@@ -131,7 +130,7 @@ TEST_F(LogFilesOnSim, aRecordHoldingTheLogsEndTagSurvivesSaveAndOpen) {
     const std::string rec = r.build();
     startLink();
     instrument->sendRecord(rec);
-    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1 && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1 && settled(); }));
     EXPECT_EQ(line(), (Bytes{kAck}));
     const std::string kept = log().Exposure(1)->ExposureData();
 
@@ -198,13 +197,13 @@ TEST_F(LogFilesOnSim, aLargeFileWithoutEndTagsLeavesTheWindowAnswering) {
 TEST_F(LogFilesOnSim, noToTheSaveQuestionNeverDropsAnExposureThatArrivedWhileItWasOpen) {
     startLink();
     instrument->sendRecord(fixture("record_v600_rf.txt"));
-    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1 && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1 && settled(); }));
     instrument->clearReceived();
     int asked = 0;
     prompt.onMessage = [&](const PromptCall& c) {
         if (c.text != MainSession::SaveQuestion || ++asked > 1) return;
         instrument->sendRecord(fixture("record_v600_mammography.txt"));
-        EXPECT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 2 && engine().idle(); }));
+        EXPECT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 2 && settled(); }));
     };
     prompt.script({MsgResult::No, MsgResult::Cancel});
     EXPECT_FALSE(w->close());
@@ -280,6 +279,7 @@ TEST_F(LogFilesOnSim, aRecordReceivedBeforeTheRecoveryAnswerIsKeptWhateverTheAns
         bool receivedMeanwhile = false;
         prompt.onMessage = [&](const PromptCall& c) {
             if (c.text != MainSession::RecoverText) return;
+            // The question is the recovery command's own: the link goes on meanwhile.
             receivedMeanwhile =
                 pumpUntil([this] { return w->mnuTavoSettings->isEnabled() && engine().idle(); });
             instrument->clearReceived();
@@ -329,17 +329,17 @@ TEST_F(LogFilesOnSim, testExposureAndStartAskedForDuringALongOpenComeAfterTheLoa
     });
     prompt.scriptFiles({big});
     QTest::keyClick(window(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(pumpUntil([this] { return !w->commands().has("open"); }, std::chrono::seconds(120)));
     QObject::disconnect(watch);
     ASSERT_TRUE(pressed);
     EXPECT_EQ(countAtTheEnd, kLoaded) << "no test exposure inside the open";
     EXPECT_FALSE(startedDuringOpen);
 
     ASSERT_TRUE(pumpUntil([this] { return !w->session().linkStopped && log().ExpCount() == kLoaded + 1; }));
-    ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 4 && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 4 && settled(); }));
     instrument->clearReceived();
     instrument->sendRecord(fixture("record_v600_mas.txt"));
-    ASSERT_TRUE(
-        pumpUntil([this] { return lineHas(1) && log().ExpCount() == kLoaded + 2 && engine().idle(); }));
+    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == kLoaded + 2 && settled(); }));
     EXPECT_EQ(line(), (Bytes{kAck}));
     EXPECT_EQ(log().Exposure(kLoaded)->ExpSensor, log().Exposure(1)->ExpSensor);
     EXPECT_EQ(log().Exposure(kLoaded + 1)->ExpSensor, sensor::Mammography) << "the test exposure";
@@ -367,7 +367,7 @@ TEST_F(LogFilesOnSim, settingsCancelKeepsTheOpenLogsGeneratorOptionAndDistanceCo
     ASSERT_EQ(log().ExpCount(), 1);
     startLink();
     instrument->sendRecord(fixture("record_v600_mammography.txt"));
-    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 2 && engine().idle() && newestShown(); }));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 2 && settled() && newestShown(); }));
     ASSERT_TRUE(pumpUntil([this] { return w->DataGrid->rowCount() > 0; }));
     const auto shown = [this] {
         std::vector<std::string> cells;
@@ -415,7 +415,7 @@ TEST_F(LogFilesOnSim, aCsvSavedInBetweenLeavesCtrlSAndTheCloseQuestionToTheLogFi
     startLink();
     const auto receive = [this](const char* name, int32_t count) {
         instrument->sendRecord(fixture(name));
-        return pumpUntil([this, count] { return log().ExpCount() == count && engine().idle(); });
+        return pumpUntil([this, count] { return log().ExpCount() == count && settled(); });
     };
     ASSERT_TRUE(receive("record_v600_rf.txt", 1));
     prompt.scriptFiles({logPath});

@@ -27,8 +27,7 @@ class RoundTripOnSim : public ProgramOnSim {
         instrument->sendRecord(record);
         const bool light = sim::Instrument::isLightRecord(record);
         EXPECT_TRUE(pumpUntil([&] {
-            return log().ExpCount() == before + added && (light || lineHas(1)) && engine().idle() &&
-                   newestShown();
+            return log().ExpCount() == before + added && (light || lineHas(1)) && settled() && newestShown();
         }));
         return line();
     }

@@ -495,32 +495,33 @@ TEST_F(LogFiles, aLongCountShowsTheProgressBar) {
     EXPECT_EQ(prompt.calls[1].text.rfind("No exposure", 0), 0u);
 }
 
-// A long open lets events in, the user's too: an exposure added and the window closed while the
-// log is still being read. The save question waits for the whole log, so Yes never writes the
-// part read so far over the file being opened.
+// A long open gives the event loop its turns, and the user acts in them: an exposure added and
+// the window closed while the log is still being read. Both wait for the whole log, so Yes never
+// writes the part read so far over the file being opened.
 TEST_F(LogFiles, closingWhileALogOpensAsksOnlyOnceTheWholeLogIsRead) {
     const std::string path = file("long.xml");
     makeLog(path, 20);
-    TempDir::write(programDir.file("TestExposure.txt"), record(kRf));
+    TempDir::write(programDir.file("TestExposure.txt"), record("record_v600_mammography.txt"));
     bool closedEarly = true;
     const auto conn = QObject::connect(w->pbStatusBarProgress, &QProgressBar::valueChanged, [&](int v) {
         if (v != 5) return;
-        // Handled by the event loop the open runs, as a click would be.
+        // Handled by the event loop between the open's slices, as a click would be.
         QTimer::singleShot(0, w.get(), [&] {
             w->mnuTestExposure->trigger();
             closedEarly = w->close();
         });
     });
+    // Each slice of the open reads one exposure here: the user's actions come between them.
+    session().readSlice = std::chrono::milliseconds(0);
     prompt.script({MsgResult::Yes});
     prompt.scriptFiles({path});
     w->mnuFileOpen->trigger();
-    QObject::disconnect(conn);
-    EXPECT_FALSE(closedEarly);
-    EXPECT_EQ(log().ExpCount(), 20) << "the test exposure waits for the open too";
-
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.calls.empty(); }, 5000))
         << "the close comes after the open";
-    EXPECT_EQ(log().ExpCount(), 21) << "and the close after the test exposure";
+    QObject::disconnect(conn);
+    EXPECT_FALSE(closedEarly);
+    EXPECT_EQ(log().ExpCount(), 21) << "the test exposure after the open, and the close after both";
+    EXPECT_EQ(log().Exposure(21)->ExpSensor, sensor::Mammography);
     EXPECT_EQ(prompt.calls[0].text, MainSession::SaveQuestion);
     auto back = std::make_unique<clsData>(session().ctx);
     back->FileName(path);

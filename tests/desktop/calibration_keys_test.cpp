@@ -49,7 +49,7 @@ TEST_F(CalibrationKeysOnDesktop, aCommentTypedWhileTheWarningAppearsStaysInTheCo
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     startLink();
     instrument->sendRecord(fixture("record_v600_rf.txt"));
-    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && engine().idle() && newestShown(); }));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && settled() && newestShown(); }));
     ASSERT_FALSE(warningShown());
 
     // The user clicks into the comment box and types at ten characters a second; a record with an
@@ -69,7 +69,7 @@ TEST_F(CalibrationKeysOnDesktop, aCommentTypedWhileTheWarningAppearsStaysInTheCo
 
     ASSERT_TRUE(pumpUntil([&] { return typist.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
     ASSERT_EQ(typist.exitCode(), 0) << typist.readAllStandardError().toStdString();
-    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 2 && engine().idle() && newestShown(); }));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 2 && settled() && newestShown(); }));
     // The last keys may still be on their way from the X server.
     pumpUntil([&] { return comments().size() >= typed.size(); });
     ::testing::Test::RecordProperty("typing_ms", static_cast<int>(clock.elapsed()));
@@ -98,7 +98,7 @@ TEST_F(CalibrationKeysOnDesktop, aCommentTypedWhileTheWarningAppearsStaysInTheCo
     ASSERT_TRUE(clickAt(w->txtComment));
     ASSERT_TRUE(pumpUntil([this] { return w->isActiveWindow(); }));
     instrument->sendRecord(fixture("record_v600_old_calibration.txt"));
-    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 3 && engine().idle() && warningShown(); }));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 3 && settled() && warningShown(); }));
     EXPECT_TRUE(warning()->chkShowAgain->isChecked());
     EXPECT_FALSE(warning()->isActiveWindow());
     EXPECT_EQ(TempDir::read(dataFile("mirelon.ini")).find("SkipCalibrationWarning"), std::string::npos);
@@ -112,7 +112,7 @@ TEST_F(CalibrationKeysOnDesktop, theWarningStaysOverTheMainWindowWhenTheUserClic
     ASSERT_TRUE(clickAt(w->txtComment));
     ASSERT_TRUE(pumpUntil([this] { return w->isActiveWindow(); }));
     instrument->sendRecord(fixture("record_v600_old_calibration.txt"));
-    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && engine().idle() && warningShown(); }));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && settled() && warningShown(); }));
     ASSERT_TRUE(pumpUntil([this] { return warningOnTop(); }));
     EXPECT_TRUE(w->isActiveWindow());
 

@@ -55,7 +55,7 @@ TEST_F(OfficeWaitKeysOnDesktop, aCommentTypedWhileTheBusyBoxAppearsStaysInTheCom
     // A record arrives; its row waits for the busy spreadsheet. The user clicks into the comment
     // box, the wait's box comes up by itself, and the user types on at five characters a second.
     instrument->sendRecord(fixture("record_v600_rf.txt"));
-    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && engine().idle() && newestShown(); }));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && settled() && newestShown(); }));
     ASSERT_TRUE(clickAt(w->txtComment));
     ASSERT_TRUE(pumpUntil([this] { return w->txtComment->hasFocus() && w->isActiveWindow(); }));
     ASSERT_TRUE(pumpUntil([] { return waitBox() != nullptr; }));

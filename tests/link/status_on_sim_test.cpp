@@ -1,6 +1,5 @@
 // The status window on the link engine, against the simulated instrument on a pseudo-terminal:
 // the handshake's result in the window, the bytes a choice puts on the line, live readings.
-#include "link/engine_status_commands.h"
 #include "link/status_instance.h"
 #include "link/status_window.h"
 #include "linkcore/engine_harness.h"
@@ -45,6 +44,22 @@ class StatusObserver : public Recorder {
     void timeDelay_Stop() override { status->timeDelay_Stop(); }
 };
 
+// The window's choices as the program sends them: each a sequence of the link, in its turn.
+class EngineCommands : public StatusCommands {
+  public:
+    explicit EngineCommands(LinkEngine& engine) : engine_(engine) {}
+    void SelectSensor(int32_t dsf) override { run(engine_.SelectSensor(dsf)); }
+    void SelectTavoMode(int32_t mode) override { run(engine_.SelectTavoMode(mode)); }
+
+  private:
+    void run(LinkEngine::Task<> t) {
+        running_.push_back(std::move(t));
+        running_.back().start();
+    }
+    LinkEngine& engine_;
+    std::vector<LinkEngine::Task<>> running_;
+};
+
 void choose(QComboBox* c, int index) {
     c->setCurrentIndex(index);
     emit c->activated(index);
@@ -62,7 +77,7 @@ class StatusOnSim : public ::testing::Test {
         ctx.COM = 7;
         ctx.prompt = &prompt;
         engine = std::make_unique<LinkEngine>(ctx, loop, obs, quillonSio(), &err);
-        commands = std::make_unique<EngineStatusCommands>(*engine);
+        commands = std::make_unique<EngineCommands>(*engine);
         status = std::make_unique<StatusWindowInstance>(host, *commands);
         loop.engine = engine.get();
         // The window's own timers run whenever the link pumps, as in the program's event loop.
@@ -71,13 +86,13 @@ class StatusOnSim : public ::testing::Test {
         obs.status = status.get();
     }
     void TearDown() override {
-        if (engine && !engine->linkStopped()) engine->boxStartStop_Click();
+        if (engine && !engine->linkStopped()) loop.run(engine->startOrStop(false));
     }
 
     // Starts the link; the handshake fills the window. Waits until the window's block after
     // the program's own sensor selection has passed.
     void start() {
-        engine->boxStartStop_Click();
+        loop.run(engine->boxStartStop_Click());
         ASSERT_FALSE(engine->linkStopped());
         ASSERT_NE(status->loaded(), nullptr);
         ASSERT_TRUE(loop.runUntil([&] { return status->loaded()->sensorChoiceReady(); }));
@@ -99,7 +114,7 @@ class StatusOnSim : public ::testing::Test {
     StatusObserver obs;
     linktest::FakeHost host;
     std::unique_ptr<LinkEngine> engine;
-    std::unique_ptr<EngineStatusCommands> commands;
+    std::unique_ptr<EngineCommands> commands;
     std::unique_ptr<StatusWindowInstance> status;
 };
 

@@ -55,9 +55,12 @@ TEST_F(DuringCollection, stopWaitsForTheRecordsAnswerAndTwoStopsStayStopped) {
         }
         obs.records.clear();
         acted = false;
+        std::vector<LinkEngine::Task<>> pressed;
         actDuringCollection([&] {
-            for (int i = 0; i < presses; ++i)
-                engine->boxStartStop_Click();
+            for (int i = 0; i < presses; ++i) {
+                pressed.push_back(engine->boxStartStop_Click());
+                pressed.back().start();
+            }
             EXPECT_FALSE(engine->linkStopped()) << "not in the middle of the record";
         });
         sendInTwoParts();
@@ -141,7 +144,7 @@ TEST_F(CommandBehindARecord, theCommandsWaitDoesNotRunOutWhileTheRecordIsCollect
             plan.pop_front();
         }
     };
-    const std::optional<int32_t> sensor = engine.GetSensor();
+    const std::optional<int32_t> sensor = loop.run(engine.GetSensor());
     loop.onPump = nullptr;
 
     EXPECT_EQ(sensor, 0x0204FF00);

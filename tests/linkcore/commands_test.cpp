@@ -63,13 +63,13 @@ TEST_F(Commands, everyFailureModeFailsWithinTheExchangesWaits) {
     for (const Case& c : cases) {
         instrument->setFault(c.fault, 1, 0x11, 0x6D);
         std::optional<int32_t> id = 0;
-        const long long ms = timed([&] { id = engine->GetSensor(); });
+        const long long ms = timed([&] { id = loop.run(engine->GetSensor()); });
         EXPECT_FALSE(id.has_value()) << c.what;
         EXPECT_GE(ms, c.minMs) << c.what;
         EXPECT_LT(ms, c.maxMs + kSlackMs) << c.what;
     }
     // The line is still in order afterwards.
-    EXPECT_EQ(engine->GetSensor(), 0x0204FF00);
+    EXPECT_EQ(loop.run(engine->GetSensor()), 0x0204FF00);
 }
 
 TEST_F(Commands, theRightAnswerLateAfterAForeignOneIsStillTaken) {
@@ -79,21 +79,21 @@ TEST_F(Commands, theRightAnswerLateAfterAForeignOneIsStillTaken) {
     instrument->sendFrame(0x10, 0xEA, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, milliseconds(60));
     instrument->sendFrame(0x11, 0xED, {0x00, 0x00, 0x05, 0x00}, milliseconds(2 * kPeriodMs + 200));
     std::optional<int32_t> id;
-    const long long ms = timed([&] { id = engine->GetSensor(); });
+    const long long ms = timed([&] { id = loop.run(engine->GetSensor()); });
     EXPECT_EQ(id, 0x00000500);
     EXPECT_GE(ms, 2 * kPeriodMs + 260);
     EXPECT_LT(ms, kAckWaitMs + 4 * kPeriodMs + kSlackMs);
 }
 
 TEST_F(Commands, aClosedPortFailsAtOnceWithNothingOnTheLine) {
-    engine->boxStartStop_Click();
+    loop.run(engine->boxStartStop_Click());
     instrument->clearReceived();
     FakeConfig config;
-    EXPECT_FALSE(engine->TxFrame(FrameGetModeBits(), false));
-    EXPECT_FALSE(engine->GetSensor().has_value());
-    EXPECT_FALSE(engine->SetConfig(&config));
-    EXPECT_FALSE(engine->GetConfig(nullptr));
-    engine->SelectSensor(0x0001FF00);
+    EXPECT_FALSE(loop.run(engine->TxFrame(FrameGetModeBits(), false)));
+    EXPECT_FALSE(loop.run(engine->GetSensor()).has_value());
+    EXPECT_FALSE(loop.run(engine->SetConfig(&config)));
+    EXPECT_FALSE(loop.run(engine->GetConfig(nullptr)));
+    loop.run(engine->SelectSensor(0x0001FF00));
     EXPECT_EQ(engine->TavoSelectedSensor, 0x0001FF00);
     // A round trip on a second port shows the line carried nothing in between.
     LastError err2;
@@ -114,7 +114,7 @@ TEST_F(Commands, upToThreeForeignAnswersAreSkippedAndAFourthFailsTheCommand) {
         for (int i = 0; i < foreign; ++i)
             instrument->sendFrame(0x10, 0xEA, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, milliseconds(60));
         if (right) instrument->sendFrame(0x11, 0xED, {0x00, 0x00, 0x05, 0x00}, milliseconds(60));
-        return engine->GetSensor();
+        return loop.run(engine->GetSensor());
     };
     for (int foreign : {1, 3}) {
         EXPECT_EQ(play(foreign, true), 0x00000500) << foreign << " foreign answers";
@@ -129,21 +129,21 @@ TEST_F(Commands, upToThreeForeignAnswersAreSkippedAndAFourthFailsTheCommand) {
         const auto r = instrument->replies();
         return !r.empty() && r.back().what == "event 11 ED" && r.back().byte == ACK;
     }));
-    EXPECT_EQ(engine->GetSensor(), 0x0204FF00);
+    EXPECT_EQ(loop.run(engine->GetSensor()), 0x0204FF00);
 }
 
 TEST_F(Commands, statusAnswersAreTestedWhereTheCommandAsksForIt) {
     instrument->setFault(Fault::Refused, 1, 0x11, 0x2D);
-    EXPECT_FALSE(engine->TxFrame(FrameSelectSensor(0x0001FF00), true));
-    EXPECT_TRUE(engine->TxFrame(FrameSelectSensor(0x0001FF00), true));
+    EXPECT_FALSE(loop.run(engine->TxFrame(FrameSelectSensor(0x0001FF00), true)));
+    EXPECT_TRUE(loop.run(engine->TxFrame(FrameSelectSensor(0x0001FF00), true)));
     // Without the status test an answer whose first byte is 0 is still an answer.
     instrument->setFault(Fault::Refused, 1, 0x11, 0x2D);
-    EXPECT_TRUE(engine->TxFrame(FrameSelectSensor(0x0001FF00), false));
+    EXPECT_TRUE(loop.run(engine->TxFrame(FrameSelectSensor(0x0001FF00), false)));
 }
 
 TEST_F(Commands, anEventBeforeTheAnswerIsHandledAndTheWaitGoesOn) {
     instrument->setFault(Fault::EventFirst, 1, 0x11, 0x6D);
-    EXPECT_EQ(engine->GetSensor(), 0x0204FF00);
+    EXPECT_EQ(loop.run(engine->GetSensor()), 0x0204FF00);
     EXPECT_EQ(obs.rates, (std::vector<std::string>{"1.000 mGy/s"}));
     ASSERT_TRUE(instrument->waitForReplies(2, std::chrono::seconds(2)));
     EXPECT_EQ(instrument->replies()[0].what, "event 11 21");
@@ -153,25 +153,25 @@ TEST_F(Commands, anEventBeforeTheAnswerIsHandledAndTheWaitGoesOn) {
 
 TEST_F(Commands, commandFunctionsSendTheirFrames) {
     FakeConfig config;
-    EXPECT_TRUE(engine->GetConfig(&config));
+    EXPECT_TRUE(loop.run(engine->GetConfig(&config)));
     EXPECT_EQ(config.data, (ConfigBytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
     EXPECT_TRUE(config.full);
     instrument->setDoseUnitByte(0);
-    EXPECT_TRUE(engine->GetConfig(&config));
+    EXPECT_TRUE(loop.run(engine->GetConfig(&config)));
     EXPECT_FALSE(config.full) << "a fifth dose-unit byte 0 hides the Roentgen units";
     // No answer to the dose-unit query: the units are offered, the configuration still read.
     instrument->setFault(Fault::AckOnly, 1, 0x10, 0x6C);
-    EXPECT_TRUE(engine->GetConfig(&config));
+    EXPECT_TRUE(loop.run(engine->GetConfig(&config)));
     EXPECT_TRUE(config.full);
 
     config.data = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3};
-    EXPECT_TRUE(engine->SetConfig(&config));
+    EXPECT_TRUE(loop.run(engine->SetConfig(&config)));
     EXPECT_EQ(instrument->config(), config.data);
 
-    engine->SelectSensor(0x00FF0000);
+    loop.run(engine->SelectSensor(0x00FF0000));
     EXPECT_EQ(engine->TavoSelectedSensor, 0x00FF0000);
     EXPECT_EQ(instrument->currentSensor(), 0x00FF0000);
-    engine->SelectTavoMode(0x0D);
+    loop.run(engine->SelectTavoMode(0x0D));
     EXPECT_EQ(engine->TavoModeBits, 0x0D);
     EXPECT_EQ(instrument->modeByte(), 0x0D);
 
@@ -194,56 +194,79 @@ TEST_F(Commands, aShortConfigurationAnswerIsNoConfiguration) {
     instrument->sendRaw({ACK});
     instrument->sendFrame(0x10, 0xEA, {1, 2, 3});
     FakeConfig config;
-    EXPECT_FALSE(engine->GetConfig(&config));
+    EXPECT_FALSE(loop.run(engine->GetConfig(&config)));
     EXPECT_EQ(config.fills, 0);
 }
 
-TEST_F(Commands, commandsAskedForDuringAnotherWaitForItToEnd) {
-    // A live reading arrives while GetSensor waits; its handler asks for more commands.
-    std::optional<int32_t> nested = 1;
-    bool txNested = true;
+TEST_F(Commands, commandsAskedForDuringAnotherWaitTheirTurnsInOrder) {
+    // A live reading arrives while GetSensor waits; its handler asks for more commands. None of
+    // them goes out inside the first one's exchange; each gets its own answer after it.
+    std::vector<LinkEngine::Task<>> later;
+    LinkEngine::Task<std::optional<int32_t>> nested;
+    LinkEngine::Task<bool> txNested;
+    size_t sentWhenFirstEnded = 0;
     obs.onRate = [&] {
         obs.onRate = nullptr;
-        engine->SelectSensor(0x0001FF00); // deferred
-        engine->SelectTavoMode(0x0B);     // deferred
-        nested = engine->GetSensor();     // refused: it would take the other's answer
+        later.push_back(engine->SelectSensor(0x0001FF00));
+        later.push_back(engine->SelectTavoMode(0x0B));
+        nested = engine->GetSensor();
         txNested = engine->TxFrame(FrameGetModeBits(), false);
+        for (auto& t : later)
+            t.start();
+        nested.start();
+        txNested.start();
+        EXPECT_FALSE(nested.done());
     };
     instrument->setFault(Fault::EventFirst, 1, 0x11, 0x6D);
-    EXPECT_EQ(engine->GetSensor(), 0x0204FF00);
-    EXPECT_FALSE(nested.has_value());
-    EXPECT_FALSE(txNested);
-    ASSERT_EQ(instrument->commands().size(), 1u) << "nothing was sent while the first command waited";
+    // (The lambda outlives its coroutine, which refers to what it captured.)
+    const auto first = [&]() -> LinkEngine::Task<> {
+        const std::optional<int32_t> sensor = co_await engine->GetSensor();
+        EXPECT_EQ(sensor, 0x0204FF00);
+        sentWhenFirstEnded = instrument->commands().size();
+    };
+    loop.run(first());
+    EXPECT_EQ(sentWhenFirstEnded, 1u) << "nothing was sent while the first command waited";
 
-    ASSERT_TRUE(loop.runUntil([&] { return instrument->commands().size() == 3 && engine->idle(); }));
+    ASSERT_TRUE(loop.runUntil([&] { return txNested.done() && engine->idle(); }));
     const auto commands = instrument->commands();
+    ASSERT_EQ(commands.size(), 5u);
     EXPECT_EQ(commands[1], FrameSelectSensor(0x0001FF00));
     EXPECT_EQ(commands[2], FrameSetModeBits(0x0B));
-    EXPECT_EQ(instrument->currentSensor(), 0x0001FF00);
+    EXPECT_EQ(commands[3], FrameGetSensor());
+    EXPECT_EQ(commands[4], FrameGetModeBits());
+    EXPECT_EQ(nested.result(), 0x0001FF00) << "the nested command's own answer";
+    EXPECT_TRUE(txNested.result());
     EXPECT_EQ(instrument->modeByte(), 0x0B);
 }
 
 TEST_F(Commands, nothingIsSentFromInsideAPollTick) {
-    // A live reading is handled inside the poll tick: commands asked for there wait for its end,
-    // and the handshake timer firing there is armed again instead of running.
+    // A live reading is handled inside the poll tick: commands asked for there, and the handshake
+    // its timer asks for there, go out once the tick is over, in the order they were asked for.
     bool inside = false;
+    LinkEngine::Task<> select;
+    LinkEngine::Task<std::optional<int32_t>> sensor;
     obs.onRate = [&] {
         obs.onRate = nullptr;
-        inside = !engine->idle();
-        engine->SelectSensor(0x0002FF00);
+        inside = engine->inTick() || !engine->idle();
+        select = engine->SelectSensor(0x0002FF00);
+        select.start();
         engine->CheckTargetTimer_Timer();
-        EXPECT_TRUE(engine->CheckTargetTimer.Enabled);
-        EXPECT_EQ(engine->CheckTargetTimer.Interval, 100);
-        EXPECT_FALSE(engine->GetSensor().has_value());
+        sensor = engine->GetSensor();
+        sensor.start();
     };
     obs.modeBits.clear();
+    instrument->clearReceived();
     instrument->sendLiveValue({0, 1, 0, 0, 0, 0, 0.5f});
-    ASSERT_TRUE(loop.runUntil([&] { return !obs.modeBits.empty() && engine->idle(); }));
+    ASSERT_TRUE(loop.runUntil([&] { return sensor && sensor.done() && engine->idle(); }));
     EXPECT_TRUE(inside);
     EXPECT_FALSE(engine->CheckTargetTimer.Enabled);
+    ASSERT_FALSE(instrument->receivedBytes().empty());
+    EXPECT_EQ(instrument->receivedBytes().front(), ACK) << "the live reading's answer came first";
     const auto commands = instrument->commands();
-    ASSERT_EQ(commands.size(), 5u);
+    ASSERT_EQ(commands.size(), 6u);
     EXPECT_EQ(commands[0], FrameSelectSensor(0x0002FF00));
     EXPECT_EQ(commands[1], FrameGetModeBits());
     EXPECT_EQ(commands[4], FrameGetSensor());
+    EXPECT_EQ(commands[5], FrameGetSensor());
+    EXPECT_EQ(sensor.result(), 0x0002FF00);
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace enginetest {
@@ -28,95 +29,125 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
 using std::chrono::milliseconds;
 
-// The window's event loop: timers fire when due (never inside their own handler, as with Qt),
-// posted work runs, and a hook lets a test act at each pump.
-class TestLoop : public Pump {
+// The window's event loop: it sleeps until the next of the engine's timers is due and fires it
+// (never inside its own handler, as with Qt), and a hook lets a test act at each turn.
+class TestLoop : public LinkClock {
   public:
     LinkEngine* engine = nullptr;
-    std::function<void(int ms)> onPump; // called at every pump, after the sleep
+    // Called at every turn, after its sleep, with the interval of the timer about to fire (50:
+    // a cycle of a record's collection).
+    std::function<void(int ms)> onPump;
     // Called before each cycle of a record's collection (collectTimer), after its sleep.
     std::function<void()> onCycle;
     int pumps = 0;
     // False: sleeps only move the loop's clock on (a test of long waits runs in no time).
     bool realSleep = true;
 
-    void sleepAndPump(int ms) override {
-        noteStarts();
-        if (ms > 0 && realSleep) std::this_thread::sleep_for(milliseconds(ms));
-        if (!realSleep) skipped_ += milliseconds(ms);
-        ++pumps;
-        if (onPump) onPump(ms);
-        runPosted();
-        if (!engine) return;
-        fire(engine->timeSp, poll_, [this] { engine->timeSp_Timer(); });
-        fire(engine->CheckTargetTimer, check_, [this] { engine->CheckTargetTimer_Timer(); });
-        fire(engine->collectTimer, collect_, [this] {
-            if (onCycle) onCycle();
-            engine->collectTimer_Timer();
-        });
-    }
-
-    // One tick of the poll run to its end, as the window's event loop runs it: a record's
-    // collection goes on in the cycles of its timer, each after its sleep (onPump sees 50).
-    void tick() {
-        engine->timeSp_Timer();
-        while (engine->receiving())
-            sleepAndPump(engine->collectTimer.Interval);
-    }
-    void post(std::function<void()> fn) override { posted_.push_back(std::move(fn)); }
     Clock::time_point now() const override { return Clock::now() + skipped_; }
 
-    // What the window's event loop does once the handler that posted work has returned.
-    void runPosted() {
-        auto work = std::move(posted_);
-        posted_.clear();
-        for (auto& fn : work)
-            fn();
+    // One turn: sleep until the next timer is due, then fire what is due.
+    void step() {
+        bind();
+        TimerRun* next = nullptr;
+        for (TimerRun& r : runs_) {
+            refresh(r);
+            if (r.timer->Enabled && !r.firing && (!next || r.due < next->due)) next = &r;
+        }
+        // Nothing armed: a short look, as the event loop's other work would take.
+        const auto due = next ? next->due : now() + milliseconds(2);
+        const Clock::duration wait = due - now();
+        if (wait > Clock::duration::zero()) {
+            if (realSleep)
+                std::this_thread::sleep_until(Clock::now() + wait);
+            else
+                skipped_ += wait;
+        }
+        ++pumps;
+        if (onPump) onPump(next ? next->timer->Interval : 2);
+        for (TimerRun& r : runs_)
+            fire(r);
     }
 
-    // Pumps until done() holds; false when timeout passes first.
+    // One tick of the poll run to its end, as the window's event loop runs it: a frame's rest and
+    // a record's collection go on in the turns of their timers.
+    void tick() {
+        engine->timeSp_Timer();
+        while (engine->inTick())
+            step();
+    }
+
+    // Turns until done() holds; false when timeout passes first.
     bool runUntil(const std::function<bool()>& done, milliseconds timeout = std::chrono::seconds(5)) {
         const auto end = Clock::now() + timeout;
         while (!done()) {
             if (Clock::now() > end) return false;
-            sleepAndPump(2);
+            step();
         }
         return true;
     }
 
+    // Starts a sequence and turns until it has ended; its result.
+    template <typename T> T run(platform::Task<T> task, milliseconds timeout = std::chrono::seconds(10)) {
+        task.start();
+        if (!runUntil([&task] { return task.done(); }, timeout)) {
+            ADD_FAILURE() << "the sequence did not end";
+            if constexpr (!std::is_void_v<T>)
+                return T{};
+            else
+                return;
+        }
+        return task.result();
+    }
+
   private:
     struct TimerRun {
+        TimerRun(LinkTimer* t, std::function<void()> h, bool once)
+            : timer(t), handler(std::move(h)), oneShot(once) {}
+        LinkTimer* timer = nullptr;
+        std::function<void()> handler;
+        bool oneShot = false;
         uint32_t starts = 0;
         Clock::time_point due{};
         bool firing = false;
     };
 
+    void bind() {
+        if (!engine || bound_ == engine) return;
+        bound_ = engine;
+        LinkEngine* e = engine;
+        runs_ = {
+            {&e->turnTimer, [e] { e->turnTimer_Timer(); }, true},
+            {&e->frameTimer, [e] { e->frameTimer_Timer(); }, false},
+            {&e->stepTimer, [e] { e->stepTimer_Timer(); }, false},
+            {&e->timeSp, [e] { e->timeSp_Timer(); }, false},
+            {&e->CheckTargetTimer, [e] { e->CheckTargetTimer_Timer(); }, true},
+            {&e->collectTimer,
+             [this, e] {
+                 if (onCycle) onCycle();
+                 e->collectTimer_Timer();
+             },
+             false},
+        };
+    }
     // A timer (re)started since the last look counts its interval from now.
-    void note(LinkTimer& t, TimerRun& run) {
-        if (t.Starts == run.starts) return;
-        run.starts = t.Starts;
-        run.due = now() + milliseconds(t.Interval);
+    void refresh(TimerRun& r) {
+        if (r.timer->Starts == r.starts) return;
+        r.starts = r.timer->Starts;
+        r.due = now() + milliseconds(r.timer->Interval);
     }
-    void noteStarts() {
-        if (!engine) return;
-        note(engine->timeSp, poll_);
-        note(engine->CheckTargetTimer, check_);
-        note(engine->collectTimer, collect_);
-    }
-
-    void fire(LinkTimer& t, TimerRun& run, const std::function<void()>& handler) {
-        note(t, run);
-        const auto now = this->now();
-        if (!t.Enabled || run.firing || now < run.due) return;
-        run.firing = true;
-        handler();
-        run.firing = false;
-        run.due = this->now() + milliseconds(t.Interval);
+    void fire(TimerRun& r) {
+        refresh(r);
+        if (!r.timer->Enabled || r.firing || now() < r.due) return;
+        if (r.oneShot) r.timer->stop(); // spent, as the window's timer is
+        r.firing = true;
+        r.handler();
+        r.firing = false;
+        if (r.timer->Starts == r.starts) r.due = now() + milliseconds(r.timer->Interval);
     }
 
-    milliseconds skipped_{0};
-    TimerRun poll_, check_, collect_;
-    std::vector<std::function<void()>> posted_;
+    Clock::duration skipped_{0};
+    LinkEngine* bound_ = nullptr;
+    std::vector<TimerRun> runs_;
 };
 
 // Records what the link tells the windows. Records are answered ACK unless onRecord says else.
@@ -131,6 +162,7 @@ class Recorder : public LinkObserver {
     int32_t selected = 0x7FFFFFFF;
     int32_t variant = -1;
     std::vector<int32_t> sensorEvents;
+    std::vector<std::string> lost; // the line-lost messages
     int updates = 0;
     int refreshes = 0;
     int delayStops = 0;
@@ -179,6 +211,7 @@ class Recorder : public LinkObserver {
         }
     }
     void timeDelay_Stop() override { ++delayStops; }
+    void lineLost(const std::string& text) override { lost.push_back(text); }
 };
 
 using sim::cat;
@@ -193,9 +226,18 @@ class EngineOnFake : public ::testing::Test {
     void SetUp() override {
         loop.engine = &engine;
         obs.engine = &engine;
-        engine.port().CommPort(1);
-        engine.port().PortOpen(true);
+        // Started as Start does; its handshake finds nobody on the line and is forgotten.
+        ctx.COM = 1;
+        loop.realSleep = false;
+        loop.run(engine.startOrStop(true));
+        loop.realSleep = true;
         ASSERT_TRUE(engine.port().PortOpen());
+        ASSERT_FALSE(engine.linkStopped());
+        engine.timeSp.stop(); // the test runs the poll's ticks itself
+        sio.sent.clear();
+        sio.takeCalls();
+        obs = Recorder{};
+        obs.engine = &engine;
     }
 
     sim::FakeSio sio;
@@ -225,13 +267,13 @@ class EngineOnSim : public ::testing::Test {
         obs.engine = engine.get();
     }
     void TearDown() override {
-        if (engine && !engine->linkStopped()) engine->boxStartStop_Click();
+        if (engine && !engine->linkStopped()) loop.run(engine->startOrStop(false));
     }
     virtual void adjust(sim::Instrument::Options&) {}
 
     // Starts the link (with its handshake) and forgets what the handshake put on the line.
     void startQuietly() {
-        engine->boxStartStop_Click();
+        loop.run(engine->boxStartStop_Click());
         ASSERT_FALSE(engine->linkStopped());
         ASSERT_TRUE(instrument->waitForReplies(4, std::chrono::seconds(5)));
         instrument->clearReceived();

@@ -16,7 +16,7 @@ class LinkStartStop : public EngineOnSim {};
 } // namespace
 
 TEST_F(LinkStartStop, startOpensThePortAndRunsTheHandshakeByteForByte) {
-    engine->boxStartStop_Click();
+    loop.run(engine->boxStartStop_Click());
 
     EXPECT_FALSE(engine->linkStopped());
     EXPECT_TRUE(engine->port().PortOpen());
@@ -54,7 +54,7 @@ TEST_F(LinkStartStop, handshakeTakesTheVariantFromTheHighNibble) {
     };
     for (const Case c : {Case{0x12, 1, 0x1B}, Case{0x24, 2, 0x2D}, Case{0x0B, 0, 0x0B}}) {
         instrument->setModeByte(c.mode);
-        engine->CheckTargetInterface();
+        loop.run(engine->CheckTargetInterface());
         EXPECT_EQ(engine->TavoEdVariant, c.variant) << int(c.mode);
         EXPECT_EQ(engine->TavoModeBits, c.written) << int(c.mode);
         EXPECT_EQ(instrument->modeByte(), c.written) << int(c.mode);
@@ -68,7 +68,7 @@ TEST_F(LinkStartStop, handshakeFailuresHandModeBitsZeroToTheStatusWindow) {
 
     // The mode byte cannot be read: nothing more is asked.
     instrument->setFault(Fault::Silence, 1, 0x10, 0x6B);
-    engine->CheckTargetInterface();
+    loop.run(engine->CheckTargetInterface());
     EXPECT_EQ(engine->TavoModeBits, 0);
     EXPECT_EQ(obs.modeBits.back(), 0);
     EXPECT_FALSE(obs.settingsEnabled);
@@ -78,7 +78,7 @@ TEST_F(LinkStartStop, handshakeFailuresHandModeBitsZeroToTheStatusWindow) {
     instrument->clearReceived();
     instrument->setModeByte(0x02);
     instrument->setFault(Fault::Nak, 1, 0x10, 0x6D);
-    engine->CheckTargetInterface();
+    loop.run(engine->CheckTargetInterface());
     EXPECT_EQ(instrument->modeByte(), 0x0B);
     EXPECT_EQ(engine->TavoModeBits, 0);
     EXPECT_EQ(obs.modeBits.back(), 0);
@@ -88,7 +88,7 @@ TEST_F(LinkStartStop, handshakeFailuresHandModeBitsZeroToTheStatusWindow) {
     // the Mo/Mo mammography sensor).
     obs.selected = 12345;
     instrument->setFault(Fault::AckOnly, 1, 0x11, 0x6D);
-    engine->CheckTargetInterface();
+    loop.run(engine->CheckTargetInterface());
     EXPECT_EQ(obs.selected, NoSensor);
     EXPECT_EQ(obs.sensorList, (SensorIdList{0x0001FF00, 0x0204FF00}));
     EXPECT_EQ(engine->TavoModeBits, 0x0B);
@@ -97,7 +97,7 @@ TEST_F(LinkStartStop, handshakeFailuresHandModeBitsZeroToTheStatusWindow) {
 
 TEST_F(LinkStartStop, stopClosesThePortAndSendsNothing) {
     startQuietly();
-    engine->boxStartStop_Click();
+    loop.run(engine->boxStartStop_Click());
 
     EXPECT_TRUE(engine->linkStopped());
     EXPECT_FALSE(engine->port().PortOpen());
@@ -117,7 +117,7 @@ TEST_F(LinkStartStop, stopClosesThePortAndSendsNothing) {
     other.PortOpen(false);
     EXPECT_TRUE(instrument->receivedBytes().empty());
 
-    engine->boxStartStop_Click();
+    loop.run(engine->boxStartStop_Click());
     EXPECT_FALSE(engine->linkStopped());
     EXPECT_EQ(engine->TavoModeBits, 0x3B);
 }
@@ -139,7 +139,7 @@ TEST_F(LinkStartStop, aComNumberThatOpensNothingIsAFailedStart) {
         ctx.COM = c.com;
         prompt.calls.clear();
         obs.calls.clear();
-        engine->boxStartStop_Click();
+        loop.run(engine->boxStartStop_Click());
 
         EXPECT_TRUE(engine->linkStopped()) << c.com;
         EXPECT_FALSE(engine->port().PortOpen());
@@ -158,7 +158,7 @@ TEST_F(LinkStartStop, aComNumberThatOpensNothingIsAFailedStart) {
     }
     // The next click is a Start again, and with a good number it succeeds.
     ctx.COM = 7;
-    engine->boxStartStop_Click();
+    loop.run(engine->boxStartStop_Click());
     EXPECT_FALSE(engine->linkStopped());
 }
 
@@ -178,9 +178,9 @@ TEST_F(LinkStartStop, busyFlagHoldsThePollAndStartStopLeaveIt) {
     ASSERT_TRUE(loop.runUntil([&] { return obs.ctrlDisabled == 1; }));
 
     engine->busy(true);
-    engine->boxStartStop_Click();
+    loop.run(engine->boxStartStop_Click());
     EXPECT_TRUE(engine->busy());
-    engine->boxStartStop_Click();
+    loop.run(engine->boxStartStop_Click());
     EXPECT_TRUE(engine->busy());
 }
 
@@ -220,16 +220,15 @@ TEST_F(LinkStartStop, aLostInstrumentStopsTheLinkAndStartWorksOnceItIsBack) {
     EXPECT_FALSE(obs.settingsEnabled);
     EXPECT_EQ(obs.panel, "");
     EXPECT_EQ(obs.calls, (std::vector<std::string>{"stopped", "clearUndoRedo"}));
-    // The user is told once the tick is over, naming the COM number and the device.
-    ASSERT_TRUE(loop.runUntil([&] { return !prompt.calls.empty(); }));
-    ASSERT_EQ(prompt.calls.size(), 1u);
-    EXPECT_EQ(prompt.calls[0].text,
-              "The connection to COM7 was lost.\r\n\r\nInput/output error (" + device + ")");
-    EXPECT_EQ(prompt.calls[0].icon, platform::MsgIcon::Exclamation);
+    // The windows are told, naming the COM number and the device (the main window shows it
+    // among the user's commands, never inside one).
+    ASSERT_EQ(obs.lost.size(), 1u);
+    EXPECT_EQ(obs.lost[0], "The connection to COM7 was lost.\r\n\r\nInput/output error (" + device + ")");
+    EXPECT_TRUE(prompt.calls.empty());
 
     // Back again (on a new pseudo-terminal, as a replugged adapter may get a new node).
     instrument = sim::startOnCom(7, folder.dataFolder());
-    engine->boxStartStop_Click();
+    loop.run(engine->boxStartStop_Click());
     ASSERT_FALSE(engine->linkStopped()) << (prompt.calls.empty() ? "" : prompt.calls.back().text);
     EXPECT_TRUE(instrument->waitForReplies(4, std::chrono::seconds(5)));
     EXPECT_TRUE(obs.settingsEnabled);

@@ -80,16 +80,33 @@ TEST_F(RxOnFake, anAnswerWhileNoCommandWaitsIsAcknowledgedAndKept) {
 }
 
 TEST_F(RxOnFake, aFrameSplitAcrossTransfersIsWaitedForByTime) {
-    // The rest comes well after the poll count alone would have given up.
+    // The rest comes 60 ms later, in the frame timer's turns; the tick waits for it, while the
+    // event loop goes on (each look is a turn of its own).
+    loop.realSleep = false;
     const std::string frame = frameText(0x11, evt::Sensor, {0x02, 0x04, 0xFF, 0x00});
     sio.incoming = frame.substr(0, 3);
-    int pumpsAtStart = loop.pumps;
-    loop.onPump = [&](int) {
-        if (loop.pumps == pumpsAtStart + 300) sio.incoming += frame.substr(3);
+    const auto begun = loop.now();
+    int looks = 0;
+    loop.onPump = [&](int ms) {
+        if (ms != 1) return;
+        ++looks;
+        if (loop.now() - begun >= milliseconds(60) && sio.incoming.empty()) sio.incoming += frame.substr(3);
     };
     loop.tick();
+    loop.onPump = nullptr;
     EXPECT_EQ(sio.sent, kAck);
     EXPECT_EQ(obs.sensorEvents, (std::vector<int32_t>{0x0204FF00}));
+    EXPECT_GE(looks, 50);
+
+    // A rest that never comes: NAK after the silence, and the tick is over.
+    sio.sent.clear();
+    sio.incoming = frame.substr(0, 3);
+    const auto cut = loop.now();
+    loop.tick();
+    EXPECT_EQ(sio.sent, kNak);
+    EXPECT_GE(loop.now() - cut, LinkEngine::FrameSilence);
+    EXPECT_LT(loop.now() - cut, LinkEngine::FrameSilence + milliseconds(20));
+    EXPECT_EQ(engine.answerState(), 21);
 }
 
 TEST_F(RxOnFake, eventFramesReachTheWindowsAndAreAcknowledged) {
@@ -153,7 +170,6 @@ TEST_F(RxOnFake, aRecordThatOpensTheTickEndsItAndOnlyWhatCanStartNothingIsDroppe
     EXPECT_EQ(sio.sent, kAck) << "only the record's answer in this tick";
     EXPECT_TRUE(obs.rates.empty());
     EXPECT_EQ(engine.acknowledgement(), 0);
-    loop.runPosted();
     EXPECT_EQ(obs.updates, 1);
 
     // The next tick takes the frame, the ACK and the second record.
@@ -204,9 +220,7 @@ TEST_F(RxOnFake, collectionShowsBusyAndEndsWithTheNewestExposure) {
     EXPECT_TRUE(engine.recordText().empty());
     // Refreshed when the record starts, when it ends, and at the end of the tick.
     EXPECT_EQ(obs.refreshes, 3);
-    // The newest exposure is shown from the event loop, after the user's actions held meanwhile.
-    EXPECT_EQ(obs.updates, 0);
-    loop.runPosted();
+    // The newest exposure is shown as the collection ends.
     EXPECT_EQ(obs.updates, 1);
 }
 
@@ -219,7 +233,6 @@ TEST_F(RxOnFake, aLoneStartIsGivenOneMoreCycleForTheRest) {
     loop.tick();
     EXPECT_TRUE(obs.records.empty());
     EXPECT_EQ(cycles.size(), 2u);
-    loop.runPosted();
     EXPECT_EQ(obs.updates, 1) << "the display is refreshed even for nothing";
 
     // The "<" ended one transfer; the rest comes with the next.
@@ -273,7 +286,6 @@ TEST_F(RxOnFake, patienceDependsOnWhetherTheRootElementHasCome) {
     loop.tick();
     EXPECT_EQ(cycles, 1 + 20);
     EXPECT_TRUE(obs.records.empty());
-    loop.runPosted();
     EXPECT_EQ(obs.updates, 2);
     EXPECT_TRUE(sio.sent.empty()) << "a dropped record gets no answer";
 }
@@ -335,13 +347,11 @@ TEST_F(RxOnFake, overlongTextEndsTheTickEvenWhenItDidNotOpenIt) {
     loop.onPump = nullptr;
     obs.onPointer = nullptr;
 
-    loop.runPosted();
     EXPECT_EQ(obs.updates, 1) << "one collection in the tick";
     EXPECT_TRUE(obs.records.empty());
     EXPECT_TRUE(sio.sent.empty());
     // The next tick starts with the "<" that waited.
     loop.tick();
-    loop.runPosted();
     EXPECT_EQ(obs.updates, 2);
 }
 
@@ -349,15 +359,15 @@ TEST_F(RxOnFake, aCollectionLongerThanTheLargestRecordTakesOnTheLineIsDropped) {
     // One byte per cycle keeps the collector's patience from running out.
     loop.realSleep = false;
     Clock::time_point first{}, last{};
-    bool asked = false;
+    LinkEngine::Task<> select;
     loop.onPump = [&](int ms) {
         if (ms != 50) return;
         if (first == Clock::time_point{}) first = loop.now();
         last = loop.now();
         sio.incoming += "A";
-        if (!asked) {
-            engine.SelectSensor(0x0001FF00); // asked for during the collection: sent after it
-            asked = true;
+        if (!select) {
+            select = engine.SelectSensor(0x0001FF00); // asked for during the collection: sent after it
+            select.start();
         }
     };
     sio.incoming = "<Tavo ";
@@ -372,7 +382,7 @@ TEST_F(RxOnFake, aCollectionLongerThanTheLargestRecordTakesOnTheLineIsDropped) {
     EXPECT_TRUE(sio.sent.empty()) << "nothing was sent inside the collection";
 
     // The command asked for meanwhile goes out once the tick is over.
-    loop.sleepAndPump(0);
+    ASSERT_TRUE(loop.runUntil([&] { return !sio.sent.empty(); }));
     const std::string frame = str(wire(FrameSelectSensor(0x0001FF00)));
     EXPECT_EQ(sio.sent.substr(0, frame.size()), frame);
 }
@@ -393,7 +403,6 @@ TEST_F(RxOnFake, afterNakTheRepeatedRecordIsCollectedInTheSameRun) {
     ASSERT_EQ(obs.records.size(), 2u);
     EXPECT_EQ(obs.records[1], kRecord);
     EXPECT_EQ(sio.sent, kNak + kAck);
-    loop.runPosted();
     EXPECT_EQ(obs.updates, 1);
 
     // Not sent again: the collection waits 10 empty cycles and no longer.
@@ -593,6 +602,5 @@ TEST_F(Records, aDamagedRecordIsNakedAndItsRepetitionCollected) {
     const auto replies = instrument->replies();
     EXPECT_EQ(replies[0].byte, NAK);
     EXPECT_EQ(replies[1].byte, ACK);
-    loop.runPosted();
     EXPECT_EQ(obs.updates, 1) << "one collection";
 }

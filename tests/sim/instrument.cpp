@@ -531,6 +531,23 @@ void Instrument::onCommand(const FrameBytes& f) {
             enqueue(answer(cmd::ClassMain, cmd::GetModeBits | AnswerBit, {options_.modeByte}));
         if (fault == Fault::ForeignAnswer) enqueue(answer(cls, answerCode, data));
         break;
+    case Fault::SlowAnswer: {
+        // An instrument that answers slowly: the program skips each foreign answer and waits on.
+        const std::vector<uint8_t> mode{options_.modeByte};
+        for (int i = 0; i < 4; ++i) {
+            Out out = i < 3
+                          ? answer(cmd::ClassMain,
+                                   code == cmd::GetModeBits ? cmd::GetConfig | AnswerBit
+                                                            : cmd::GetModeBits | AnswerBit,
+                                   code == cmd::GetModeBits
+                                       ? std::vector<uint8_t>(options_.config.begin(), options_.config.end())
+                                       : mode)
+                          : answer(cls, answerCode, data);
+            out.delay += milliseconds(200);
+            enqueue(std::move(out));
+        }
+        break;
+    }
     case Fault::WrongClass:
         enqueue(answer(cls ^ 0x01, answerCode, data));
         break;

@@ -37,6 +37,7 @@ enum class Fault {
     TruncatedAnswer, // ACK, the answer cut after its ADDR byte
     Refused,         // ACK, the answer with status byte 0
     EventFirst,      // ACK, a live value event, then the answer
+    SlowAnswer,      // ACK, three answers to another command 200 ms apart, then the right one
 };
 
 // One live value event (class 0x11, code 0x21).

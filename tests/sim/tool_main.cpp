@@ -43,6 +43,8 @@ Commands (one per line on standard input):
   ackonly N      ACK the next N commands without an answer
   foreign N      ACK the next N commands with an answer to another command only (the
                  program waits its longest for the right one, about 1.6 s each)
+  slow N         answer the next N commands slowly: three answers to another command,
+                 200 ms apart, before the right one (about 0.8 s each)
   config         print the configuration record; config B0 .. B12 replaces it
   help           this text
   quit           end (end of input and Ctrl-C end it too)
@@ -199,12 +201,14 @@ int main(int argc, char** argv) {
                 instrument.sendLiveValue({static_cast<uint8_t>(kind), 1, 0, 0, v, v, v});
             } else if (word == "delay") {
                 instrument.sendDelayEnd();
-            } else if (word == "nak" || word == "silence" || word == "ackonly" || word == "foreign") {
+            } else if (word == "nak" || word == "silence" || word == "ackonly" || word == "foreign" ||
+                       word == "slow") {
                 int n = 1;
                 in >> n;
                 instrument.setFault(word == "nak"       ? sim::Fault::Nak
                                     : word == "silence" ? sim::Fault::Silence
                                     : word == "ackonly" ? sim::Fault::AckOnly
+                                    : word == "slow"    ? sim::Fault::SlowAnswer
                                                         : sim::Fault::ForeignOnly,
                                     n);
             } else if (word == "config") {

@@ -1,0 +1,69 @@
+#include "app/command_queue.h"
+
+#include <QApplication>
+
+#include <algorithm>
+
+namespace {
+constexpr int kDialogRetryMs = 20;
+} // namespace
+
+CommandQueue::CommandQueue(QObject* parent) : QObject(parent) {
+    next_.setSingleShot(true);
+    connect(&next_, &QTimer::timeout, this, &CommandQueue::startNext);
+}
+
+CommandQueue::~CommandQueue() {
+    shutDown();
+}
+
+bool CommandQueue::has(const std::string& key) const {
+    return (runningNow() && current_ && current_->key == key) ||
+           std::any_of(waiting_.begin(), waiting_.end(), [&key](const Entry& e) { return e.key == key; });
+}
+
+std::string CommandQueue::runningKey() const {
+    return runningNow() && current_ ? current_->key : std::string();
+}
+
+bool CommandQueue::submit(const std::string& key, Body body) {
+    if (shutDown_ || has(key)) return false;
+    waiting_.push_back({key, std::move(body)});
+    if (waiting_.size() == 1 && !runningNow()) startNext();
+    return true;
+}
+
+void CommandQueue::startNext() {
+    if (shutDown_ || runningNow() || waiting_.empty()) return;
+    // Never inside a dialog's loop: the command goes once the dialog is closed.
+    if (QApplication::activeModalWidget() != nullptr) {
+        next_.start(kDialogRetryMs);
+        return;
+    }
+    running_.reset();
+    current_ = std::move(waiting_.front());
+    waiting_.pop_front();
+    running_ = current_->body();
+    try {
+        running_.start([this] { next_.start(0); });
+    } catch (...) {
+        // A command that failed before its first wait is over; the next one still gets its turn.
+        running_.reset();
+        current_.reset();
+        if (!waiting_.empty()) next_.start(0);
+        throw;
+    }
+}
+
+CommandQueue::Task CommandQueue::act(std::function<void()> fn) {
+    fn();
+    co_return;
+}
+
+void CommandQueue::shutDown() {
+    shutDown_ = true;
+    next_.stop();
+    waiting_.clear();
+    running_.reset();
+    current_.reset();
+}

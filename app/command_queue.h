@@ -1,0 +1,59 @@
+// The user's commands, one at a time and in order. A command given while the same command (same
+// key) waits or runs does nothing more; a different one waits its turn and runs after the running
+// one has ended, its dialogs closed included, never inside another command's dialog or wait. A
+// command starts at once when nothing runs or waits and no modal dialog is open (the click that
+// gave it is still being handled), else from the event loop.
+//
+// A command is a coroutine: it runs up to its first wait (for the instrument, for the event loop)
+// and goes on from the event loop. Only the window thread uses this.
+#pragma once
+
+#include "platform/task.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+class CommandQueue : public QObject {
+  public:
+    using Task = platform::Task<>;
+    // Makes the command's coroutine when its turn comes. The coroutine must own what it uses
+    // (its parameters are copied into it): a body is no coroutine lambda itself.
+    using Body = std::function<Task()>;
+
+    explicit CommandQueue(QObject* parent = nullptr);
+    ~CommandQueue() override;
+
+    // False when the same command already waits or runs (or the queue has shut down).
+    bool submit(const std::string& key, Body body);
+    // A command with this key waits or runs.
+    bool has(const std::string& key) const;
+    // The command running now (empty when none).
+    std::string runningKey() const;
+    // Nothing runs and nothing waits.
+    bool idle() const { return !runningNow() && waiting_.empty(); }
+    // A command that needs no wait: fn, run in the command's turn.
+    static Task act(std::function<void()> fn);
+
+    // The program ends: the waiting commands are dropped, and the running one where it waits;
+    // nothing of them runs on.
+    void shutDown();
+
+  private:
+    struct Entry {
+        std::string key;
+        Body body;
+    };
+    bool runningNow() const { return running_ && !running_.done(); }
+    void startNext();
+
+    std::deque<Entry> waiting_;
+    std::optional<Entry> current_;
+    Task running_;
+    bool shutDown_ = false;
+    QTimer next_; // hands the turn on from the event loop
+};

@@ -1,0 +1,32 @@
+#include "app/event_turn.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace {
+
+constexpr int kDialogRetryMs = 20;
+
+void resumeLater(std::weak_ptr<std::coroutine_handle<>> waiting, EventTurn::When when, int ms) {
+    QTimer::singleShot(ms, qApp, [waiting, when] {
+        const std::shared_ptr<std::coroutine_handle<>> h = waiting.lock();
+        if (!h) return; // dropped meanwhile
+        if (when == EventTurn::When::OutsideDialogs && QApplication::activeModalWidget() != nullptr) {
+            resumeLater(waiting, when, kDialogRetryMs);
+            return;
+        }
+        const std::coroutine_handle<> next = *h;
+        next.resume();
+    });
+}
+
+} // namespace
+
+EventTurn::~EventTurn() {
+    waiting_.reset();
+}
+
+void EventTurn::await_suspend(std::coroutine_handle<> h) {
+    waiting_ = std::make_shared<std::coroutine_handle<>>(h);
+    resumeLater(waiting_, when_, 0);
+}
