@@ -22,6 +22,14 @@ bool CommandQueue::has(const std::string& key) const {
            std::any_of(waiting_.begin(), waiting_.end(), [&key](const Entry& e) { return e.key == key; });
 }
 
+std::vector<std::string> CommandQueue::keys() const {
+    std::vector<std::string> out;
+    if (runningNow() && current_) out.push_back(current_->key);
+    for (const Entry& e : waiting_)
+        out.push_back(e.key);
+    return out;
+}
+
 std::string CommandQueue::runningKey() const {
     return runningNow() && current_ ? current_->key : std::string();
 }
@@ -44,6 +52,7 @@ void CommandQueue::startNext() {
     current_ = std::move(waiting_.front());
     waiting_.pop_front();
     running_ = current_->body();
+    if (started) started(current_->key);
     try {
         running_.start([this] { next_.start(0); });
     } catch (...) {

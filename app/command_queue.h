@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CommandQueue : public QObject {
   public:
@@ -32,10 +33,15 @@ class CommandQueue : public QObject {
     bool submit(const std::string& key, Body body);
     // A command with this key waits or runs.
     bool has(const std::string& key) const;
+    // The keys of the command running and of those waiting, in order.
+    std::vector<std::string> keys() const;
     // The command running now (empty when none).
     std::string runningKey() const;
     // Nothing runs and nothing waits.
     bool idle() const { return !runningNow() && waiting_.empty(); }
+    // Told as each command begins (its key), for whoever follows the program's work.
+    std::function<void(const std::string&)> started;
+
     // A command that needs no wait: fn, run in the command's turn.
     static Task act(std::function<void()> fn);
 

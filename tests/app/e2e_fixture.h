@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -62,6 +63,16 @@ class CollectionProbe : public QObject {
     QTimer timer_;
     bool was_ = false;
 };
+
+// Today's date as records give it ("2026-12-15").
+inline std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
 
 inline std::string fixture(const std::string& name) {
     return recordbuilder::readFixture(name);

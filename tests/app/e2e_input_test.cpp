@@ -31,15 +31,6 @@ long long msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration_cast<milliseconds>(to - from).count();
 }
 
-std::string today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
-}
-
 // Runs act once, at the first turn of the event loop at which ready() holds (from a timer, as
 // the window system's input would come in).
 void when(std::function<bool()> ready, std::function<void()> act) {

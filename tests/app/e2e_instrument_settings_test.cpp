@@ -2,6 +2,7 @@
 // simulated instrument: the frames on the line byte for byte, the sensor taken away around the
 // write, the messages, and the warning window while the link goes on.
 #include "e2e_fixture.h"
+#include "modal_helper.h"
 
 #include "app/command_queue.h"
 #include "app/link_glue.h"
@@ -19,6 +20,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 
 namespace e2e {
@@ -27,6 +30,7 @@ namespace {
 using namespace TavoTRX;
 using sim::cat;
 using sim::Fault;
+using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kCurrentSensor = 0x0204FF00;
 const ConfigBytes kRecord = {3, 2, 1, 0, 1, 0, 1, 0, 1, 2, 0, 1, 2};
@@ -212,6 +216,108 @@ TEST_F(InstrumentSettingsOnSim, withTheLinkStoppedTheCommunicationMessageComesAn
     instrumentSettings([](frmTavoSettings& d) { QTest::mouseClick(d.CancelBox, Qt::LeftButton); });
     EXPECT_FALSE(seen);
     EXPECT_EQ(prompt.calls.size(), 2u);
+}
+
+// --- a slow instrument: the command acts once, and only an OK of the showing writes ---
+
+// Clicks the menu's title in the menu bar and then item in the menu that opens, as the user does.
+void clickMenuItem(frmMain& w, QMenu* menu, QAction* item) {
+    QMenuBar* bar = w.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+}
+
+class SlowInstrumentSettings : public InstrumentSettingsOnSim {
+  protected:
+    void SetUp() override {
+        InstrumentSettingsOnSim::SetUp();
+        if (IsSkipped()) return;
+        connect();
+    }
+    void connect() {
+        // Each showing of the dialog, as the user sees it appear.
+        QObject::connect(&watch_, &QTimer::timeout, [this] {
+            const bool up = dialog().isVisible() && QApplication::activeModalWidget() == &dialog();
+            if (up && !up_) ++showings;
+            up_ = up;
+        });
+        watch_.start(5);
+    }
+    int frames(uint8_t code) const {
+        int n = 0;
+        for (const FrameBytes& f : instrument->commands())
+            n += f(3) == cmd::ClassMain && f(4) == code;
+        return n;
+    }
+    // Chooses the item while its read runs; true when it could (the read was still going).
+    bool chooseDuringRead(int readsBefore) {
+        if (frames(cmd::GetConfig) <= readsBefore || showings > shownBefore_) return false;
+        clickMenuItem(*w, w->mnuFile, w->mnuTavoSettings);
+        return !dialog().isVisible();
+    }
+    void noteShown() { shownBefore_ = showings; }
+    int shownBefore() const { return shownBefore_; }
+
+    int showings = 0;
+
+  private:
+    QTimer watch_;
+    bool up_ = false;
+    int shownBefore_ = 0;
+};
+
+TEST_F(SlowInstrumentSettings, choicesDuringTheReadDoNothingMoreAndOnlyAnOkOfThatShowingWrites) {
+    startLink();
+    instrument->setFault(Fault::SlowAnswer, -1, cmd::ClassMain, cmd::GetConfig);
+    instrument->setFault(Fault::SlowAnswer, -1, cmd::ClassMain, cmd::GetDoseUnit);
+
+    // Once, with OK: one read, one write.
+    instrumentSettings([](frmTavoSettings& d) { QTest::mouseClick(d.OKBox, Qt::LeftButton); });
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(pumpUntil([this] { return settled(); }));
+    EXPECT_EQ(frames(cmd::GetConfig), 1);
+    EXPECT_EQ(frames(cmd::SetConfig), 1);
+
+    // Chosen, then twice more while its read runs; the dialog then left alone for 8 s.
+    for (const int choices : {2, 3}) {
+        SCOPED_TRACE(choices);
+        noteShown();
+        const int reads = frames(cmd::GetConfig);
+        clickMenuItem(*w, w->mnuFile, w->mnuTavoSettings);
+        ASSERT_TRUE(pumpUntil([&] { return frames(cmd::GetConfig) > reads; }));
+        const auto readStarted = Clock::now();
+        int during = 0;
+        for (int i = 1; i < choices; ++i) {
+            ASSERT_TRUE(pumpUntil([&] { return Clock::now() - readStarted > milliseconds(150 * i); }));
+            during += chooseDuringRead(reads);
+        }
+        EXPECT_EQ(during, choices - 1) << "each further choice came while the read ran";
+        // The user looks at the dialog for 8 s without touching it, then cancels (from inside the
+        // dialog's own loop, where the program runs while it is up).
+        bool looked = false;
+        whenModal(
+            [&](QWidget* shownDialog) {
+                ASSERT_EQ(shownDialog, &dialog());
+                const std::string shown = dialog().cbxkVpDelay->currentText().toStdString();
+                EXPECT_FALSE(pumpUntil([&] { return frames(cmd::SetConfig) > 1; }, std::chrono::seconds(8)))
+                    << "nothing is written while the dialog stands untouched";
+                EXPECT_EQ(frames(cmd::GetConfig), reads + 1) << "one read for the choices during it";
+                EXPECT_EQ(dialog().cbxkVpDelay->currentText().toStdString(), shown) << "never refilled";
+                EXPECT_TRUE(dialog().isVisible());
+                QTest::mouseClick(dialog().CancelBox, Qt::LeftButton);
+                looked = true;
+            },
+            10000);
+        ASSERT_TRUE(pumpUntil([&] { return looked && settled(); }, std::chrono::seconds(30)));
+        // No further showing, read or write comes after the Cancel.
+        EXPECT_FALSE(
+            pumpUntil([&] { return showings > shownBefore() + 1 || frames(cmd::GetConfig) > reads + 1; },
+                      std::chrono::seconds(3)));
+        EXPECT_EQ(frames(cmd::SetConfig), 1);
+        EXPECT_EQ(showings, shownBefore() + 1);
+    }
+    EXPECT_EQ(instrument->commandsInsideExchanges(), 0);
 }
 
 // --- calibration warning ---

@@ -65,11 +65,10 @@ class BytesSio final : public SioApi {
     int32_t SioSetInteger(int32_t, int32_t, int32_t) override { return 0; }
 };
 
-// Waits cost no time: a clock that moves by the sleeps asked for.
-class FakeTimePump final : public Pump {
+// Waits cost no time: a clock that moves by the timers' intervals.
+class FakeClock final : public LinkClock {
   public:
-    void sleepAndPump(int ms) override { t_ += std::chrono::milliseconds(ms) + std::chrono::microseconds(1); }
-    void post(std::function<void()>) override {}
+    void pass(int ms) { t_ += std::chrono::milliseconds(ms) + std::chrono::microseconds(1); }
     std::chrono::steady_clock::time_point now() const override { return t_; }
 
   private:
@@ -94,22 +93,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BytesSio sio;
     sio.in.assign(reinterpret_cast<const char*>(data), size);
     ProgramContext ctx;
-    FakeTimePump pump;
+    FakeClock clock;
     Answering obs;
-    LinkEngine engine(ctx, pump, obs, sio);
+    LinkEngine engine(ctx, clock, obs, sio);
     obs.engine = &engine;
-    engine.port().CommPort(1);
-    engine.port().PortOpen(true);
-    // A tick, with the cycles of a record's collection its timer would run.
+    // Started as Start does; its handshake waits for answers, so the input's frames may be taken
+    // as answers too. What the handshake sent is no answer of the link's.
+    const std::string all = sio.in;
+    sio.in.clear();
+    ctx.COM = 1;
+    LinkEngine::Task<> start = engine.startOrStop(true);
+    start.start();
+    sio.out.clear();
+    // A tick, with the turns its frame reading and record collection take.
     const auto tick = [&] {
         engine.timeSp_Timer();
-        while (engine.receiving()) {
-            pump.sleepAndPump(engine.collectTimer.Interval);
-            engine.collectTimer_Timer();
+        while (engine.inTick()) {
+            if (engine.frameTimer.Enabled) {
+                clock.pass(engine.frameTimer.Interval);
+                engine.frameTimer_Timer();
+            } else {
+                clock.pass(engine.collectTimer.Interval);
+                engine.collectTimer_Timer();
+            }
         }
     };
     // Split the input into two ticks' worth, as bytes would arrive.
-    const std::string all = sio.in;
     sio.in = all.substr(0, all.size() / 2);
     tick();
     sio.in += all.substr(all.size() / 2);

@@ -258,6 +258,7 @@ void Instrument::clearReceived() {
     commands_.clear();
     replies_.clear();
     badFrames_ = 0;
+    commandsInsideExchanges_ = 0;
 }
 
 bool Instrument::waitForBytes(const std::function<bool(const std::vector<uint8_t>&)>& pred,
@@ -289,6 +290,11 @@ bool Instrument::waitForReplies(size_t count, milliseconds timeout) {
 int Instrument::badFrames() const {
     std::lock_guard lk(mutex_);
     return badFrames_;
+}
+
+int Instrument::commandsInsideExchanges() const {
+    std::lock_guard lk(mutex_);
+    return commandsInsideExchanges_;
 }
 
 // --- the instrument's thread (everything below runs with mutex_ held unless noted) ---
@@ -503,6 +509,13 @@ std::vector<uint8_t> Instrument::answerData(const FrameBytes& f, bool& known) {
 }
 
 void Instrument::onCommand(const FrameBytes& f) {
+    const auto isAnswer = [](const std::shared_ptr<Pending>& p) {
+        return p && p->what.rfind("answer", 0) == 0;
+    };
+    const bool answerOpen =
+        std::any_of(out_.begin(), out_.end(), [&](const Out& o) { return isAnswer(o.reply); }) ||
+        std::any_of(awaiting_.begin(), awaiting_.end(), isAnswer);
+    if (answerOpen) ++commandsInsideExchanges_;
     commands_.push_back(f);
     const uint8_t cls = f(3), code = f(4);
     const Fault fault = takeFault(cls, code);

@@ -135,6 +135,9 @@ class Instrument {
     bool waitForReplies(size_t count, milliseconds timeout);
     // Frames from the program that were incomplete or had a wrong sum (each got NAK).
     int badFrames() const;
+    // Command frames that came while an answer to an earlier command was still on its way or not
+    // yet answered by the program: a command sent inside another's exchange.
+    int commandsInsideExchanges() const;
 
     static std::vector<uint8_t> liveValueData(const LiveValue& v);
 
@@ -199,6 +202,7 @@ class Instrument {
     std::vector<FrameBytes> commands_;
     std::vector<Reply> replies_;
     int badFrames_ = 0;
+    int commandsInsideExchanges_ = 0;
 
     std::deque<Out> out_;
     std::deque<std::shared_ptr<Pending>> awaiting_; // sent, waiting for the program's ACK or NAK
