@@ -7,11 +7,13 @@
 #include "model/stored_records.h"
 #include "model/temp_file.h"
 #include "platform/sound.h"
+#include "platform/write_target.h"
 
 #include <cmath>
 #include <exception>
-#include <fstream>
+#include <fcntl.h>
 #include <system_error>
+#include <unistd.h>
 
 std::string calibrationSilenceKey(int32_t EdSerial) {
     return "ED_" + vb::IntText(EdSerial);
@@ -114,8 +116,14 @@ std::string ExposureArrival::storeFailedText(const std::string& file, const std:
 void ExposureArrival::writeIncomingFile(const std::string& record) const {
     // Only a convenience copy of the latest record: a failure must not stop the record's intake.
     if (incomingFile_.empty()) return;
-    std::ofstream out(incomingFile_, std::ios::binary | std::ios::trunc);
-    out.write(record.data(), static_cast<std::streamsize>(record.size()));
+    try {
+        const int fd = platform::openWriteTarget(incomingFile_, O_WRONLY | O_CREAT | O_TRUNC);
+        if (fd < 0) return;
+        platform::writeAll(fd, record);
+        ::close(fd);
+    } catch (const std::system_error&) {
+        // A link there that is not followed: no copy this time.
+    }
 }
 
 void ExposureArrival::calibrationWarning() {

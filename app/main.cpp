@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mirelon"));
@@ -11,6 +13,7 @@ int main(int argc, char* argv[]) {
     // Without its helper library the program cannot check a single record: say so and stop.
     const std::string missing = quillon::checkAvailable();
     if (!missing.empty()) {
+        std::fprintf(stderr, "%s\n", missing.c_str()); // also for a start from a terminal or a script
         platform::QtPrompt().messageBox(missing, platform::MsgButtons::Ok, platform::MsgIcon::Stop);
         return 1;
     }

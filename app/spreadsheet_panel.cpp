@@ -106,6 +106,13 @@ SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w
     });
     MainSession& s = w_.session();
     officePrompt_ = std::make_unique<excel::WindowPrompt>(*jobs_, w_.prompt());
+    // An office left alone for safety's sake (another user's pipe...) is told of where it is met.
+    backend_->onRefused([this](const std::string& text) {
+        jobs_->toWindow([this, text] {
+            w_.prompt().showMessage(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                                    "Mirelon");
+        });
+    });
     wait_ = std::make_unique<Wait>(w_, *jobs_);
     automation_ = std::make_unique<excel::Automation>(*backend_, *officePrompt_, wait_->office());
     export_ = std::make_unique<excel::SpreadsheetExport>(
@@ -138,6 +145,7 @@ SpreadsheetPanel::~SpreadsheetPanel() {
 }
 
 void SpreadsheetPanel::close() {
+    backend_->onRefused({});
     // The spreadsheet's thread may be held in an office that never answers again: its call is
     // broken off, and the program does not wait for it beyond the bound.
     jobs_->stop([this] { backend_->breakOff(); }, 3000);

@@ -162,6 +162,10 @@ class Backend {
     // Any thread: the program closes. What is being asked of the application now is broken off,
     // so that no thread stays held in it.
     virtual void breakOff() {}
+    // Who is told, with a text for the user, when the application is not used because reaching it
+    // would not be safe (attach then finds none). Called on the thread that attaches; it must not
+    // wait. An empty function: nobody is told.
+    virtual void onRefused(std::function<void(const std::string&)> tell) { (void)tell; }
 };
 
 } // namespace excel

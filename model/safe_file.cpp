@@ -1,9 +1,10 @@
 #include "model/safe_file.h"
 
+#include "platform/write_target.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -67,12 +68,9 @@ void removeLeftoverSaves(const std::string& folder) {
 }
 
 SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
-    // Saving through a link replaces the file it points to, not the link.
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path_, ec)) {
-        auto target = std::filesystem::weakly_canonical(path_, ec);
-        if (!ec) path_ = target.string();
-    }
+    // Saving through a link replaces the file it points to, not the link; but only a link the
+    // protected-links rule follows (the rename below would get past the kernel's own check).
+    path_ = platform::writeTarget(path_);
     // A file the user protected against writing is not replaced behind his back (the rename
     // below would do that, even for root).
     struct stat target {};

@@ -2,6 +2,7 @@
 
 #include "model/safe_file.h"
 #include "platform/registry.h"
+#include "platform/write_target.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -37,26 +38,18 @@ void clsTempFile::Clear() {
 
 int32_t clsTempFile::Save() {
     if (file_.empty()) return -1;
-    Fd f{::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)};
+    Fd f{platform::openWriteTarget(file_, O_WRONLY | O_CREAT | O_APPEND)};
     if (f.fd < 0) fail("cannot open " + file_);
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) fail("cannot open " + file_);
-    const char* p = buffer_.data();
-    size_t left = buffer_.size();
-    while (left > 0) {
-        ssize_t n = ::write(f.fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            // A half-written record would spoil every record appended after it: cut it off.
-            int err = errno;
-            if (::ftruncate(f.fd, st.st_size) != 0) {
-                // Nothing more can be done; the original error is the one to report.
-            }
-            errno = err;
-            fail("cannot write " + file_);
+    if (!platform::writeAll(f.fd, buffer_)) {
+        // A half-written record would spoil every record appended after it: cut it off.
+        const int err = errno;
+        if (::ftruncate(f.fd, st.st_size) != 0) {
+            // Nothing more can be done; the original error is the one to report.
         }
-        p += n;
-        left -= static_cast<size_t>(n);
+        errno = err;
+        fail("cannot write " + file_);
     }
     ::fsync(f.fd);
     buffer_.clear();

@@ -1,5 +1,7 @@
 #include "platform/folder_lock.h"
 
+#include "platform/write_target.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,9 +14,12 @@ FolderLock::FolderLock(const std::string& folder) {
     const std::string path = folder + "/" + FileName;
     // Not inherited by programs started from here (the spreadsheet application outlives a crash).
     // Read-only is enough for flock, so a lock file that is not ours to write still serves.
-    do {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd_ < 0 && errno == EINTR);
+    try {
+        fd_ = openWriteTarget(path, O_RDONLY | O_CREAT);
+    } catch (const std::system_error& e) {
+        error_ = e.what();
+        return;
+    }
     if (fd_ < 0) {
         error_ = std::strerror(errno);
         return;

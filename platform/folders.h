@@ -10,11 +10,12 @@ namespace platform {
 // "$APPDATA/Ostrana/Mirelon" when APPDATA names an existing folder, else
 // "$XDG_CONFIG_HOME/Ostrana/Mirelon" (an absolute XDG_CONFIG_HOME only, as the XDG rules say),
 // else "~/.config/Ostrana/Mirelon". The folder is created (with its parents) on each call when
-// missing; when it cannot be created the program folder is used, as the program always did.
-// The environment is read on every call. No trailing slash.
+// missing; when it cannot be created the program folder is used, as the program always did, and
+// "" when that is unknown too (never the current folder). The environment is read on every call.
+// No trailing slash.
 std::string dataFolder();
 
-// The folder of the running executable.
+// The folder of the running executable; "" when it cannot be found (see quillon::programFolder).
 std::string programFolder();
 
 } // namespace platform

@@ -1,8 +1,10 @@
 #include "platform/ini.h"
 
+#include "platform/write_target.h"
+
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,21 +209,28 @@ std::string readFileBytes(const std::string& path) {
 }
 
 bool writeFileBytes(const std::string& path, std::string_view bytes) {
-    // A temporary file beside the target, renamed over it: a crash never leaves half a file.
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
+    // A temporary file beside the file written, renamed over it: a crash never leaves half a file.
+    // The file written is the target of the user's own link at the name, never another user's.
+    std::string target;
+    try {
+        target = writeTarget(path);
+    } catch (const std::system_error&) {
+        return false;
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    // Made afresh (O_EXCL): nothing already at the temporary name, a planted link least of all,
+    // is written through.
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        tmp =
+            target + ".tmp" + std::to_string(::getpid()) + (attempt > 0 ? "-" + std::to_string(attempt) : "");
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 16)) return false;
+    }
+    bool written = writeAll(fd, bytes);
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(tmp.c_str(), target.c_str()) != 0) {
+        ::unlink(tmp.c_str());
         return false;
     }
     return true;

@@ -47,8 +47,9 @@ class Prompt {
 };
 
 // The save dialog, shown again until the chosen name is no existing file or the user agrees to
-// replace that file. remembered is the name the dialog starts with and keeps each choice. The
-// name, or nullopt when the user cancelled.
+// replace that file (the file a link there points to: the question names it). remembered is the
+// name the dialog starts with and keeps each choice. The name, or nullopt when the user cancelled
+// or chose a link that is not saved through (see write_target.h; he is told why).
 std::optional<std::string> askSaveName(Prompt& prompt, Prompt::FileDialog d, std::string& remembered);
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/quillon_binder.h"
 
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <mutex>
 #include <unistd.h>
@@ -18,7 +20,16 @@ struct Library {
 Library& library() {
     static Library lib = [] {
         Library l;
-        const std::string path = programFolder() + "/" + kLibraryName;
+        std::string why;
+        const std::string folder = programFolder(&why);
+        // Never a library of whatever folder the program was started from: its code would run here.
+        if (folder.empty()) {
+            l.error = std::string("Cannot load ") + kLibraryName +
+                      ": the folder of the program cannot be found (" + why +
+                      "), and Mirelon loads its helper library from no other folder.";
+            return l;
+        }
+        const std::string path = folder + "/" + kLibraryName;
         l.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!l.handle) {
             const char* e = dlerror();
@@ -31,13 +42,21 @@ Library& library() {
 
 } // namespace
 
-std::string programFolder() {
+std::string programFolder(std::string* why) {
     char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, static_cast<size_t>(n));
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof buf) {
+        if (why)
+            *why = "/proc/self/exe cannot be read: " + std::string(n < 0 ? std::strerror(errno) : "no path");
+        return "";
+    }
+    const std::string path(buf, static_cast<size_t>(n));
     const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    if (path.front() != '/' || slash == std::string::npos) {
+        if (why) *why = "/proc/self/exe names no folder: " + path;
+        return "";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 void* bind(const char* name) {

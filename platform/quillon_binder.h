@@ -14,11 +14,13 @@ class BindError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The program folder (the executable's folder).
-std::string programFolder();
+// The program folder (the executable's folder, as /proc/self/exe names it); "" when it cannot be
+// found (no /proc in a container or sandbox), with the reason in *why when given.
+std::string programFolder(std::string* why = nullptr);
 
-// Loads the library and binds every export the program calls. Returns "" when all is there,
-// else a text for the user; start-up shows it instead of failing later.
+// Loads the library from the program folder only (nothing is loaded when that folder is unknown)
+// and binds every export the program calls. Returns "" when all is there, else a text for the
+// user; start-up shows it instead of failing later.
 std::string checkAvailable();
 
 // Resolves one export by name; throws BindError when it is missing.

@@ -19,8 +19,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -70,7 +72,7 @@ std::shared_ptr<OfficeLink> CalcBackend::State::connect() {
     try {
         // Our pipe answers at once unless the office is busy; one left behind by an office that
         // ended has nobody behind it.
-        if (ownSocket(pipes.unoPath))
+        if (ownPipe())
             if (auto link = open()) return link;
         // Our pipe is not there: only an office that runs is asked to open it.
         switch (officeState(pipes, left())) {
@@ -84,7 +86,7 @@ std::shared_ptr<OfficeLink> CalcBackend::State::connect() {
         if (!forwardAccept(pipes, left())) return nullptr;
         // The office opens the pipe from its event loop, soon after it took the request.
         for (;;) {
-            if (ownSocket(pipes.unoPath))
+            if (ownPipe())
                 if (auto link = open()) return link;
             if (left() == 0) throw notAnswering("The office did not open its pipe in time");
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -94,6 +96,20 @@ std::shared_ptr<OfficeLink> CalcBackend::State::connect() {
     } catch (...) {
         return nullptr; // a stale pipe, a connection refused: no office to talk to
     }
+}
+
+bool CalcBackend::State::ownPipe() {
+    const PipeName found = pipeName(pipes.unoPath);
+    if (found == PipeName::Free || found == PipeName::Ours) return found == PipeName::Ours;
+    const std::string text = pipeNameText(pipes.unoPath);
+    {
+        std::lock_guard lock(refusedMutex);
+        if (tellRefused && steadyMs() >= refusedQuietUntil) {
+            refusedQuietUntil = steadyMs() + kRefusedQuietMs;
+            tellRefused(text);
+        }
+    }
+    throw Fault(fault::Other, text.empty() ? "The office's pipe cannot be used" : text);
 }
 
 namespace {
@@ -202,8 +218,30 @@ class CalcApplication : public Application {
     std::shared_ptr<OfficeLink> link_;
 };
 
+// The command's file: as given when it names a path, else found in the folders of PATH (those
+// given as absolute paths only: never one of the current folder). "" when there is none.
+std::string commandFile(const std::string& command) {
+    if (command.find('/') != std::string::npos) return ::access(command.c_str(), X_OK) == 0 ? command : "";
+    const char* path = std::getenv("PATH");
+    for (std::string_view folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+         !folders.empty();) {
+        const size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        if (folder.empty() || folder.front() != '/') continue;
+        const std::string file = std::string(folder) + "/" + command;
+        if (::access(file.c_str(), X_OK) == 0) return file;
+    }
+    return "";
+}
+
 bool startOffice(const CalcOptions& o, const OfficePipes& pipes) {
-    std::vector<std::string> args{o.soffice};
+    const std::string soffice = commandFile(o.soffice);
+    if (soffice.empty()) return false;
+    // The office makes its pipes with the umask it starts with: 077 makes them the user's alone,
+    // whatever the user's own umask. A shell sets it, as nothing else can for a program started
+    // from a program with threads.
+    std::vector<std::string> args{"/bin/sh", "-c", "umask 077 && exec \"$0\" \"$@\"", soffice};
     if (!o.profileUrl.empty()) args.push_back("-env:UserInstallation=" + o.profileUrl);
     args.insert(args.end(),
                 {"--nologo", "--norestore", "--nodefault", "--accept=pipe,name=" + pipes.unoName + ";urp;"});
@@ -214,7 +252,7 @@ bool startOffice(const CalcOptions& o, const OfficePipes& pipes) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     // The launcher quits once the office runs on its own; the office outlives the program.
-    if (::posix_spawnp(&pid, o.soffice.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
     std::thread([pid] {
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -242,6 +280,11 @@ CalcBackend::CalcBackend(CalcOptions options) : state_(std::make_shared<State>()
         [path = state_->pipes.unoPath, bound = options.aliveMs] { return bridgeAnswers(path, bound); },
         options.answerMs, options.workMs);
     state_->options = std::move(options);
+}
+
+void CalcBackend::onRefused(std::function<void(const std::string&)> tell) {
+    std::lock_guard lock(state_->refusedMutex);
+    state_->tellRefused = std::move(tell);
 }
 
 void CalcBackend::breakOff() {

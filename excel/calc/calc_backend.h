@@ -11,6 +11,7 @@
 
 #include "excel/backend.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ namespace excel::calc {
 struct CalcOptions {
     // The office profile whose running office is used; empty: the user's own.
     std::string profileUrl;
-    // The office's start command and what New Book adds to it when no office runs.
+    // The office's start command and what New Book adds to it when no office runs. The office is
+    // started with umask 077, so that the pipes it makes are the user's alone.
     std::string soffice = "soffice";
     std::vector<std::string> startArguments;
     // The busy probe's limit; how long any other call goes unanswered before the office is asked
@@ -43,6 +45,7 @@ class CalcBackend : public Backend {
     std::unique_ptr<Application> attach() override;
     std::string newBook() override;
     void breakOff() override;
+    void onRefused(std::function<void(const std::string&)> tell) override;
 
     const CalcOptions& options() const;
 

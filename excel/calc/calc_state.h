@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,16 @@ struct CalcBackend::State {
     static constexpr int64_t kQuietMs = 1000;
     // Counts breakOff: a wait for a starting office ends when it moves.
     std::atomic<int> breakOffs{0};
+
+    // Who is told of an office not used for safety's sake (onRefused); told once in a while, as
+    // one refresh of the panel asks several times.
+    std::mutex refusedMutex;
+    std::function<void(const std::string&)> tellRefused;
+    int64_t refusedQuietUntil = 0;
+    static constexpr int64_t kRefusedQuietMs = 2000;
+    // Our pipe may be used or asked for: true when our own private socket is there, false when its
+    // name is free. Anything else is told and thrown as a fault (see PipeName).
+    bool ownPipe();
 
     // A new connection to the running office, with its desktop; null when no office runs.
     // fault::Busy when the office does not answer in time.

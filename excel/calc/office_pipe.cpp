@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace excel::calc {
 
@@ -169,6 +172,83 @@ OfficePipes officePipes(const std::string& profileUrl) {
 bool ownSocket(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid();
+}
+
+namespace {
+
+// A group of the user alone: his own group, named after him, with nobody else in it (the usual
+// private group of each user, which a umask of 002 lets write).
+bool groupOfTheUserAlone(gid_t gid) {
+    if (gid != ::getgid()) return false;
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* user = nullptr;
+    group gr{};
+    group* found = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size() / 2, &user) != 0 || user == nullptr)
+        return false;
+    if (::getgrgid_r(gid, &gr, buf.data() + buf.size() / 2, buf.size() / 2, &found) != 0 || found == nullptr)
+        return false;
+    if (std::strcmp(user->pw_name, found->gr_name) != 0) return false;
+    for (char** member = found->gr_mem; *member != nullptr; ++member)
+        if (std::strcmp(*member, user->pw_name) != 0) return false;
+    return true;
+}
+
+// "srwxrwxrwx", as ls shows a socket's mode.
+std::string modeText(mode_t mode) {
+    std::string text = S_ISSOCK(mode) ? "s" : S_ISLNK(mode) ? "l" : S_ISDIR(mode) ? "d" : "-";
+    const char* letters = "rwxrwxrwx";
+    for (int bit = 0; bit < 9; ++bit)
+        text += (mode & (0400 >> bit)) ? letters[bit] : '-';
+    return text;
+}
+
+std::string userName(uid_t uid) {
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return "user " + std::to_string(uid);
+}
+
+} // namespace
+
+PipeName pipeName(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? PipeName::Free : PipeName::NoSocket;
+    if (st.st_uid != ::getuid()) return PipeName::OtherUser;
+    if (!S_ISSOCK(st.st_mode)) return PipeName::NoSocket;
+    // Connecting takes the right to write to the socket.
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !groupOfTheUserAlone(st.st_gid)))
+        return PipeName::OpenToOthers;
+    return PipeName::Ours;
+}
+
+std::string pipeNameText(const std::string& path) {
+    struct stat st {};
+    const bool found = ::lstat(path.c_str(), &st) == 0;
+    const std::string lead = "Mirelon cannot reach the office safely: ";
+    const std::string notAsked =
+        " Mirelon does not use it, nor does it ask the office to open its pipe there.";
+    switch (pipeName(path)) {
+    case PipeName::Free:
+    case PipeName::Ours:
+        return "";
+    case PipeName::OtherUser:
+        return lead + "the name of its pipe, " + path + ", is taken by another user (" +
+               (found ? userName(st.st_uid) : "unknown") + ")." + notAsked +
+               "\r\n\r\nPlease have that file removed (the administrator can), then try again.";
+    case PipeName::OpenToOthers:
+        return lead + "other users may connect to its pipe " + path + " (" + modeText(st.st_mode) +
+               ") and so take control of the office." + notAsked +
+               "\r\n\r\nPlease close the office, then try again: New Book starts it with a pipe of your own.";
+    case PipeName::NoSocket:
+        return lead + "the name of its pipe, " + path + ", is taken by something that is no pipe." +
+               notAsked + "\r\n\r\nPlease remove that file, then try again.";
+    }
+    return "";
 }
 
 int64_t steadyMs() {

@@ -50,4 +50,19 @@ bool forwardAccept(const OfficePipes& pipes, int timeoutMs);
 // True when a socket file of ours exists at path (a file of another user is never trusted).
 bool ownSocket(const std::string& path);
 
+// What lies at the name of our UNO pipe. It is used only when it is our own socket that no other
+// user may connect to (through it the office can be made to do anything); with anything else
+// there the office is not asked to open the pipe either: it would try without end to take a name
+// it cannot have.
+enum class PipeName {
+    Free,         // nothing there: the office may be asked to open the pipe
+    Ours,         // our socket, the user's alone
+    OtherUser,    // something of another user
+    OpenToOthers, // our socket, but others may connect to it (its mode)
+    NoSocket,     // something of ours that is no socket
+};
+PipeName pipeName(const std::string& path);
+// Why the pipe at path is not used, for the user; "" when it may be.
+std::string pipeNameText(const std::string& path);
+
 } // namespace excel::calc

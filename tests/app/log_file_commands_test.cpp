@@ -12,6 +12,7 @@
 #include "platform/qt/box_button.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/registry.h"
+#include "support/foreign_link.h"
 #include "support/log_file.h"
 #include "support/stored_texts.h"
 
@@ -253,6 +254,47 @@ TEST_F(LogFiles, replaceQuestionNoShowsTheDialogAgainYesReplaces) {
     auto back = std::make_unique<clsData>(session().ctx);
     back->FileName(existing);
     EXPECT_EQ(back->LoadDataFromFile(), 1) << "replaced by the log";
+}
+
+// Save As a name that another user planted as a link in a folder open to everyone (as /tmp), every
+// question answered Yes: nothing is written, the store stays, and the message names the link and
+// where it points; for the log and its CSV export alike. Our own link in our own folder still saves
+// into its file, which the replace question names, and stays a link.
+TEST_F(LogFiles, saveAsThroughLinks_anotherUsersWritesNothing_oursSavesIntoItsFile) {
+    if (!ForeignLink::possible()) GTEST_SKIP() << ForeignLink::kSkipReason;
+    ForeignLink f;
+    receive();
+    for (const std::string name : {"log1.xml", "log1.csv"}) {
+        SCOPED_TRACE(name);
+        const std::string planted = f.plant(name);
+        prompt.calls.clear();
+        prompt.script({MsgResult::Yes, MsgResult::Yes, MsgResult::Yes});
+        prompt.scriptFiles({planted});
+        EXPECT_FALSE(session().mnuFileSaveAs_Click());
+        ASSERT_EQ(prompt.calls.size(), 1u);
+        EXPECT_EQ(prompt.calls[0].text.rfind(
+                      "Error saving file " + planted + "\r\n" + planted + " is a link to " + f.secret(), 0),
+                  0u)
+            << prompt.calls[0].text;
+        f.expectUntouched(planted);
+        EXPECT_TRUE(storeExists());
+        EXPECT_TRUE(log().DataChanged());
+    }
+    f.expectSharedHolds(2);
+
+    const std::string mine = f.ownLink("mine.xml");
+    prompt.calls.clear();
+    prompt.script({MsgResult::Yes});
+    prompt.scriptFiles({mine});
+    EXPECT_TRUE(session().mnuFileSaveAs_Click());
+    EXPECT_EQ(prompt.texts(),
+              std::vector<std::string>{"The file " + f.ownTarget() + " already exists (" + mine +
+                                       " is a link to it).\r\n\r\n Do you want to replace the "
+                                       "existing file?"});
+    EXPECT_TRUE(std::filesystem::is_symlink(mine));
+    auto back = std::make_unique<clsData>(session().ctx);
+    back->FileName(f.ownTarget());
+    EXPECT_EQ(back->LoadDataFromFile(), 1);
 }
 
 // Names the log cannot save under: the caption shows the name, nothing is written, the store

@@ -1,6 +1,7 @@
 // Copying the chart to the clipboard and saving it as a Windows bitmap: the picture's size, the
-// save dialog and its replace question, and saves that fail without losing an earlier file.
+// save dialog and its replace question, saves that fail without losing an earlier file, and links.
 #include "chart_fixture.h"
+#include "support/foreign_link.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
 
@@ -134,6 +135,38 @@ TEST_F(PictureFixture, aFolderWithAccentsIsTheFolderOnDisk) {
     chart.rmnuChartSave_Click();
     EXPECT_TRUE(prompt.calls.empty());
     EXPECT_FALSE(readBitmap(folder + "/r\xC3\xB6ntgen.bmp").isNull());
+}
+
+// Another user's link in a folder open to everyone, every question answered Yes: nothing is
+// written, the message names the link and where it points. Our own link saves into its file, which
+// the replace question names, and stays a link.
+TEST_F(PictureFixture, saveThroughLinks_anotherUsersWritesNothing_oursSavesIntoItsFile) {
+    if (!ForeignLink::possible()) GTEST_SKIP() << ForeignLink::kSkipReason;
+    ForeignLink f;
+    const std::string planted = f.plant("waves.bmp");
+    prompt.script({MsgResult::Yes, MsgResult::Yes});
+    prompt.scriptFiles({planted});
+    chart.rmnuChartSave_Click();
+    ASSERT_EQ(prompt.calls.size(), 1u);
+    EXPECT_EQ(prompt.calls[0].text.rfind(
+                  "Error saving file " + planted + "\r\n" + planted + " is a link to " + f.secret(), 0),
+              0u)
+        << prompt.calls[0].text;
+    EXPECT_EQ(prompt.calls[0].icon, platform::MsgIcon::Stop);
+    f.expectUntouched(planted);
+    f.expectSharedHolds(1);
+
+    const std::string mine = f.ownLink("mine.bmp");
+    prompt.calls.clear();
+    prompt.script({MsgResult::Yes});
+    prompt.scriptFiles({mine});
+    chart.rmnuChartSave_Click();
+    ASSERT_EQ(prompt.calls.size(), 1u);
+    EXPECT_EQ(prompt.calls[0].text,
+              "The file " + f.ownTarget() + " already exists (" + mine +
+                  " is a link to it).\r\n\r\n Do you want to replace the existing file?");
+    EXPECT_TRUE(std::filesystem::is_symlink(mine));
+    EXPECT_EQ(readBitmap(f.ownTarget()).size(), chart.DataChart->size());
 }
 
 } // namespace

@@ -77,8 +77,17 @@ TEST_P(SheetContract, cellsColumnsFormatsAndTexts) {
     a().WriteCell(book, "Sheet1", 1, 1, "1.5", "0.00");
     a().WriteCell(book, "Sheet1", 1, 1, "2.25", ""); // an empty format keeps the cell's format
     const std::vector<std::pair<std::string, bool>> texts{
-        {"=1+1", false},  {"+SUM(A1)", false}, {"-check", false}, {"@home", false},
-        {"12abc", false}, {"-1.5", true},      {"2E3", true},     {"1.5.1", false}};
+        {"=1+1", false},
+        {"+SUM(A1)", false},
+        {"-check", false},
+        {"@home", false},
+        {"12abc", false},
+        {"-1.5", true},
+        {"2E3", true},
+        {"1.5.1", false},
+        {"+1+2", false},
+        {"@SUM(1;2)", false},
+        {"=HYPERLINK(\"http://example.org\";\"x\")", false}};
     for (size_t i = 0; i < texts.size(); ++i)
         a().WriteCell(book, "Sheet1", 20, static_cast<int32_t>(i) + 1, texts[i].first, "");
 

@@ -1,8 +1,12 @@
 // Reaching the office and watching its calls, without an office: a pipe that never takes a
 // connection is told as not answering within its bound, every time; a call that works goes on
-// while the office answers, and one of an office that stopped answering is broken off.
+// while the office answers, and one of an office that stopped answering is broken off; our pipe is
+// used only when it is the user's alone.
+#include "excel/backend.h"
+#include "excel/calc/calc_backend.h"
 #include "excel/calc/call_watch.h"
 #include "excel/calc/office_pipe.h"
+#include "headless_office.h"
 #include "support/temp_dir.h"
 #include "unanswered_pipe.h"
 
@@ -10,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -67,6 +72,95 @@ TEST(OfficeReach, connectingToAFullBacklog_givesUpAtItsDeadline) {
     EXPECT_LE(held.size(), 2u) << "a backlog of none takes no more than one or two";
     for (int fd : held)
         ::close(fd);
+}
+
+TEST(OfficeReach, ourPipeIsUsedOnlyWhenItIsTheUsersAlone) {
+    using excel::calc::PipeName;
+    TempDir dir;
+    const std::string path = dir.file("uno");
+    EXPECT_EQ(excel::calc::pipeName(path), PipeName::Free);
+    EXPECT_EQ(excel::calc::pipeNameText(path), "");
+    {
+        UnansweredPipe socket(path, 4);
+        ASSERT_TRUE(socket.ok());
+        const std::pair<mode_t, PipeName> modes[] = {{0700, PipeName::Ours},
+                                                     {0755, PipeName::Ours},
+                                                     {0777, PipeName::OpenToOthers},
+                                                     {0702, PipeName::OpenToOthers}};
+        for (const auto& [mode, expected] : modes) {
+            ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+            EXPECT_EQ(excel::calc::pipeName(path), expected) << std::oct << mode;
+            EXPECT_EQ(excel::calc::pipeNameText(path).empty(), expected == PipeName::Ours)
+                << std::oct << mode;
+        }
+        const std::string open = excel::calc::pipeNameText(path);
+        EXPECT_NE(open.find(path + " (srwx----w-)"), std::string::npos) << open;
+        if (::geteuid() == 0) {
+            // Writable by a group others belong to.
+            ASSERT_EQ(::chown(path.c_str(), 0, 65534), 0);
+            ASSERT_EQ(::chmod(path.c_str(), 0770), 0);
+            EXPECT_EQ(excel::calc::pipeName(path), PipeName::OpenToOthers);
+            // Another user's, whatever its mode.
+            ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(path.c_str(), 0700), 0);
+            EXPECT_EQ(excel::calc::pipeName(path), PipeName::OtherUser);
+            const std::string taken = excel::calc::pipeNameText(path);
+            EXPECT_NE(taken.find(path + ", is taken by another user"), std::string::npos) << taken;
+        }
+    }
+    TempDir::write(path, "a file");
+    EXPECT_EQ(excel::calc::pipeName(path), PipeName::NoSocket);
+    ::unlink(path.c_str());
+    UnansweredPipe elsewhere(dir.file("elsewhere"), 4);
+    std::filesystem::create_symlink(dir.file("elsewhere"), path);
+    EXPECT_EQ(excel::calc::pipeName(path), PipeName::NoSocket) << "a link to a socket is no socket of ours";
+}
+
+// Options whose office is a stand-in that runs the shell command and ends; a profile where no
+// office runs, and a short wait for a started office.
+excel::calc::CalcOptions standInOffice(const TempDir& dir, const std::string& command) {
+    excel::calc::CalcOptions o;
+    o.profileUrl = HeadlessOffice::unusedProfileUrl(dir.path().string());
+    o.soffice = dir.file("soffice");
+    TempDir::write(o.soffice, "#!/bin/sh\n" + command + "\n");
+    ::chmod(o.soffice.c_str(), 0755);
+    o.startMs = 500;
+    return o;
+}
+
+// A pipe name others may connect to: no office is asked or started, and the user is told once for
+// the several attachments of one operation.
+TEST(OfficeReach, aPipeNotTheUsersAloneIsTold_andNoOfficeIsAskedOrStarted) {
+    TempDir dir;
+    const auto o = standInOffice(dir, "touch " + dir.file("started"));
+    const auto pipes = excel::calc::officePipes(o.profileUrl);
+    UnansweredPipe open(pipes.unoPath, 4);
+    ASSERT_TRUE(open.ok());
+    ASSERT_EQ(::chmod(pipes.unoPath.c_str(), 0777), 0);
+    excel::calc::CalcBackend calc(o);
+    std::vector<std::string> told;
+    calc.onRefused([&told](const std::string& text) { told.push_back(text); });
+    EXPECT_THROW(calc.attach(), excel::Fault);
+    EXPECT_THROW(calc.attach(), excel::Fault);
+    EXPECT_EQ(calc.newBook(), "");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(pipes.unoPath + " (srwxrwxrwx)"), std::string::npos) << told[0];
+    EXPECT_FALSE(std::filesystem::exists(dir.file("started"))) << "New Book started an office";
+    calc.onRefused({});
+}
+
+// New Book starts the office with umask 077 (a stand-in office tells the umask it got).
+TEST(OfficeReach, newBookStartsTheOfficeWithUmask077) {
+    TempDir dir;
+    const auto o = standInOffice(dir, "umask > " + dir.file("umask"));
+    const mode_t was = ::umask(0);
+    excel::calc::CalcBackend calc(o);
+    EXPECT_EQ(calc.newBook(), "");
+    ::umask(was);
+    const auto start = Clock::now();
+    while (!std::filesystem::exists(dir.file("umask")) && msSince(start) < 10000)
+        std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_EQ(TempDir::read(dir.file("umask")), "0077\n");
 }
 
 class Watch : public ::testing::Test {

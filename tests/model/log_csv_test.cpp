@@ -149,6 +149,23 @@ TEST_F(CsvFixture, cellsThatWouldBreakTheLineAreQuoted) {
     EXPECT_EQ(log.AsCSV(), "70;kV;\"x;\"\"y\"\"\"\r\n");
 }
 
+// A comment that looks like a formula is written as it is: the file's reader decides what it is,
+// and Mirelon's own files hold what the user typed.
+TEST_F(CsvFixture, commentsThatLookLikeFormulasStayAsWritten) {
+    addByHand(sensor::None, {{"kV", "kV", "70"}});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"=1+1", "=1+1"},
+        {"+1+2", "+1+2"},
+        {"-2+3", "-2+3"},
+        {"@SUM(1;2)", "\"@SUM(1;2)\""},
+        {"=HYPERLINK(\"http://example.org\";\"x\")", "\"=HYPERLINK(\"\"http://example.org\"\";\"\"x\"\")\""},
+    };
+    for (const auto& [comment, cell] : cases) {
+        log.Exposure(1)->ExpComment = comment;
+        EXPECT_EQ(log.AsCSV(), "70;kV;" + cell + "\r\n") << comment;
+    }
+}
+
 TEST_F(CsvFixture, savedFileAndChangedMark) {
     TempDir dir;
     log.FileName(dir.file("empty.csv"));

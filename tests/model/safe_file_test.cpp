@@ -1,8 +1,12 @@
 // Saving through a temporary file: what a killed save leaves behind goes with the next save in
-// that folder and is never read as a log; a read-only file system is named as such.
+// that folder and is never read as a log; a read-only file system is named as such; another
+// user's link is written through by none of the model's writers.
 #include "model/context.h"
 #include "model/data.h"
 #include "model/safe_file.h"
+#include "model/temp_file.h"
+#include "platform/write_target.h"
+#include "support/foreign_link.h"
 #include "support/record_builder.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
@@ -13,6 +17,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -144,6 +149,61 @@ TEST(SafeFile, aReadOnlyFileSystemIsNamedAsSuch) {
                   "\r\nthe file cannot be written: Read-only file system\r\n\r\nThe previous file was "
                   "left unchanged.\n--\nError saving file " +
                   dir.file("new.xml") + "\r\nno file can be made in its folder: Read-only file system\n--\n");
+}
+
+// Each writer of the model with another user's link at its name: nothing is written through it,
+// and the error names the link and where it points.
+TEST(SafeFile, noWriterWritesThroughAnotherUsersLink) {
+    if (!ForeignLink::possible()) GTEST_SKIP() << ForeignLink::kSkipReason;
+    ForeignLink f;
+    const auto expectRefused = [&f](const std::string& link, const std::function<void()>& write) {
+        SCOPED_TRACE(link);
+        try {
+            write();
+            ADD_FAILURE() << "written";
+        } catch (const platform::RefusedLink& e) {
+            EXPECT_NE(std::string(e.what()).find(link), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(f.secret()), std::string::npos) << e.what();
+        }
+        f.expectUntouched(link);
+    };
+    const std::string xml = f.plant("log1.xml"), store = f.plant("exposures.tmp");
+    expectRefused(xml, [&] { writeFileSafely(xml, "a log"); });
+    expectRefused(xml, [&] { SafeFileWriter w(xml); });
+    clsTempFile recovery;
+    recovery.Init(store, "");
+    recovery.PutStr("<Tavo record>");
+    expectRefused(store, [&] { recovery.Save(); });
+    EXPECT_EQ(recovery.GetStr(), "<Tavo record>") << "the record is kept for the next try";
+    expectRefused(store, [&] { recovery.DropFirst(2); });
+
+    // The log's own saves tell the user, naming the link.
+    ProgramContext ctx;
+    ScriptedPrompt prompt;
+    ctx.prompt = &prompt;
+    auto log = oneExposure(ctx);
+    const std::string csv = f.plant("log1.csv");
+    for (const std::string& name : {xml, csv}) {
+        prompt.calls.clear();
+        log->FileName(name);
+        EXPECT_FALSE(log->SaveDataToFile());
+        ASSERT_EQ(prompt.calls.size(), 1u);
+        EXPECT_NE(prompt.calls[0].text.find(name + " is a link to " + f.secret()), std::string::npos)
+            << prompt.calls[0].text;
+        f.expectUntouched(name);
+    }
+    f.expectSharedHolds(3);
+}
+
+TEST(SafeFile, ourOwnLinkSavesIntoItsTargetAndStays) {
+    ForeignLink f;
+    // Also in the shared folder: a link of our own there is followed.
+    for (const std::string& link : {f.ownLink("log.xml"), f.shared() + "/ours.xml"}) {
+        if (!std::filesystem::is_symlink(link)) std::filesystem::create_symlink(f.ownTarget(), link);
+        writeFileSafely(link, "saved through " + link);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(TempDir::read(f.ownTarget()), "saved through " + link);
+    }
 }
 
 } // namespace

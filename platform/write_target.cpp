@@ -1,0 +1,96 @@
+#include "platform/write_target.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// As the kernel: a name resolves through at most 40 links.
+constexpr int kMaxLinks = 40;
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string linkBody(const std::string& link) {
+    std::vector<char> buf(256);
+    for (;;) {
+        const ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size());
+        if (n < 0) throw std::system_error(errno, std::generic_category(), "the link cannot be read");
+        if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+        buf.resize(buf.size() * 2);
+    }
+}
+
+// A path as the user is told it: absolute, without "." and "..".
+std::string shown(const std::string& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
+}
+
+} // namespace
+
+bool mayFollowLink(uid_t linkOwner, mode_t folderMode, uid_t folderOwner, uid_t user) {
+    if (linkOwner == user) return true;
+    if ((folderMode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    return linkOwner == folderOwner;
+}
+
+RefusedLink::RefusedLink(std::string link, std::string target, std::string folder)
+    : std::system_error(EACCES, std::generic_category()), link_(std::move(link)), target_(std::move(target)) {
+    text_ = link_ + " is a link to " + target_ + ", made by another user in " + folder +
+            ", a folder open to everyone. Mirelon does not write through such a link: the file it points "
+            "to stays as it is.";
+}
+
+std::string writeTarget(const std::string& path) {
+    std::string name = path;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+        if (links == kMaxLinks) throw std::system_error(ELOOP, std::generic_category(), "too many links");
+        const std::string folder = folderOf(name);
+        struct stat dir {};
+        if (::stat(folder.c_str(), &dir) != 0)
+            throw std::system_error(errno, std::generic_category(), "the folder cannot be read");
+        const std::string body = linkBody(name);
+        const std::string next = !body.empty() && body.front() == '/' ? body : folder + "/" + body;
+        if (!mayFollowLink(st.st_uid, dir.st_mode, dir.st_uid, ::geteuid()))
+            throw RefusedLink(name, shown(next), shown(folder));
+        name = next;
+    }
+}
+
+int openWriteTarget(const std::string& path, int flags, mode_t mode) {
+    const std::string target = writeTarget(path);
+    int fd;
+    do {
+        fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+} // namespace platform

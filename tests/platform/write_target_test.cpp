@@ -1,0 +1,183 @@
+// Where a write lands: the kernel's protected-links rule, links followed one by one, and the
+// platform's own writers (INI files, the registry store, the folder lock) before another user's
+// link.
+#include "platform/folder_lock.h"
+#include "platform/ini.h"
+#include "platform/registry.h"
+#include "platform/write_target.h"
+#include "support/foreign_link.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::mayFollowLink;
+
+struct FollowCase {
+    uid_t linkOwner;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t user;
+    bool follows;
+    const char* why;
+};
+
+// The kernel's rule (fs.protected_symlinks = 1), case by case.
+const FollowCase kFollowCases[] = {
+    {1000, 01777, 0, 1000, true, "the user's own link in /tmp"},
+    {1001, 01777, 0, 1000, false, "another user's link in /tmp"},
+    {1001, 01777, 0, 0, false, "another user's link in /tmp, followed by root"},
+    {0, 01777, 0, 1000, true, "a link of the folder's owner"},
+    {1001, 01777, 1001, 1000, true, "a link of the owner of a shared folder of his"},
+    {1001, 01777, 1002, 1000, false, "a link of a third user in a shared folder"},
+    {1001, 00777, 0, 1000, true, "world-writable but not sticky"},
+    {1001, 01775, 0, 1000, true, "sticky, writable by the group only"},
+    {1001, 01755, 0, 1000, true, "sticky, not writable by others"},
+    {1001, 00755, 1001, 1000, true, "another user's link in his own folder"},
+    {1001, 00700, 1000, 1000, true, "another user's link in a private folder of ours"},
+    {1000, 01777, 1001, 1000, true, "our link in another user's shared folder"},
+};
+
+TEST(WriteTarget, followRule_isTheKernelsProtectedLinksRule) {
+    for (const auto& c : kFollowCases)
+        EXPECT_EQ(mayFollowLink(c.linkOwner, c.folderMode, c.folderOwner, c.user), c.follows) << c.why;
+}
+
+// Whether the kernel lets user open link in a folder of that mode and owner (link owned by
+// linkOwner, aimed at a file everyone may read): a child process takes the user's identity.
+bool kernelFollows(const FollowCase& c) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string folder = dir.file("folder"), target = dir.file("target"), link = folder + "/link";
+    std::filesystem::create_directory(folder);
+    TempDir::write(target, "x");
+    ::chmod(target.c_str(), 0644);
+    std::filesystem::create_symlink(target, link);
+    EXPECT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    EXPECT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+    EXPECT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (c.user != 0 && (::setgid(c.user) != 0 || ::setuid(c.user) != 0)) ::_exit(2);
+        const int fd = ::open(link.c_str(), O_RDONLY);
+        ::_exit(fd >= 0 ? 0 : errno == EACCES ? 1 : 2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << c.why << ": the open failed otherwise";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(WriteTarget, followRule_agreesWithTheRunningKernel) {
+    std::ifstream setting("/proc/sys/fs/protected_symlinks");
+    int protectedLinks = 0;
+    setting >> protectedLinks;
+    if (protectedLinks != 1)
+        GTEST_SKIP() << "the kernel here does not protect links (fs.protected_symlinks=0)";
+    if (::geteuid() != 0) GTEST_SKIP() << "links and folders of other users take root";
+    for (const auto& c : kFollowCases)
+        EXPECT_EQ(kernelFollows(c), c.follows) << c.why;
+}
+
+TEST(WriteTarget, ownLinksAreFollowedToTheEnd) {
+    TempDir dir;
+    const std::string real = dir.file("real.txt");
+    TempDir::write(real, "x");
+    EXPECT_EQ(platform::writeTarget(real), real) << "no link: the name itself";
+    EXPECT_EQ(platform::writeTarget(dir.file("missing.txt")), dir.file("missing.txt"));
+
+    std::filesystem::create_directory(dir.path() / "sub");
+    std::filesystem::create_symlink("../real.txt", dir.file("sub/relative"));
+    std::filesystem::create_symlink(dir.file("sub/relative"), dir.file("chain"));
+    EXPECT_EQ(std::filesystem::path(platform::writeTarget(dir.file("chain"))).lexically_normal().string(),
+              real);
+    std::filesystem::create_symlink("new.txt", dir.file("dangling"));
+    EXPECT_EQ(platform::writeTarget(dir.file("dangling")), dir.file("new.txt"))
+        << "a link to a missing file leads to that file";
+
+    std::filesystem::create_symlink("loop", dir.file("loop"));
+    try {
+        platform::writeTarget(dir.file("loop"));
+        ADD_FAILURE() << "a loop of links has no end";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ELOOP);
+    }
+}
+
+TEST(WriteTarget, anotherUsersLinkIsRefused_namingItAndWhereItPoints) {
+    if (!ForeignLink::possible()) GTEST_SKIP() << ForeignLink::kSkipReason;
+    ForeignLink f;
+    const std::string planted = f.plant("log1.xml");
+    // Also at the end of a chain that starts with a link of ours.
+    const std::string ours = f.own() + "/mine.xml";
+    std::filesystem::create_symlink(planted, ours);
+    for (const std::string& name : {planted, ours}) {
+        try {
+            platform::writeTarget(name);
+            ADD_FAILURE() << name << " was followed";
+        } catch (const platform::RefusedLink& e) {
+            EXPECT_EQ(e.link(), planted);
+            EXPECT_EQ(e.target(), f.secret());
+            const std::string text = e.what();
+            EXPECT_NE(text.find(planted), std::string::npos) << text;
+            EXPECT_NE(text.find(f.secret()), std::string::npos) << text;
+            EXPECT_EQ(e.code().value(), EACCES);
+        }
+        EXPECT_THROW(::close(platform::openWriteTarget(name, O_WRONLY | O_CREAT | O_TRUNC)),
+                     platform::RefusedLink);
+    }
+    f.expectUntouched(planted);
+}
+
+TEST(WriteTarget, iniFilesRegistryAndLock_writeNothingThroughAnotherUsersLink) {
+    if (!ForeignLink::possible()) GTEST_SKIP() << ForeignLink::kSkipReason;
+    ForeignLink f;
+    const std::string settings = f.plant("mirelon.ini"), registry = f.plant("registry.ini");
+    EXPECT_FALSE(platform::iniWrite(settings, "Settings", "COM", "3"));
+    EXPECT_FALSE(
+        platform::RegistryStore(registry).RegSetString(HKEY_LOCAL_MACHINE, "SOFTWARE", "LastFile", "x"));
+    f.expectUntouched(settings);
+    f.expectUntouched(registry);
+
+    const std::string lock = f.plant(platform::FolderLock::FileName);
+    ::unlink(f.secret().c_str()); // a link to a missing file would make it
+    {
+        platform::FolderLock held(f.shared());
+        EXPECT_EQ(held.status(), platform::FolderLock::Status::Unavailable);
+        EXPECT_NE(held.error().find(lock), std::string::npos) << held.error();
+    }
+    EXPECT_FALSE(std::filesystem::exists(f.secret()));
+    f.expectSharedHolds(3);
+}
+
+TEST(WriteTarget, iniFilesSaveIntoTheTargetOfOurOwnLink) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "real");
+    const std::string real = dir.file("real/mirelon.ini"), link = dir.file("mirelon.ini");
+    TempDir::write(real, "[Settings]\r\nCOM=1\r\n");
+    std::filesystem::create_symlink(real, link);
+    ASSERT_TRUE(platform::iniWrite(link, "Settings", "COM", "3"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(TempDir::read(real), "[Settings]\r\nCOM=3\r\n");
+    EXPECT_EQ(dir.names().size(), 2u) << "no temporary file left beside the link";
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path() / "real")->path().filename(), "mirelon.ini");
+}
+
+TEST(WriteTarget, iniWriteMakesItsTemporaryFileAfresh) {
+    TempDir dir;
+    const std::string path = dir.file("mirelon.ini"), elsewhere = dir.file("elsewhere.txt");
+    TempDir::write(elsewhere, "keep");
+    // A link where the temporary file goes is not written through.
+    std::filesystem::create_symlink(elsewhere, path + ".tmp" + std::to_string(::getpid()));
+    ASSERT_TRUE(platform::iniWrite(path, "Settings", "COM", "3"));
+    EXPECT_EQ(TempDir::read(elsewhere), "keep");
+    EXPECT_EQ(TempDir::read(path), "[Settings]\r\nCOM=3\r\n");
+}
+
+} // namespace
