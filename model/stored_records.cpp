@@ -239,8 +239,9 @@ struct Entry {
     size_t start = 0;
     std::optional<EntryLine> line;
     bool whole = false;
-    // It reaches past the end of the text: bytes appended to the text could be taken for its rest.
-    bool open = false;
+    // Where its line says it ends (for text that is no entry, where it ends). Past the end of the
+    // text, the entry is open: bytes appended to the text could be taken for its rest.
+    size_t reach = 0;
     std::string_view body; // the record, the note's path, or the text that is not one
     size_t end = 0;        // where the next entry starts
 };
@@ -251,24 +252,24 @@ struct Entry {
 void readFramed(const std::string& text, Entry& entry) {
     const EntryLine& line = *entry.line;
     const size_t full = line.end + line.length + endMark(line.length, line.check).size();
-    entry.open = full > text.size();
+    entry.reach = full;
     if (const auto end = framedEnd(text, line)) {
         entry.whole = true;
         entry.body = std::string_view(text).substr(line.end, line.length);
         entry.end = *end;
         return;
     }
-    entry.end = entry.open ? text.size() : nextWholeFramed(text, full);
+    entry.end = full > text.size() ? text.size() : nextWholeFramed(text, full);
     entry.body = std::string_view(text).substr(line.end, entry.end - line.end);
 }
 
 // An entry of an earlier version, without check and end mark, read as those versions read it.
 void readUnframed(const std::string& text, Entry& entry) {
     const EntryLine& line = *entry.line;
-    entry.open = line.length > text.size() - line.end;
+    entry.reach = line.end + line.length;
     // A whole entry ends where the next entry line starts, or the text ends (perhaps in the
     // cut-off start of the next entry line).
-    if (!entry.open) {
+    if (entry.reach <= text.size()) {
         const size_t end = line.end + line.length;
         // Only a line's length on: a long look ahead for every record would be quadratic.
         const size_t next = nextEntryLine(text, end, end + kMaxLine);
@@ -300,7 +301,7 @@ template <typename Each> void forEachEntry(const std::string& text, Each&& each)
             readUnframed(text, entry);
         } else {
             // Text without an entry line (a store of an older version): up to the next entry line.
-            entry.end = nextEntryLine(text, pos + 1, std::string::npos, !framedSeen);
+            entry.end = entry.reach = nextEntryLine(text, pos + 1, std::string::npos, !framedSeen);
             entry.body = std::string_view(text).substr(pos, entry.end - pos);
         }
         each(entry);
@@ -350,13 +351,15 @@ std::string framed(std::string_view bytes) {
 std::string timedEntry(std::string_view prefix, const std::string& bytes, vb::Date received,
                        const std::string& fields = {}) {
     const int64_t ms = toMilliseconds(received);
-    const int64_t inDay = ms % kMsPerDay;
+    // Days before the calendar's day 0 too, as recovery may write again what it read.
+    const int64_t day = ms / kMsPerDay - (ms % kMsPerDay < 0 ? 1 : 0);
+    const int64_t inDay = ms - day * kMsPerDay;
     char time[32];
     std::snprintf(time, sizeof time, " %02d:%02d:%02d.%03d", static_cast<int>(inDay / 3600000),
                   static_cast<int>(inDay / 60000 % 60), static_cast<int>(inDay / 1000 % 60),
                   static_cast<int>(inDay % 1000));
-    return std::string(prefix) + vb::FormatDate(static_cast<double>(ms / kMsPerDay), "yyyy-mm-dd") + time +
-           fields + framed(bytes);
+    return std::string(prefix) + vb::FormatDate(static_cast<double>(day), "yyyy-mm-dd") + time + fields +
+           framed(bytes);
 }
 } // namespace
 
@@ -416,13 +419,18 @@ size_t unsavedFrom(const std::string& text) {
 std::optional<std::string> sealedStore(const std::string& text) {
     std::vector<Entry> entries;
     forEachEntry(text, [&entries](const Entry& entry) { entries.push_back(entry); });
-    const auto open = std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.open; });
-    if (open == entries.end()) return std::nullopt;
-    // The entries before the one cut short stay as they are; those from it on are read as they
-    // were and written whole. Notes cut short held nothing, and text that is no entry (a store of
-    // an older version) stays as it is, since it cannot take what follows.
-    std::string out = text.substr(0, open->start);
-    for (auto e = open; e != entries.end(); ++e) {
+    auto tail = std::find_if(entries.begin(), entries.end(),
+                             [&text](const Entry& e) { return e.reach > text.size(); });
+    if (tail == entries.end()) return std::nullopt;
+    // Written again from the first entry open at the end of the text, and from any before it whose
+    // line says it reaches into what is written again: cut back to that, it would be open too.
+    for (auto e = tail; e != entries.begin();)
+        if ((--e)->reach > tail->start) tail = e;
+    // The entries before stay as they are; those from there on are read as they were and written
+    // whole. Notes cut short held nothing, and text that is no entry (a store of an older version)
+    // stays as it is, since it cannot take what follows.
+    std::string out = text.substr(0, tail->start);
+    for (auto e = tail; e != entries.end(); ++e) {
         if (!e->line) {
             out += e->body;
         } else if (e->line->saved) {

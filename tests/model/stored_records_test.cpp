@@ -219,3 +219,39 @@ TEST(StoredRecords, commentNotesComeBackInOrderAndAreNoRecords) {
 }
 
 } // namespace
+
+// Sealing writes again, whole, every entry from the first one cut short by the end of the text, and
+// any before it whose length reaches that far; the store reads as before and needs no more sealing.
+TEST(StoredRecords, aSealedStoreReadsAsBeforeAndNeedsNoMoreSealing) {
+    const vb::Date kNoon = noon();
+    const std::string a = earlierEntry(storedRecordEntry("<Tavo a>1</Tavo>", kNoon));
+    const std::string b =
+        earlierEntry(storedRecordEntry("<Tavo b>" + std::string(300, 'b') + "</Tavo>", kNoon));
+    const std::string c = storedRecordEntry("<Tavo c>3</Tavo>", vb::DateSerial(1013, 12, 15));
+    const std::string d = storedRecordEntry("<Tavo d>" + std::string(100, 'd') + "</Tavo>", kNoon);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"an earlier entry cut, the one after it too, reaching past the end",
+         a + b.substr(0, 200) + c + d.substr(0, d.find("-->\r\n") + 8)},
+        {"a record received before the calendar's day 0", c + d.substr(0, 130)},
+        {"only the end mark of the last entry cut", a + c + d.substr(0, d.size() - 4)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto sealed = sealedStore(k.text);
+        ASSERT_TRUE(sealed);
+        EXPECT_EQ(storedTexts(*sealed), storedTexts(k.text));
+        std::vector<std::optional<vb::Date>> times, timesSealed;
+        for (const StoredRecord& r : storedRecords(k.text))
+            times.push_back(r.received);
+        for (const StoredRecord& r : storedRecords(*sealed))
+            timesSealed.push_back(r.received);
+        EXPECT_EQ(timesSealed, times);
+        EXPECT_FALSE(sealedStore(*sealed));
+    }
+    EXPECT_FALSE(sealedStore(a + b + c + d)) << "nothing cut short";
+    EXPECT_FALSE(sealedStore("<Tavo a>1</Tavo><Tavo b>2"))
+        << "a store of records alone takes nothing after it";
+}
