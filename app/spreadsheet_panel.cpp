@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 
+#include <cassert>
 #include <optional>
 
 namespace {
@@ -43,17 +44,13 @@ std::optional<std::vector<std::string>> namesOr(const std::function<std::vector<
 } // namespace
 
 // A busy spreadsheet is waited for on the spreadsheet's thread; after a second a small window
-// (of no modality: the main window stays usable) offers to stop waiting.
+// (of no modality: the main window stays usable) offers to stop waiting. Window thread.
 class SpreadsheetPanel::Wait {
   public:
-    Wait(frmMain& w, excel::OfficeJobs& jobs)
-        : w_(w), busy_(
-                     jobs, [this](int wait, int64_t elapsedMs) { waiting(wait, elapsedMs); },
-                     [this](int wait) { over(wait); }) {}
-    excel::BusyWait& office() { return busy_; }
+    explicit Wait(frmMain& w) : w_(w) {}
+    void setOffice(excel::OfficeBusyWait& busy) { busy_ = &busy; }
     void close() { dialog_.reset(); }
 
-  private:
     void waiting(int wait, int64_t elapsedMs) {
         if (elapsedMs >= 1000 && (!dialog_ || shownFor_ != wait)) {
             dialog_ = std::make_unique<QProgressDialog>(
@@ -67,7 +64,7 @@ class SpreadsheetPanel::Wait {
             dialog_->setMinimumDuration(0);
             shownFor_ = wait;
             QObject::connect(dialog_.get(), &QProgressDialog::canceled, dialog_.get(),
-                             [this, wait] { busy_.cancel(wait); });
+                             [this, wait] { busy_->cancel(wait); });
             dialog_->show();
         }
         if (dialog_ && shownFor_ == wait) dialog_->setValue(static_cast<int>(elapsedMs / 100));
@@ -76,13 +73,56 @@ class SpreadsheetPanel::Wait {
         if (shownFor_ == wait) dialog_.reset();
     }
 
+  private:
     frmMain& w_;
-    excel::OfficeBusyWait busy_;
+    excel::OfficeBusyWait* busy_ = nullptr;
     std::unique_ptr<QProgressDialog> dialog_;
     int shownFor_ = 0;
 };
 
-// The waveform export writes the curves the main window's chart shows.
+// What the spreadsheet's thread works with, kept by that thread (see the header). Its members
+// marked for that thread run in jobs; panel_ is used only in what they hand to the window.
+class SpreadsheetPanel::Office {
+  public:
+    Office(SpreadsheetPanel& panel, excel::OfficeThread& jobs, excel::Backend* backend)
+        : jobs(jobs), ownBackend(backend ? nullptr : std::make_unique<excel::calc::CalcBackend>()),
+          backend(backend ? *backend : *ownBackend), prompt(jobs, panel.w_.prompt()),
+          wait(
+              jobs, [&panel](int n, int64_t elapsedMs) { panel.wait_->waiting(n, elapsedMs); },
+              [&panel](int n) { panel.wait_->over(n); }),
+          automation(this->backend, prompt, wait),
+          exporter(automation, jobs, panel.w_.session().ctx, logOf(panel.w_.session()),
+                   *panel.w_.session().xlFormats, panel, panelState(panel.w_.session())),
+          panel_(&panel) {}
+
+    excel::OfficeThread& jobs;
+    const std::unique_ptr<excel::Backend> ownBackend; // LibreOffice Calc, unless a test gave one
+    excel::Backend& backend;
+    excel::WindowPrompt prompt;
+    excel::OfficeBusyWait wait;
+    excel::Automation automation;
+    excel::SpreadsheetExport exporter;
+
+    // --- on the spreadsheet's thread ---
+    // The lists refreshed: the books (choosing choose when given, else keeping the entry shown)
+    // unless sheetsOnly, then the sheets of the book shown. False when the spreadsheet was busy
+    // (told unless quiet; the lists left alone).
+    bool refreshLists(bool sheetsOnly, const std::string& choose = {}, bool quiet = false);
+    void newBook();
+    void readActiveCell();
+
+  private:
+    static excel::SpreadsheetExport::LogFn logOf(MainSession& s) {
+        return [&s]() -> clsData& { return *s.gData; };
+    }
+    static excel::PanelState panelState(MainSession& s) {
+        return {s.startRow, s.startCol, s.ChartDataColumn, s.ExcelConnected};
+    }
+
+    SpreadsheetPanel* const panel_;
+};
+
+// The waveform export writes the curves the main window's chart shows. Window thread.
 class SpreadsheetPanel::ChartCurves : public excel::CurveChoice {
   public:
     explicit ChartCurves(const TavoChart& chart) : chart_(chart) {}
@@ -94,33 +134,26 @@ class SpreadsheetPanel::ChartCurves : public excel::CurveChoice {
     const TavoChart& chart_;
 };
 
-SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w_(window), backend_(backend) {
-    if (!backend_) {
-        ownBackend_ = std::make_unique<excel::calc::CalcBackend>();
-        backend_ = ownBackend_.get();
-    }
+SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w_(window) {
     // What the spreadsheet's thread hands over runs in the window's event loop (inside the link's
-    // waits too: it never waits itself).
-    jobs_ = std::make_unique<excel::OfficeThread>([this](std::function<void()> fn) {
+    // waits too: it never waits itself); what is left of it when the panel goes is dropped.
+    jobs_ = excel::OfficeThread::start([this](std::function<void()> fn) {
         QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
     });
+    wait_ = std::make_unique<Wait>(w_);
+    office_ = &jobs_->keep(std::make_shared<Office>(*this, *jobs_, backend));
+    wait_->setOffice(office_->wait);
     MainSession& s = w_.session();
-    officePrompt_ = std::make_unique<excel::WindowPrompt>(*jobs_, w_.prompt());
+    s.ctx.excel = &office_->exporter;
     // An office left alone for safety's sake (another user's pipe...) is told of where it is met.
-    backend_->onRefused([this](const std::string& text) {
-        jobs_->toWindow([this, text] {
-            w_.prompt().showMessage(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
-                                    "Mirelon");
+    // The office thread tells it; the window shows it while it is there.
+    office_->backend.onRefused([&jobs = office_->jobs, &w = w_](const std::string& text) {
+        jobs.toWindow([&w, text] {
+            w.prompt().showMessage(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Mirelon");
         });
     });
-    wait_ = std::make_unique<Wait>(w_, *jobs_);
-    automation_ = std::make_unique<excel::Automation>(*backend_, *officePrompt_, wait_->office());
-    export_ = std::make_unique<excel::SpreadsheetExport>(
-        *automation_, *jobs_, s.ctx, [&s]() -> clsData& { return *s.gData; }, *s.xlFormats, *this,
-        excel::PanelState{s.startRow, s.startCol, s.ChartDataColumn, s.ExcelConnected});
-    s.ctx.excel = export_.get();
     curves_ = std::make_unique<ChartCurves>(*w_.VectorDataChart);
-    export_->setCurves(curves_.get());
+    office_->exporter.setCurves(curves_.get());
 
     w_.combBooks->installEventFilter(this);
     w_.StartCell->installEventFilter(this);
@@ -128,7 +161,7 @@ SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w
     connect(w_.combBooks, &QComboBox::currentIndexChanged, this, [this] { bookShown(); });
     connect(w_.combBooks, &QComboBox::activated, this, [this] { bookShown(); });
     connect(w_.StartCell, &QLineEdit::returnPressed, this, [this] {
-        export_->ApplyStartCell();
+        office_->exporter.ApplyStartCell();
         w_.StartCell->setModified(false);
     });
     // New Book and Send are commands in their turn: the rows they write come from the log.
@@ -141,14 +174,22 @@ SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w
 
 SpreadsheetPanel::~SpreadsheetPanel() {
     close();
-    if (w_.session().ctx.excel == export_.get()) w_.session().ctx.excel = nullptr;
+    if (w_.session().ctx.excel == &office_->exporter) w_.session().ctx.excel = nullptr;
+}
+
+excel::SpreadsheetExport& SpreadsheetPanel::exporter() {
+    return office_->exporter;
+}
+
+void SpreadsheetPanel::post(std::function<void(Office&)> job) {
+    jobs_->post([&o = *office_, job = std::move(job)] { job(o); });
 }
 
 void SpreadsheetPanel::close() {
-    backend_->onRefused({});
+    office_->backend.onRefused({});
     // The spreadsheet's thread may be held in an office that never answers again: its call is
     // broken off, and the program does not wait for it beyond the bound.
-    jobs_->stop([this] { backend_->breakOff(); }, 3000);
+    jobs_->stop([&backend = office_->backend] { backend.breakOff(); }, 3000);
     wait_->close();
     w_.prompt().dismissMessages();
 }
@@ -188,43 +229,44 @@ void SpreadsheetPanel::showSheets(const std::string& book, const std::vector<std
     sheetsFound_ = !sheets.empty() && !isSentinel(sheets.front());
 }
 
-bool SpreadsheetPanel::refreshLists(bool sheetsOnly, const std::string& choose, bool quiet) {
-    if (automation_->ExcelIsBusy() == -4) {
+bool SpreadsheetPanel::Office::refreshLists(bool sheetsOnly, const std::string& choose, bool quiet) {
+    assert(jobs.onJobThread());
+    SpreadsheetPanel* panel = panel_;
+    if (automation.ExcelIsBusy() == -4) {
         if (!quiet)
-            officePrompt_->messageBox(excel::kBusyMessage, platform::MsgButtons::Ok,
-                                      platform::MsgIcon::Exclamation);
+            prompt.messageBox(excel::kBusyMessage, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
         return false;
     }
     if (!sheetsOnly) {
-        const auto books = namesOr([this] { return automation_->GetBookNames(); }, excel::kNoExcelFound);
+        const auto books = namesOr([this] { return automation.GetBookNames(); }, excel::kNoExcelFound);
         if (!books) return false;
-        const bool chosen = jobs_->onWindow([&] {
+        const bool chosen = jobs.onWindow([&] {
             // A book the list shows again (not its first entry) switches automatic sending on.
-            if (refill(w_.combBooks, *books, QString::fromStdString(choose)) > 0)
-                w_.session().ExcelConnected = true;
-            return choose.empty() || strBook() == choose;
+            if (panel->refill(panel->w_.combBooks, *books, QString::fromStdString(choose)) > 0)
+                panel->w_.session().ExcelConnected = true;
+            return choose.empty() || panel->strBook() == choose;
         });
         if (!chosen) return false;
     }
-    const std::string book = jobs_->onWindow([this] {
-        sheetsAsked_ = false;
-        return strBook();
+    const std::string book = jobs.onWindow([panel] {
+        panel->sheetsAsked_ = false;
+        return panel->strBook();
     });
-    const auto sheets = namesOr([&] { return automation_->GetSheetNames(book); }, excel::kNoSheetFound);
+    const auto sheets = namesOr([&] { return automation.GetSheetNames(book); }, excel::kNoSheetFound);
     if (!sheets) return false;
-    jobs_->onWindow([&] {
+    jobs.onWindow([&] {
         // A new book shows its first sheet; otherwise the sheet shown stays when it is there.
-        if (!choose.empty() && strBook() == choose) w_.combSheets->clear();
-        showSheets(book, *sheets);
+        if (!choose.empty() && panel->strBook() == choose) panel->w_.combSheets->clear();
+        panel->showSheets(book, *sheets);
     });
     return true;
 }
 
 void SpreadsheetPanel::UpdateBooksAndSheets(bool quiet) {
     w_.SetMousePointer(11);
-    jobs_->post([this, quiet] {
-        refreshLists(false, {}, quiet);
-        jobs_->toWindow([this] {
+    post([this, quiet](Office& o) {
+        o.refreshLists(false, {}, quiet);
+        o.jobs.toWindow([this] {
             sheetsAsked_ = false;
             w_.SetMousePointer(0);
         });
@@ -235,9 +277,9 @@ void SpreadsheetPanel::RefreshSheetList() {
     // One queued is enough: it reads the book shown when its turn comes.
     if (sheetsAsked_) return;
     sheetsAsked_ = true;
-    jobs_->post([this] {
-        refreshLists(true);
-        jobs_->toWindow([this] { sheetsAsked_ = false; });
+    post([this](Office& o) {
+        o.refreshLists(true);
+        o.jobs.toWindow([this] { sheetsAsked_ = false; });
     });
 }
 
@@ -253,9 +295,9 @@ bool SpreadsheetPanel::chosenBookOpen() {
     const int check = ++startCheck_;
     // The lists' sentinels name no book: nothing to ask the spreadsheet.
     if (isSentinel(book)) return false;
-    jobs_->post([this, book, check] {
-        const bool open = !automation_->GetBookFullName(book).empty();
-        jobs_->toWindow([this, book, check, open] {
+    post([this, book, check](Office& o) {
+        const bool open = !o.automation.GetBookFullName(book).empty();
+        o.jobs.toWindow([this, book, check, open] {
             MainSession& s = w_.session();
             // Only for the Start it answers, while the link runs and the book is still shown.
             if (check == startCheck_ && !s.linkStopped && strBook() == book) s.ExcelConnected = open;
@@ -308,7 +350,7 @@ bool SpreadsheetPanel::eventFilter(QObject* watched, QEvent* e) {
             const auto reason = static_cast<QFocusEvent*>(e)->reason();
             if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
                 applying_ = true;
-                export_->ApplyStartCell();
+                office_->exporter.ApplyStartCell();
                 w_.StartCell->setModified(false);
                 applying_ = false;
             }
@@ -319,42 +361,46 @@ bool SpreadsheetPanel::eventFilter(QObject* watched, QEvent* e) {
 
 void SpreadsheetPanel::boxInitExcel_Click() {
     w_.SetMousePointer(11);
-    jobs_->post([this] {
-        newBook();
-        jobs_->toWindow([this] { w_.SetMousePointer(0); });
+    post([this](Office& o) {
+        o.newBook();
+        o.jobs.toWindow([this] { w_.SetMousePointer(0); });
     });
 }
 
-void SpreadsheetPanel::newBook() {
-    const std::string made = backend_->newBook();
+void SpreadsheetPanel::Office::newBook() {
+    assert(jobs.onJobThread());
+    const std::string made = backend.newBook();
     if (made.empty()) return;
     // The new book by its name: the spreadsheet's order of books is its own (the newest may come
     // first).
     if (!refreshLists(false, made)) return;
-    jobs_->onWindow([this] {
-        MainSession& s = w_.session();
+    jobs.onWindow([panel = panel_] {
+        MainSession& s = panel->w_.session();
         s.startCol = 1;
         s.startRow = 1;
-        w_.StartCell->setText(QStringLiteral("A1"));
+        panel->w_.StartCell->setText(QStringLiteral("A1"));
     });
 }
 
 void SpreadsheetPanel::boxSelectedExcel_Click() {
-    jobs_->post([this] {
-        std::optional<std::pair<int32_t, int32_t>> cell;
-        try {
-            auto app = backend_->attach();
-            if (app) cell = app->activeCell();
-        } catch (const excel::Fault&) {
-            return; // any failure leaves everything as it was
-        }
-        if (!cell) return;
-        jobs_->onWindow([this, &cell] {
-            MainSession& s = w_.session();
-            s.startRow = cell->first;
-            s.startCol = cell->second;
-            w_.StartCell->setText(QString::fromStdString(excel::startCellText(s.startCol, s.startRow)));
-        });
+    post([](Office& o) { o.readActiveCell(); });
+}
+
+void SpreadsheetPanel::Office::readActiveCell() {
+    assert(jobs.onJobThread());
+    std::optional<std::pair<int32_t, int32_t>> cell;
+    try {
+        auto app = backend.attach();
+        if (app) cell = app->activeCell();
+    } catch (const excel::Fault&) {
+        return; // any failure leaves everything as it was
+    }
+    if (!cell) return;
+    jobs.onWindow([panel = panel_, &cell] {
+        MainSession& s = panel->w_.session();
+        s.startRow = cell->first;
+        s.startCol = cell->second;
+        panel->w_.StartCell->setText(QString::fromStdString(excel::startCellText(s.startCol, s.startRow)));
     });
 }
 
@@ -372,16 +418,16 @@ void SpreadsheetPanel::boxSendExcel_Click() {
 }
 
 void SpreadsheetPanel::ChartToExcel() {
-    export_->ExportChartToSheet(w_.session().gData->ExpSelected());
+    exporter().ExportChartToSheet(w_.session().gData->ExpSelected());
 }
 
 void SpreadsheetPanel::ThisToExcel() {
     const clsData& log = *w_.session().gData;
-    if (log.ExpCount() > 0) export_->DataToExcel(log.ExpSelected(), true, false);
+    if (log.ExpCount() > 0) exporter().DataToExcel(log.ExpSelected(), true, false);
 }
 
 void SpreadsheetPanel::AllToExcel() {
-    export_->ExportAllExposures(true);
+    exporter().ExportAllExposures(true);
 }
 
 std::string SpreadsheetPanel::strBook() {

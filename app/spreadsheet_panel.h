@@ -8,6 +8,12 @@
 // the check at Start and every export is a job on the spreadsheet's thread, and the panel shows
 // what each one brings back when it comes. The sheet list always follows the book the list shows,
 // and so do the rows of arriving exposures.
+//
+// Threads: the panel lives on the window's thread, and every member of it runs there. What the
+// jobs work with (Office: the spreadsheet the panel made, the automation, the office side's prompt
+// and busy wait, the export) the spreadsheet's thread keeps with itself, so that a job coming back
+// from the office after the window closed and was destroyed finds it; a job reaches the panel only
+// through what it hands to the window, which does nothing once the panel closed.
 #pragma once
 
 #include "excel/automation.h"
@@ -33,7 +39,9 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
     SpreadsheetPanel(frmMain& window, excel::Backend* backend);
     ~SpreadsheetPanel() override;
 
-    excel::SpreadsheetExport& exporter() { return *export_; }
+    excel::SpreadsheetExport& exporter();
+    // The spreadsheet's thread, with what it keeps; it may outlive the panel.
+    const std::shared_ptr<excel::OfficeThread>& officeThread() const { return jobs_; }
 
     // Start-up: no book remembered yet.
     void resetState();
@@ -75,33 +83,25 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
 
   private:
     class Wait;
+    class Office;
     class ChartCurves;
     void combBooks_GotFocus(bool quiet);
     void combBooks_DropDown();
     void bookShown();
+    // Hands work over to the spreadsheet's thread; it runs with what that thread keeps.
+    void post(std::function<void(Office&)> job);
 
-    // --- on the spreadsheet's thread ---
-    // The lists refreshed: the books (choosing choose when given, else keeping the entry shown)
-    // unless sheetsOnly, then the sheets of the book shown. False when the spreadsheet was busy
-    // (told unless quiet; the lists left alone).
-    bool refreshLists(bool sheetsOnly, const std::string& choose = {}, bool quiet = false);
-    void newBook();
-
-    // --- on the window ---
+    // --- on the window, for the jobs ---
     // Fills the list with entries and shows choose (else the entry shown before, else the first);
     // the index shown.
     int refill(QComboBox* list, const std::vector<std::string>& entries, const QString& choose);
     void showSheets(const std::string& book, const std::vector<std::string>& sheets);
 
     frmMain& w_;
-    std::unique_ptr<excel::Backend> ownBackend_;
-    excel::Backend* backend_;
-    std::unique_ptr<excel::OfficeThread> jobs_;
-    std::unique_ptr<excel::WindowPrompt> officePrompt_;
+    std::shared_ptr<excel::OfficeThread> jobs_;
+    Office* office_ = nullptr; // kept by jobs_
     std::unique_ptr<Wait> wait_;
     std::unique_ptr<ChartCurves> curves_;
-    std::unique_ptr<excel::Automation> automation_;
-    std::unique_ptr<excel::SpreadsheetExport> export_;
     bool applying_ = false;
     // The book whose sheets the sheet list holds, and whether it held any (the book was open).
     std::string sheetsOf_;

@@ -1,10 +1,14 @@
 // Saving and loading exposure logs of realistic records: R/F records of the current layout with
 // calibration data and three waveform streams of a 167 ms waveform (1,500 samples each, with gain
 // switches). Time per exposure should stay flat from 100 to 10,000 exposures. Damaged files whose
-// end tags are missing are counted and refused in time linear in their size, 1 MB as 3 MB.
+// end tags are missing are counted and refused in time linear in their size, 1 MB as 3 MB. The
+// recovery store of such records is read, and sealed when its last record was cut short, in time
+// linear in its size too (beyond about 20 MB the allocator handing memory back to the system between
+// runs shows; GLIBC_TUNABLES=glibc.malloc.trim_threshold=2000000000 takes that out).
 #include "model/context.h"
 #include "model/data.h"
 #include "model/exposure.h"
+#include "model/stored_records.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
 
@@ -168,8 +172,40 @@ void BM_OpenDamagedLog(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
+// A recovery store of n received records; sealed: its last record cut in the middle, and the store
+// sealed as the next start does.
+void BM_RecoveryStore(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    const bool cut = state.range(1) != 0;
+    std::string store;
+    for (int i = 0; i < n; ++i)
+        store += storedRecordEntry(realisticRecord(i), 46000.5 + i / 86400.0);
+    if (cut) store.resize(store.size() - realisticRecord(n).size() / 2);
+    for (auto _ : state) {
+        if (cut) {
+            const auto sealed = sealedStore(store);
+            if (!sealed || storedRecords(*sealed).size() != static_cast<size_t>(n))
+                state.SkipWithError("not sealed");
+        } else if (storedRecords(store).size() != static_cast<size_t>(n)) {
+            state.SkipWithError("records lost");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(store.size()));
+    state.SetComplexityN(n);
+}
+
 } // namespace
 
+BENCHMARK(BM_RecoveryStore)
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({2000, 0})
+    ->Args({3000, 0})
+    ->Args({5000, 0})
+    ->Args({100, 1})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceiveRecords)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveLog)
     ->Arg(100)

@@ -40,7 +40,8 @@ inline constexpr const char* kClosedMessage =
 struct Aborted {};
 
 // How a busy wait passes its time: wait about 100 ms while the program's other work runs; false
-// when the user cancelled the wait. elapsedMs: the time waited so far in this operation.
+// when the user cancelled the wait. elapsedMs: the time waited so far in this operation. Called on
+// the automation's thread.
 class BusyWait {
   public:
     virtual ~BusyWait() = default;
@@ -49,6 +50,9 @@ class BusyWait {
     virtual void done() {}
 };
 
+// Threads: every member runs on the thread of the spreadsheet's jobs (see OfficeJobs), one call
+// at a time; the backend, prompt and busy wait it is given must outlive every call (the program
+// keeps them with the jobs' thread).
 class Automation {
   public:
     static constexpr int64_t kBusyLimitMs = 30000;

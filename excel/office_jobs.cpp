@@ -13,6 +13,8 @@ struct OfficeThread::Shared {
     bool closed = false;
     bool ended = false;
     std::function<void(std::function<void()>)> toWindow;
+    // Window thread only: the jobs whose last part has run there.
+    uint64_t finished = 0;
 
     // One thing asked of the window: not started once the job gave up on it; a job that gave up
     // never leaves one behind that has started.
@@ -30,14 +32,21 @@ struct OfficeThread::Shared {
 OfficeThread::OfficeThread(std::function<void(std::function<void()>)> toWindow)
     : shared_(std::make_shared<Shared>()) {
     shared_->toWindow = std::move(toWindow);
-    // The thread holds what it uses itself: one left behind at the end finds it still there.
-    thread_ = std::thread([s = shared_] {
+}
+
+std::shared_ptr<OfficeThread> OfficeThread::start(std::function<void(std::function<void()>)> toWindow) {
+    std::shared_ptr<OfficeThread> t(new OfficeThread(std::move(toWindow)));
+    // The thread holds what it uses itself: one left behind at the end finds it still there. Its
+    // share of the OfficeThread (and of what it keeps) it holds while a job runs.
+    t->thread_ = std::thread([s = t->shared_, owner = std::weak_ptr<OfficeThread>(t)] {
         std::unique_lock lock(s->m);
         for (;;) {
             s->cv.wait(lock, [&] { return s->stopping || !s->jobs.empty(); });
             if (s->stopping) break;
             auto job = std::move(s->jobs.front());
             s->jobs.pop_front();
+            auto share = owner.lock();
+            if (!share) break; // gone without a stop: nothing to run the job with
             lock.unlock();
             try {
                 job();
@@ -45,15 +54,22 @@ OfficeThread::OfficeThread(std::function<void(std::function<void()>)> toWindow)
                 // A job reports its own failures; what is left is the program closing.
             }
             job = nullptr; // what it held goes here, on this thread
+            // Perhaps the last share, when the window is gone: what was kept goes here then.
+            share.reset();
             lock.lock();
         }
         s->ended = true;
         s->cv.notify_all();
     });
+    t->jobThread_ = t->thread_.get_id();
+    return t;
 }
 
 OfficeThread::~OfficeThread() {
     stop({}, 3000);
+    // The last kept first: it may use those kept before it.
+    while (!kept_.empty())
+        kept_.pop_back();
 }
 
 bool OfficeThread::stopping() const {
@@ -61,17 +77,23 @@ bool OfficeThread::stopping() const {
     return shared_->stopping;
 }
 
+bool OfficeThread::idle() const {
+    assert(onWindowThread());
+    return shared_->finished == posted_;
+}
+
 void OfficeThread::post(std::function<void()> job) {
+    assert(onWindowThread());
     ++posted_;
     std::lock_guard lock(shared_->m);
     if (shared_->stopping) return;
-    shared_->jobs.push_back([this, s = shared_, job = std::move(job)] {
+    shared_->jobs.push_back([s = shared_, job = std::move(job)] {
         try {
             job();
         } catch (...) {
         }
         // Counted on the window, after everything the job handed there (never once it has closed).
-        s->post([this] { ++finished_; });
+        s->post([s] { ++s->finished; });
     });
     shared_->cv.notify_all();
 }
@@ -119,6 +141,17 @@ void OfficeThread::waitOnWindow(const std::function<void(std::function<void()> d
 
 bool OfficeThread::stop(const std::function<void()>& breakOff, int boundMs) {
     if (!thread_.joinable()) return true;
+    if (onJobThread()) {
+        // The window let go without stopping, and the job that held the last share has ended.
+        {
+            std::lock_guard lock(shared_->m);
+            shared_->stopping = shared_->closed = true;
+            shared_->jobs.clear();
+        }
+        thread_.detach();
+        return false;
+    }
+    assert(onWindowThread());
     {
         std::lock_guard lock(shared_->m);
         shared_->stopping = true;
@@ -165,12 +198,14 @@ void InlineJobs::waitOnWindow(const std::function<void(std::function<void()> don
 
 platform::MsgResult WindowPrompt::messageBox(const std::string& text, platform::MsgButtons buttons,
                                              platform::MsgIcon icon, const std::string& title) {
+    assert(jobs_.onJobThread());
     jobs_.toWindow(
         [&window = window_, text, buttons, icon, title] { window.showMessage(text, buttons, icon, title); });
     return platform::MsgResult::Ok;
 }
 
 bool OfficeBusyWait::pause(int64_t elapsedMs) {
+    assert(jobs_.onJobThread());
     if (!inWait_) {
         inWait_ = true;
         ++wait_;
@@ -187,6 +222,7 @@ bool OfficeBusyWait::pause(int64_t elapsedMs) {
 }
 
 void OfficeBusyWait::done() {
+    assert(jobs_.onJobThread());
     if (!inWait_) return;
     inWait_ = false;
     const int wait = wait_;

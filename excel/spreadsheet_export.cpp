@@ -9,6 +9,7 @@
 #include "platform/prompt.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace excel {
 
@@ -56,14 +57,17 @@ SpreadsheetExport::SpreadsheetExport(Automation& automation, OfficeJobs& jobs, P
       state_(state) {}
 
 void SpreadsheetExport::message(const std::string& text, MsgIcon icon) {
+    assert(jobs_.onWindowThread());
     if (ctx_.prompt) ctx_.prompt->showMessage(text, MsgButtons::Ok, icon, "Mirelon");
 }
 
 void SpreadsheetExport::tell(const std::string& text, MsgIcon icon) {
+    assert(jobs_.onJobThread());
     jobs_.toWindow([this, text, icon] { message(text, icon); });
 }
 
 bool SpreadsheetExport::confirm(const std::string& question) {
+    assert(jobs_.onJobThread());
     // The job waits for the answer; the window and the link go on meanwhile.
     return jobs_.whenAnswered<MsgResult>([this, question](std::function<void(MsgResult)> answer) {
         if (!ctx_.prompt) return answer(MsgResult::Ok);
@@ -73,6 +77,7 @@ bool SpreadsheetExport::confirm(const std::string& question) {
 }
 
 void SpreadsheetExport::post(std::function<void()> work) {
+    assert(jobs_.onWindowThread());
     jobs_.post([this, work = std::move(work)] {
         automation_.exportRunning(true);
         // Whatever happens inside one export ends that export only: the next ones still run.
@@ -99,6 +104,7 @@ void SpreadsheetExport::post(std::function<void()> work) {
 }
 
 bool SpreadsheetExport::ApplyStartCell() {
+    assert(jobs_.onWindowThread());
     const auto cell = parseStartCell(view_.startCellBoxText());
     if (!cell) {
         message(kInvalidStartCell, MsgIcon::Exclamation);
@@ -111,10 +117,12 @@ bool SpreadsheetExport::ApplyStartCell() {
 }
 
 void SpreadsheetExport::showStartCell() {
+    assert(jobs_.onWindowThread());
     view_.setStartCellBoxText(startCellText(state_.startCol, state_.startRow));
 }
 
 SpreadsheetExport::Target SpreadsheetExport::target(bool applyStartCell) {
+    assert(jobs_.onWindowThread());
     Target t{view_.strBook(), view_.strSheet(), ""};
     if (applyStartCell) {
         ApplyStartCell(); // an invalid text is told; the export goes on from the cell before
@@ -124,6 +132,7 @@ SpreadsheetExport::Target SpreadsheetExport::target(bool applyStartCell) {
 }
 
 bool SpreadsheetExport::targetReachable(const std::string& book, const std::string& sheet) {
+    assert(jobs_.onJobThread());
     const int32_t code = automation_.CheckTarget(book, sheet);
     if (code == 0) return true;
     // -4: the check found the spreadsheet busy; no second probe is needed to tell.
@@ -183,12 +192,14 @@ std::vector<SpreadsheetExport::ExpRef> SpreadsheetExport::groupEndingAt(int32_t 
 }
 
 void SpreadsheetExport::DataToExcel(int32_t n, bool AskFirst, bool UnDo) {
+    assert(jobs_.onWindowThread());
     auto group = groupEndingAt(n);
     if (group.empty()) return;
     post([this, group, AskFirst, UnDo] { writeGroup(group, AskFirst, UnDo); });
 }
 
 void SpreadsheetExport::writeGroup(const std::vector<ExpRef>& group, bool AskFirst, bool UnDo) {
+    assert(jobs_.onJobThread());
     const Target t = jobs_.onWindow([this] { return target(true); });
     if (!targetReachable(t.book, t.sheet)) return;
     if (AskFirst && !confirm("Export exposure to excel at cell " + t.cell + "\r\n" + "in book: " + t.book +
@@ -230,6 +241,7 @@ void SpreadsheetExport::writeGroup(const std::vector<ExpRef>& group, bool AskFir
 }
 
 void SpreadsheetExport::ExportAllExposures(bool askFirst) {
+    assert(jobs_.onWindowThread());
     clsData& log = log_();
     if (log.ExpCount() == 0) {
         message("No exposures to export", MsgIcon::Information);
@@ -240,6 +252,7 @@ void SpreadsheetExport::ExportAllExposures(bool askFirst) {
 }
 
 void SpreadsheetExport::exportAll(const std::vector<ExpRef>& all, bool askFirst) {
+    assert(jobs_.onJobThread());
     const Target t = jobs_.onWindow([this] { return target(true); });
     if (!targetReachable(t.book, t.sheet)) return;
     if (askFirst && !confirm("Export all exposures to excel starting at cell " + t.cell + "\r\n" +
@@ -295,6 +308,7 @@ void SpreadsheetExport::exportAll(const std::vector<ExpRef>& all, bool askFirst)
 }
 
 void SpreadsheetExport::ExportChartToSheet(int32_t n) {
+    assert(jobs_.onWindowThread());
     clsData& log = log_();
     if (log.ExpCount() == 0) {
         message("No exposure data or chart to copy", MsgIcon::Exclamation);
@@ -304,6 +318,7 @@ void SpreadsheetExport::ExportChartToSheet(int32_t n) {
 }
 
 void SpreadsheetExport::QueueChartToSheet(int32_t n) {
+    assert(jobs_.onWindowThread());
     clsData& log = log_();
     if (n < 1 || n > log.ExpCount()) return;
     const ExpRef e = log.Exposure(n);

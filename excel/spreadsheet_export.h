@@ -9,6 +9,12 @@
 // the panel, the log and the settings on the window's thread when its turn comes, and sets the
 // start cell and the exposures' placement there as its rows are written; its messages appear
 // there without being waited for.
+//
+// Threads: the public members run on the window's thread; the members marked for the jobs' thread
+// run inside those jobs, and what they do on the window they hand there (onWindow, toWindow). The
+// references to the window's state (the context, the log, the formats, the panel and its state)
+// are used on the window's thread only. The program keeps the export where the jobs' thread keeps
+// it (OfficeThread::keep), so a job never finds it gone.
 #pragma once
 
 #include "excel/automation.h"
@@ -41,7 +47,7 @@ class SpreadsheetExport : public ExcelHooks {
   public:
     using LogFn = std::function<clsData&()>;
 
-    // automation runs on the jobs' thread; everything else here lives on the window's.
+    // automation is used on the jobs' thread; everything else given here on the window's.
     SpreadsheetExport(Automation& automation, OfficeJobs& jobs, ProgramContext& ctx, LogFn log,
                       const clsXlFormats& formats, PanelView& view, PanelState state);
 

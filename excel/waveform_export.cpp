@@ -7,6 +7,7 @@
 #include "platform/numbers.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace excel {
@@ -76,6 +77,7 @@ ChartSpec chartOver(int32_t rows, const std::string& title) {
 } // namespace
 
 void SpreadsheetExport::exportChart(const ExpRef& e, int32_t n) {
+    assert(jobs_.onJobThread());
     const Target t = jobs_.onWindow([this] { return target(false); });
     // The chosen sheet must pass although the data go to "ChartData".
     if (!targetReachable(t.book, t.sheet)) return;
@@ -88,6 +90,7 @@ void SpreadsheetExport::exportChart(const ExpRef& e, int32_t n) {
 }
 
 std::optional<SpreadsheetExport::WaveBlock> SpreadsheetExport::waveBlock(clsExposure& e, int32_t n) {
+    assert(jobs_.onWindowThread());
     WaveBlock b;
     WaveMatrix m;
     bool usable = true;
@@ -133,6 +136,7 @@ std::optional<SpreadsheetExport::WaveBlock> SpreadsheetExport::waveBlock(clsExpo
 }
 
 void SpreadsheetExport::writeWaveBlock(const WaveBlock& b, const std::string& book) {
+    assert(jobs_.onJobThread());
     automation_.EnsureSheet(book, kChartData);
     // The block starts after the last block on the sheet, so blocks written before a restart (or
     // by hand) are never overwritten.

@@ -17,7 +17,10 @@ constexpr std::string_view kSaved = "<!--MirelonSaved Device=\"";
 constexpr std::string_view kComment = "<!--MirelonComment Received=\"";
 constexpr std::string_view kLength = "\" Length=\"";
 constexpr std::string_view kRecord = "\" Record=\"";
+constexpr std::string_view kCheck = "\" Check=\"";
 constexpr std::string_view kEnd = "\"-->\r\n";
+constexpr std::string_view kEndMark = "<!--MirelonEnd Length=\"";
+constexpr std::string_view kEndTag = "</Tavo>";
 constexpr int64_t kMsPerDay = 86400000;
 // The longest line a reader accepts: a longer one is no entry line.
 constexpr size_t kMaxLine = 200;
@@ -81,6 +84,8 @@ struct EntryLine {
     uint64_t record = 0;              // a comment's: the key of its exposure's record
     FileIdentity written;             // a note's
     size_t length = 0;
+    bool framed = false; // written with a check and an end mark
+    uint64_t check = 0;
     size_t end = 0; // where the record (or the note's path) starts
 };
 
@@ -96,6 +101,15 @@ bool parseKey(std::string_view s, uint64_t& n) {
     return true;
 }
 
+// The line's last field, "n" or (with an end mark) "n" Check="sixteen hexadecimal digits".
+bool readLengthAndCheck(std::string_view value, EntryLine& entry) {
+    const size_t at = value.find(kCheck);
+    entry.framed = at != std::string_view::npos;
+    if (!entry.framed) return parseLength(value, entry.length);
+    return parseLength(value.substr(0, at), entry.length) &&
+           parseKey(value.substr(at + kCheck.size()), entry.check);
+}
+
 // The fields of a record's line after its prefix: the time and the length; a comment's line has
 // the key of its record between them.
 bool readTimedLine(std::string_view line, std::string_view prefix, EntryLine& entry, size_t& after) {
@@ -108,7 +122,7 @@ bool readTimedLine(std::string_view line, std::string_view prefix, EntryLine& en
     if (stampEnd > lengthAt) return false;
     int64_t ms = 0;
     if (!parseStamp(line.substr(prefix.size(), stampEnd - prefix.size()), ms) ||
-        !parseLength(line.substr(lengthAt + kLength.size(), endAt - lengthAt - kLength.size()), entry.length))
+        !readLengthAndCheck(line.substr(lengthAt + kLength.size(), endAt - lengthAt - kLength.size()), entry))
         return false;
     if (comment &&
         !parseKey(line.substr(stampEnd + kRecord.size(), lengthAt - stampEnd - kRecord.size()), entry.record))
@@ -121,24 +135,26 @@ bool readTimedLine(std::string_view line, std::string_view prefix, EntryLine& en
 
 // The fields of a save's note after its prefix: the file's identity and the path's length.
 bool readSavedLine(std::string_view line, EntryLine& entry, size_t& after) {
-    uint64_t device = 0, inode = 0, size = 0, seconds = 0, nanoseconds = 0, length = 0;
+    uint64_t device = 0, inode = 0, size = 0, seconds = 0, nanoseconds = 0;
     size_t pos = kSaved.size();
     if (!readNumberThen(line, pos, "\" Inode=\"", device) ||
         !readNumberThen(line, pos, "\" Size=\"", inode) ||
         !readNumberThen(line, pos, "\" Modified=\"", size) || !readNumberThen(line, pos, ".", seconds) ||
-        !readNumberThen(line, pos, kLength, nanoseconds) || !readNumberThen(line, pos, kEnd, length) ||
-        length > kMaxLine * 100)
+        !readNumberThen(line, pos, kLength, nanoseconds))
+        return false;
+    const size_t endAt = line.find(kEnd, pos);
+    if (endAt == std::string_view::npos || !readLengthAndCheck(line.substr(pos, endAt - pos), entry) ||
+        entry.length > kMaxLine * 100)
         return false;
     entry.saved = true;
     entry.written = {device, inode, static_cast<int64_t>(size), static_cast<int64_t>(seconds),
                      static_cast<int64_t>(nanoseconds)};
-    entry.length = static_cast<size_t>(length);
-    after = pos;
+    after = endAt + kEnd.size();
     return true;
 }
 
-// The entry line at pos, if there is one.
-std::optional<EntryLine> entryLineAt(const std::string& text, size_t pos) {
+// The entry line at pos, if there is one; a line without a check only when unframedToo.
+std::optional<EntryLine> entryLineAt(const std::string& text, size_t pos, bool unframedToo = true) {
     // Only the next few bytes are looked at, so text full of look-alikes is still read in one pass.
     const std::string_view line = std::string_view(text).substr(pos, kMaxLine);
     EntryLine entry;
@@ -147,6 +163,7 @@ std::optional<EntryLine> entryLineAt(const std::string& text, size_t pos) {
     for (std::string_view prefix : {kPrefix, kComment})
         if (line.starts_with(prefix)) read = readTimedLine(line, prefix, entry, after);
     if (!read && (!line.starts_with(kSaved) || !readSavedLine(line, entry, after))) return std::nullopt;
+    if (!entry.framed && !unframedToo) return std::nullopt;
     entry.end = pos + after;
     return entry;
 }
@@ -159,19 +176,51 @@ bool cutEntryLine(std::string_view text) {
 
 // Where the first entry line at or after from (and before until) starts; else until, or the text's
 // end when that comes first. Nothing past the line that starts before until is looked at.
-size_t nextEntryLine(const std::string& text, size_t from, size_t until = std::string::npos) {
+size_t nextEntryLine(const std::string& text, size_t from, size_t until = std::string::npos,
+                     bool unframedToo = true) {
     until = std::min(until, text.size());
     const std::string_view near = std::string_view(text).substr(0, std::min(text.size(), until + kMaxLine));
     size_t next = near.find(kMirelon, from);
-    while (next < until && !entryLineAt(text, next))
+    while (next < until && !entryLineAt(text, next, unframedToo))
         next = near.find(kMirelon, next + 1);
     return std::min(next, until);
+}
+
+std::string keyText(uint64_t key) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(key));
+    return text;
+}
+
+// The end mark of an entry with that length and check.
+std::string endMark(size_t length, uint64_t check) {
+    return std::string(kEndMark) + std::to_string(length) + std::string(kCheck) + keyText(check) +
+           std::string(kEnd);
+}
+
+// Where a framed entry whose line is at hand ends, when it is whole: its bytes are all there, they
+// pass the check, and its own end mark follows them (or the start of it ends the text: the program
+// ended while it wrote the last few bytes). None otherwise.
+std::optional<size_t> framedEnd(const std::string& text, const EntryLine& line) {
+    if (line.length > text.size() - line.end) return std::nullopt;
+    const std::string mark = endMark(line.length, line.check);
+    const std::string_view after = std::string_view(text).substr(line.end + line.length, mark.size());
+    if (!std::string_view(mark).starts_with(after)) return std::nullopt;
+    if (storedRecordKey(std::string_view(text).substr(line.end, line.length)) != line.check)
+        return std::nullopt;
+    return line.end + line.length + after.size();
+}
+
+// Where the first whole framed entry at or after from starts; else the text's end.
+size_t nextWholeFramed(const std::string& text, size_t from) {
+    for (size_t at = text.find(kMirelon, from); at != std::string::npos; at = text.find(kMirelon, at + 1))
+        if (const auto line = entryLineAt(text, at, false); line && framedEnd(text, *line)) return at;
+    return text.size();
 }
 
 // Records one after the other, as stores held them before the entry lines: each piece up to a
 // "</Tavo>" that holds "<Tavo " is a record (the end tag added again), the rest is no record.
 void appendPieces(std::string_view text, std::optional<vb::Date> received, std::vector<StoredRecord>& out) {
-    static constexpr std::string_view kEndTag = "</Tavo>";
     size_t start = 0;
     for (;;) {
         const size_t end = text.find(kEndTag, start);
@@ -187,46 +236,93 @@ void appendPieces(std::string_view text, std::optional<vb::Date> received, std::
 // One entry of a store's text: a whole one (its line and what the line says follows), or text
 // that is not one (a store of an older version, or an entry cut short, line given).
 struct Entry {
+    size_t start = 0;
     std::optional<EntryLine> line;
     bool whole = false;
+    // Where its line says it ends (for text that is no entry, where it ends). Past the end of the
+    // text, the entry is open: bytes appended to the text could be taken for its rest.
+    size_t reach = 0;
     std::string_view body; // the record, the note's path, or the text that is not one
     size_t end = 0;        // where the next entry starts
 };
 
+// An entry with a check and an end mark: whole, or cut short. One cut short by the end of the text
+// runs to that end, so nothing in its bytes is read as an entry; one damaged in the middle of the
+// text (its frame broken) runs to the next whole entry after where it should have ended.
+void readFramed(const std::string& text, Entry& entry) {
+    const EntryLine& line = *entry.line;
+    const size_t full = line.end + line.length + endMark(line.length, line.check).size();
+    entry.reach = full;
+    if (const auto end = framedEnd(text, line)) {
+        entry.whole = true;
+        entry.body = std::string_view(text).substr(line.end, line.length);
+        entry.end = *end;
+        return;
+    }
+    entry.end = full > text.size() ? text.size() : nextWholeFramed(text, full);
+    entry.body = std::string_view(text).substr(line.end, entry.end - line.end);
+}
+
+// An entry of an earlier version, without check and end mark, read as those versions read it.
+void readUnframed(const std::string& text, Entry& entry) {
+    const EntryLine& line = *entry.line;
+    entry.reach = line.end + line.length;
+    // A whole entry ends where the next entry line starts, or the text ends (perhaps in the
+    // cut-off start of the next entry line).
+    if (entry.reach <= text.size()) {
+        const size_t end = line.end + line.length;
+        // Only a line's length on: a long look ahead for every record would be quadratic.
+        const size_t next = nextEntryLine(text, end, end + kMaxLine);
+        if (next == end || cutEntryLine(std::string_view(text).substr(end, next - end))) {
+            entry.whole = true;
+            entry.body = std::string_view(text).substr(line.end, line.length);
+            entry.end = next;
+            return;
+        }
+    }
+    // Cut short by the end of the program while it was being written: what is there, up to the
+    // entries appended after the next start.
+    entry.end = nextEntryLine(text, line.end);
+    entry.body = std::string_view(text).substr(line.end, entry.end - line.end);
+}
+
 // Walks the entries of a store's text in order.
 template <typename Each> void forEachEntry(const std::string& text, Each&& each) {
     size_t pos = 0;
+    bool framedSeen = false;
     while (pos < text.size()) {
         Entry entry;
-        entry.line = entryLineAt(text, pos);
-        if (entry.line) {
-            const EntryLine& line = *entry.line;
-            // A whole entry ends where the next entry line starts, or the text ends (perhaps in the
-            // cut-off start of the next entry line).
-            if (line.length <= text.size() - line.end) {
-                const size_t end = line.end + line.length;
-                // Only a line's length on: a long look ahead for every record would be quadratic.
-                const size_t next = nextEntryLine(text, end, end + kMaxLine);
-                if (next == end || cutEntryLine(std::string_view(text).substr(end, next - end))) {
-                    entry.whole = true;
-                    entry.body = std::string_view(text).substr(line.end, line.length);
-                    entry.end = next;
-                }
-            }
-            // Cut short by the end of the program while it was being written: what is there, up
-            // to the entries appended after the next start.
-            if (!entry.whole) {
-                entry.end = nextEntryLine(text, line.end);
-                entry.body = std::string_view(text).substr(line.end, entry.end - line.end);
-            }
+        entry.start = pos;
+        entry.line = entryLineAt(text, pos, !framedSeen);
+        if (entry.line && entry.line->framed) {
+            framedSeen = true;
+            readFramed(text, entry);
+        } else if (entry.line) {
+            readUnframed(text, entry);
         } else {
             // Text without an entry line (a store of an older version): up to the next entry line.
-            entry.end = nextEntryLine(text, pos + 1);
+            entry.end = entry.reach = nextEntryLine(text, pos + 1, std::string::npos, !framedSeen);
             entry.body = std::string_view(text).substr(pos, entry.end - pos);
         }
         each(entry);
         pos = entry.end;
     }
+}
+
+// The records an entry gives back: a whole one its bytes; one cut short what there is of it, with
+// the end tag it lost (one record of an entry with an end mark, the pieces an earlier version
+// found of one without); text that is no entry the records of a store of an older version.
+void entryRecords(const Entry& entry, std::vector<StoredRecord>& out) {
+    if (!entry.line) return appendPieces(entry.body, std::nullopt, out);
+    const EntryLine& line = *entry.line;
+    if (line.saved || line.comment) return; // a note holds no record
+    if (entry.whole) return out.push_back({std::string(entry.body), line.received});
+    if (!line.framed) return appendPieces(entry.body, line.received, out);
+    const std::string_view there = entry.body.substr(0, line.length);
+    if (there.find("<Tavo ") == std::string_view::npos) return;
+    std::string record(there);
+    if (!record.ends_with(kEndTag)) record += kEndTag;
+    out.push_back({std::move(record), line.received});
 }
 
 } // namespace
@@ -243,18 +339,27 @@ std::optional<vb::Date> receivedAt(const clsExposure& e) {
 }
 
 namespace {
+// The end of an entry's line from its length on, the bytes, and the end mark.
+std::string framed(std::string_view bytes) {
+    const uint64_t check = storedRecordKey(bytes);
+    return std::string(kLength) + std::to_string(bytes.size()) + std::string(kCheck) + keyText(check) +
+           std::string(kEnd) + std::string(bytes) + endMark(bytes.size(), check);
+}
+
 // An entry of bytes received at a time: its line (with more fields before the length when given),
 // then the bytes.
 std::string timedEntry(std::string_view prefix, const std::string& bytes, vb::Date received,
                        const std::string& fields = {}) {
     const int64_t ms = toMilliseconds(received);
-    const int64_t inDay = ms % kMsPerDay;
+    // Days before the calendar's day 0 too, as recovery may write again what it read.
+    const int64_t day = ms / kMsPerDay - (ms % kMsPerDay < 0 ? 1 : 0);
+    const int64_t inDay = ms - day * kMsPerDay;
     char time[32];
     std::snprintf(time, sizeof time, " %02d:%02d:%02d.%03d", static_cast<int>(inDay / 3600000),
                   static_cast<int>(inDay / 60000 % 60), static_cast<int>(inDay / 1000 % 60),
                   static_cast<int>(inDay % 1000));
-    return std::string(prefix) + vb::FormatDate(static_cast<double>(ms / kMsPerDay), "yyyy-mm-dd") + time +
-           fields + std::string(kLength) + std::to_string(bytes.size()) + std::string(kEnd) + bytes;
+    return std::string(prefix) + vb::FormatDate(static_cast<double>(day), "yyyy-mm-dd") + time + fields +
+           framed(bytes);
 }
 } // namespace
 
@@ -273,26 +378,12 @@ uint64_t storedRecordKey(std::string_view keptText) {
 }
 
 std::string storedCommentEntry(const std::string& comment, vb::Date received, uint64_t record) {
-    char key[24];
-    std::snprintf(key, sizeof key, "%016llX", static_cast<unsigned long long>(record));
-    return timedEntry(kComment, comment, received, std::string(kRecord) + key);
+    return timedEntry(kComment, comment, received, std::string(kRecord) + keyText(record));
 }
 
 std::vector<StoredRecord> storedRecords(const std::string& text) {
     std::vector<StoredRecord> out;
-    forEachEntry(text, [&out](const Entry& entry) {
-        if (!entry.line) {
-            appendPieces(entry.body, std::nullopt, out);
-        } else if (entry.line->saved) {
-            // A note holds no record; one cut short belongs to a save that never took place.
-        } else if (entry.line->comment) {
-            // A note holds no record.
-        } else if (entry.whole) {
-            out.push_back({std::string(entry.body), entry.line->received});
-        } else {
-            appendPieces(entry.body, entry.line->received, out);
-        }
-    });
+    forEachEntry(text, [&out](const Entry& entry) { entryRecords(entry, out); });
     return out;
 }
 
@@ -312,8 +403,7 @@ std::string savedNoteEntry(const std::string& path, const FileIdentity& written)
                   static_cast<unsigned long long>(written.inode), static_cast<long long>(written.size),
                   static_cast<long long>(written.modifiedSeconds),
                   static_cast<long long>(written.modifiedNanoseconds));
-    return std::string(kSaved) + line + std::string(kLength) + std::to_string(path.size()) +
-           std::string(kEnd) + path;
+    return std::string(kSaved) + line + framed(path);
 }
 
 size_t unsavedFrom(const std::string& text) {
@@ -324,4 +414,36 @@ size_t unsavedFrom(const std::string& text) {
         if (fileIdentityOf(std::string(entry.body)) == entry.line->written) from = entry.end;
     });
     return from;
+}
+
+std::optional<std::string> sealedStore(const std::string& text) {
+    std::vector<Entry> entries;
+    forEachEntry(text, [&entries](const Entry& entry) { entries.push_back(entry); });
+    auto tail = std::find_if(entries.begin(), entries.end(),
+                             [&text](const Entry& e) { return e.reach > text.size(); });
+    if (tail == entries.end()) return std::nullopt;
+    // Written again from the first entry open at the end of the text, and from any before it whose
+    // line says it reaches into what is written again: cut back to that, it would be open too.
+    for (auto e = tail; e != entries.begin();)
+        if ((--e)->reach > tail->start) tail = e;
+    // The entries before stay as they are; those from there on are read as they were and written
+    // whole. Notes cut short held nothing, and text that is no entry (a store of an older version)
+    // stays as it is, since it cannot take what follows.
+    std::string out = text.substr(0, tail->start);
+    for (auto e = tail; e != entries.end(); ++e) {
+        if (!e->line) {
+            out += e->body;
+        } else if (e->line->saved) {
+            if (e->whole) out += savedNoteEntry(std::string(e->body), e->line->written);
+        } else if (e->line->comment) {
+            if (e->whole)
+                out += storedCommentEntry(std::string(e->body), *e->line->received, e->line->record);
+        } else {
+            std::vector<StoredRecord> records;
+            entryRecords(*e, records);
+            for (const StoredRecord& r : records)
+                out += storedRecordEntry(r.text, *r.received);
+        }
+    }
+    return out;
 }

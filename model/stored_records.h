@@ -1,24 +1,37 @@
 // The records in the crash-recovery store's text. Each record is stored behind a line that gives
-// its receive time and its length in bytes:
-//   <!--MirelonRecord Received="2026-12-15 02:45:27.123" Length="1234"-->CR LF
+// its receive time, its length in bytes and a check of its bytes, and is followed by an end mark
+// that repeats the length and the check:
+//   <!--MirelonRecord Received="2026-12-15 02:45:27.123" Length="1234" Check="0123456789ABCDEF"-->CR LF
+//   the 1234 bytes of the record
+//   <!--MirelonEnd Length="1234" Check="0123456789ABCDEF"-->CR LF
 // so recovery gives back every record exactly as it was received, whatever bytes it holds (a
-// damaged record without its end tag included), with the time it was received. Stores written
-// before these lines existed hold the records one after the other and are read as they always
-// were: split after each "</Tavo>".
+// damaged record without its end tag, or bytes that look like an entry line, included), with the
+// time it was received. An entry is whole only when its own end mark follows its bytes: entries
+// appended later never make up the rest of one cut short, since their end marks give other
+// lengths. An entry cut short runs to the end of the text, so nothing inside its bytes is read as
+// an entry either; the store is sealed (see sealedStore) before anything is appended to it.
+//
+// Stores of earlier versions are read as they always were: records one after the other, split
+// after each "</Tavo>"; and entries whose line has no check and no end mark, each ending where
+// its length lands on the next entry line or on the end of the text. Once an entry with an end
+// mark was read, lines without a check are no entry lines (this version writes none).
 //
 // A save notes itself in the store once the new log file is written in full, just before that
 // file takes the place of the old one:
-//   <!--MirelonSaved Device="2049" Inode="1234" Size="5678" Modified="1765000000.123456789" Length="n"-->CR
-//   LF
-// followed by the n bytes of the log file's path. While the file of that path is the very file
-// written (device, inode, size and time unchanged), the records stored before the note are in it,
-// so a program ended between the save and the emptying of the store does not offer them again.
+//   <!--MirelonSaved Device="2049" Inode="1234" Size="5678" Modified="1765000000.123456789" Length="n"
+//   Check="..."-->CR LF
+// followed by the n bytes of the log file's path and the end mark. While the file of that path is
+// the very file written (device, inode, size and time unchanged), the records stored before the
+// note are in it, so a program ended between the save and the emptying of the store does not offer
+// them again.
 //
 // A comment the user gives a received exposure follows, once he stops typing, as
-//   <!--MirelonComment Received="2026-12-15 02:45:27.123" Record="0123456789ABCDEF" Length="n"-->CR LF
-// and the n bytes of the comment: it belongs to the exposure received at that time whose kept
-// record text has that key (see storedRecordKey; records received within one second share their
-// time), the latest such note counting, so recovery gives the exposure back with its comment too.
+//   <!--MirelonComment Received="2026-12-15 02:45:27.123" Record="0123456789ABCDEF" Length="n"
+//   Check="..."-->CR LF
+// the n bytes of the comment and the end mark: it belongs to the exposure received at that time
+// whose kept record text has that key (see storedRecordKey; records received within one second
+// share their time), the latest such note counting, so recovery gives the exposure back with its
+// comment too.
 #pragma once
 
 #include "model/file_identity.h"
@@ -65,3 +78,8 @@ std::string savedNoteEntry(const std::string& path, const FileIdentity& written)
 // Where the part of a store's text starts that no completed save holds: right after the last
 // note of a save whose file is still the one it wrote; 0 when there is none.
 size_t unsavedFrom(const std::string& text);
+// The store's text sealed, when an entry of it was cut short by the end of the text (the program
+// ended while it wrote it): from that entry on, every entry written again whole, so that what is
+// appended later can never be taken for its rest. The sealed text gives back the same records,
+// comments and saves as the text did. None when no entry reaches past the end of the text.
+std::optional<std::string> sealedStore(const std::string& text);

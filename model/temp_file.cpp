@@ -1,6 +1,7 @@
 #include "model/temp_file.h"
 
 #include "model/safe_file.h"
+#include "model/stored_records.h"
 #include "platform/registry.h"
 #include "platform/write_target.h"
 
@@ -33,11 +34,14 @@ void clsTempFile::Init(const std::string& file, const std::string& RegPath) {
 void clsTempFile::Clear() {
     if (!file_.empty() && ::unlink(file_.c_str()) != 0 && errno != ENOENT) fail("cannot delete " + file_);
     buffer_.clear();
+    sealPending_ = false;
     SetLastFilePath("");
 }
 
 int32_t clsTempFile::Save() {
     if (file_.empty()) return -1;
+    // Appended behind an entry cut short, the records could be taken for its rest.
+    if (sealPending_) sealFile();
     Fd f{platform::openWriteTarget(file_, O_WRONLY | O_CREAT | O_APPEND)};
     if (f.fd < 0) fail("cannot open " + file_);
     struct stat st {};
@@ -79,21 +83,47 @@ std::string readBytes(const std::string& path) {
 }
 } // namespace
 
+std::string clsTempFile::sealedFileBytes() const {
+    std::string bytes = readBytes(file_);
+    if (auto sealed = sealedStore(bytes)) bytes = std::move(*sealed);
+    return bytes;
+}
+
+void clsTempFile::sealFile() {
+    const std::string bytes = readBytes(file_);
+    if (auto sealed = sealedStore(bytes)) writeFileSafely(file_, *sealed);
+    sealPending_ = false;
+}
+
 int32_t clsTempFile::Load() {
     if (file_.empty()) return -1;
-    buffer_ = readBytes(file_);
+    std::string bytes = readBytes(file_);
+    sealPending_ = false;
+    if (auto sealed = sealedStore(bytes)) {
+        bytes = std::move(*sealed);
+        try {
+            writeFileSafely(file_, bytes);
+        } catch (const std::system_error&) {
+            // Nothing is appended before it is written (see Save); the records are read all the same.
+            sealPending_ = true;
+        }
+    }
+    buffer_ = std::move(bytes);
     return 0;
 }
 
 int32_t clsTempFile::DropFirst(size_t n) {
     if (file_.empty()) return -1;
-    const std::string bytes = readBytes(file_);
+    const std::string bytes = sealedFileBytes();
     if (bytes.size() > n) {
         writeFileSafely(file_, std::string_view(bytes).substr(n));
+        sealPending_ = false;
     } else if (buffer_.empty()) {
         Clear();
     } else if (::unlink(file_.c_str()) != 0 && errno != ENOENT) {
         fail("cannot delete " + file_);
+    } else {
+        sealPending_ = false;
     }
     return 0;
 }

@@ -1,6 +1,10 @@
 // The crash-recovery store: received records collected in memory and appended to a file, so an
 // unclean exit loses at most what arrived since the last Save; plus the registry value "LastFile"
 // naming the log file in use.
+//
+// Nothing is ever appended behind an entry cut short (see stored_records.h): Load seals a file
+// that ends in one, replacing it whole by its sealed text, and when that cannot be written, Save
+// and DropFirst seal it first or fail.
 #pragma once
 
 #include <cstdint>
@@ -30,20 +34,30 @@ class clsTempFile {
     // Appends the buffer to the file and empties it: 0, or -1 without a file path. A write error
     // throws std::system_error, leaves the file as it was before this call and keeps the buffer.
     int32_t Save();
-    // Replaces the buffer with the file's bytes (a missing file reads as empty): 0, or -1 without
-    // a file path. A read error throws std::system_error and keeps the buffer.
+    // Replaces the buffer with the file's bytes (a missing file reads as empty), sealed when an
+    // entry was cut short (see sealedStore; the file is then replaced by them, as saves replace a
+    // file): 0, or -1 without a file path. A read error throws std::system_error and keeps the
+    // buffer; a sealed text that cannot be written is written by the next Save or DropFirst.
     int32_t Load();
     // Removes the file's first n bytes (records the user chose not to recover) and keeps what was
-    // appended after them; with nothing left, and nothing in the buffer, it is Clear. The file is
-    // replaced whole, so a crash meanwhile leaves it as it was before or after. 0, or -1 without a
-    // file path; a file error throws std::system_error and leaves the file as it was.
+    // appended after them; with nothing left, and nothing in the buffer, it is Clear. n counts in
+    // the text Load gave. The file is replaced whole, so a crash meanwhile leaves it as it was
+    // before or after. 0, or -1 without a file path; a file error throws std::system_error and
+    // leaves the file as it was.
     int32_t DropFirst(size_t n);
     void SetLastFilePath(const std::string& path);
     std::string GetLastFilePath() const;
     static std::string ErrorText(int32_t val);
 
   private:
+    // The file's bytes as Load gives them: sealed when they end in an entry cut short.
+    std::string sealedFileBytes() const;
+    // Writes the sealed text Load could not write; throws std::system_error when it still cannot.
+    void sealFile();
+
     platform::RegistryStore* registry_;
+    // The file ends in an entry cut short, and its sealed text is still to be written.
+    bool sealPending_ = false;
     std::string buffer_;
     std::string file_;
     std::string regPath_;

@@ -29,6 +29,24 @@
 
 extern char** environ;
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIRELON_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MIRELON_ADDRESS_SANITIZER 1
+#endif
+
+#ifdef MIRELON_ADDRESS_SANITIZER
+// The sanitizer build: the office's UNO runtime keeps the type descriptions and names it reads for
+// the whole life of the process and never frees them. Those are the runtime's, not this program's:
+// the leak check leaves out what was allocated inside it, and nothing else.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libuno_cppu.so\nleak:libuno_sal.so\n";
+}
+#endif
+
 namespace excel::calc {
 
 using css::uno::UNO_QUERY;

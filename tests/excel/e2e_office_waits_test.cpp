@@ -39,7 +39,7 @@ double msBetween(Clock::time_point from, Clock::time_point to) {
 // the About window once it shows, and answers the save question as told.
 class User : public QObject {
   public:
-    User(platform::QtPrompt& prompt, QWidget* window) : prompt_(prompt), window_(window) {
+    explicit User(platform::QtPrompt& prompt) : prompt_(prompt) {
         connect(&look_, &QTimer::timeout, this, [this] { look(); });
         look_.start(20);
     }
@@ -77,7 +77,6 @@ class User : public QObject {
     }
 
     platform::QtPrompt& prompt_;
-    QWidget* window_;
     QTimer look_;
     std::optional<Clock::time_point> since_;
 };
@@ -97,7 +96,7 @@ class OfficeWaits : public ProgramWithCalc {
         w->StartCell->setFocus();
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        user = std::make_unique<User>(boxes, w.get());
+        user = std::make_unique<User>(boxes);
     }
     // Help > About with the mouse; when it showed, counted from the click on its item.
     double openAbout() {

@@ -25,6 +25,10 @@ class Window {
             queue_.push_back(std::move(fn));
         };
     }
+    bool empty() {
+        std::lock_guard lock(m_);
+        return queue_.empty();
+    }
     // Runs what was handed over until done holds or limit passes.
     bool runUntil(const std::function<bool()>& done, milliseconds limit = milliseconds(10000)) {
         const auto end = Clock::now() + limit;
@@ -49,7 +53,8 @@ class Window {
 
 TEST(OfficeThread, jobsRunInOrder_theirWindowPartsOnTheWindowsThread) {
     Window window;
-    excel::OfficeThread jobs(window.poster());
+    const auto thread = excel::OfficeThread::start(window.poster());
+    excel::OfficeThread& jobs = *thread;
     const auto windowThread = std::this_thread::get_id();
     std::vector<int> order;
     bool wrongThread = false;
@@ -76,7 +81,8 @@ TEST(OfficeThread, jobsRunInOrder_theirWindowPartsOnTheWindowsThread) {
 
 TEST(OfficeThread, aQuestionIsWaitedForOnTheJobsThreadOnly) {
     Window window;
-    excel::OfficeThread jobs(window.poster());
+    const auto thread = excel::OfficeThread::start(window.poster());
+    excel::OfficeThread& jobs = *thread;
     std::function<void(int)> answer;
     int got = 0;
     jobs.post(
@@ -109,7 +115,8 @@ TEST(OfficeThread, closingEndsAJobWhateverItWaitsFor_withinTheBound) {
     for (const Case& c : cases) {
         Window window; // never run: the window is busy closing
         std::atomic<bool> brokenOff{false}, later{false}, started{false};
-        excel::OfficeThread jobs(window.poster());
+        const auto thread = excel::OfficeThread::start(window.poster());
+        excel::OfficeThread& jobs = *thread;
         jobs.post([&] {
             started = true;
             c.job(jobs, brokenOff);
@@ -125,29 +132,55 @@ TEST(OfficeThread, closingEndsAJobWhateverItWaitsFor_withinTheBound) {
     }
 }
 
-TEST(OfficeThread, aJobHeldBeyondTheBoundIsLeftBehind_theProgramGoesOn) {
+// A job held in the office beyond the bound is left behind, and the window lets go of the thread.
+// When the call comes back, the job still finds what it works with (kept by the thread), hands
+// nothing to the window, and what was kept goes once the job has ended.
+TEST(OfficeThread, aJobHeldBeyondTheBoundIsLeftBehind_whatItUsesStaysUntilItEnds) {
+    struct Tool {
+        explicit Tool(std::shared_ptr<std::atomic<bool>> gone) : gone_(std::move(gone)) {}
+        ~Tool() { *gone_ = true; }
+        int uses = 0;
+        std::shared_ptr<std::atomic<bool>> gone_;
+    };
     Window window;
+    auto started = std::make_shared<std::atomic<bool>>(false);
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto toolGone = std::make_shared<std::atomic<bool>>(false);
+    std::weak_ptr<excel::OfficeThread> left;
     {
-        excel::OfficeThread jobs(window.poster());
-        jobs.post([release, ended] {
+        const auto thread = excel::OfficeThread::start(window.poster());
+        Tool& tool = thread->keep(std::make_shared<Tool>(toolGone));
+        excel::OfficeThread& jobs = *thread;
+        jobs.post([&jobs, &tool, started, release, ended] {
+            *started = true;
             while (!*release) // an office call that nothing ends
                 std::this_thread::sleep_for(milliseconds(5));
-            *ended = true;
+            ++tool.uses;
+            jobs.toWindow([&tool] { tool.uses += 100; });
+            try {
+                jobs.onWindow([] { return 1; });
+            } catch (const excel::Stopped&) {
+                *ended = tool.uses == 1;
+            }
         });
-        std::this_thread::sleep_for(milliseconds(50));
+        while (!*started)
+            std::this_thread::sleep_for(milliseconds(1));
         const auto start = Clock::now();
-        EXPECT_FALSE(jobs.stop({}, 300));
+        EXPECT_FALSE(thread->stop({}, 300));
         EXPECT_LT(Clock::now() - start, milliseconds(2000));
+        left = thread;
     }
-    // The thread left behind ends once its call does, touching nothing that is gone.
+    EXPECT_FALSE(left.expired()) << "the thread holds its share while the job runs";
+    EXPECT_FALSE(*toolGone);
     *release = true;
     const auto end = Clock::now() + milliseconds(5000);
-    while (!*ended && Clock::now() < end)
+    while (!left.expired() && Clock::now() < end)
         std::this_thread::sleep_for(milliseconds(5));
-    EXPECT_TRUE(*ended);
-    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_TRUE(left.expired());
+    EXPECT_TRUE(*ended) << "the job ran on with what it uses and ended at its next hand-over";
+    EXPECT_TRUE(*toolGone) << "what was kept went with the job";
+    EXPECT_TRUE(window.empty()) << "nothing reached the closed window";
 }
 
 } // namespace

@@ -48,8 +48,9 @@ TEST(StoredRecords, theTimeIsKeptToTheMillisecondAndGivenBackUnchanged) {
     EXPECT_NEAR((kept - kNoon) * 86400.0, 0.123, 1e-6);
     EXPECT_EQ(storedTime(kept), kept);
     const std::string entry = storedRecordEntry("<Tavo a></Tavo>", t);
-    EXPECT_EQ(entry,
-              "<!--MirelonRecord Received=\"2026-12-15 12:00:00.123\" Length=\"15\"-->\r\n<Tavo a></Tavo>");
+    EXPECT_EQ(entry, "<!--MirelonRecord Received=\"2026-12-15 12:00:00.123\" Length=\"15\" "
+                     "Check=\"9592BD5AF27800E3\"-->\r\n"
+                     "<Tavo a></Tavo><!--MirelonEnd Length=\"15\" Check=\"9592BD5AF27800E3\"-->\r\n");
     EXPECT_EQ(*storedRecords(entry).at(0).received, kept);
     // Just before midnight rounds into the next day whole.
     const vb::Date late = vb::DateSerial(2026, 12, 31) + (86400.0 - 0.0004) / 86400.0;
@@ -89,8 +90,9 @@ TEST(StoredRecords, aStoreWithoutTimesIsReadAsBefore) {
 // short by the end of the program while it was written.
 TEST(StoredRecords, olderRecordsThenTimedOnesAndACutLastOne) {
     const vb::Date kNoon = noon();
+    const std::string cut = storedRecordEntry("<Tavo cut>3</Tavo>", kNoon);
     const std::string text = "<Tavo old>1</Tavo>\r\n" + storedRecordEntry("<Tavo new>2</Tavo>", kNoon) +
-                             storedRecordEntry("<Tavo cut>3</Tavo>", kNoon).substr(0, 80);
+                             cut.substr(0, cut.find("-->\r\n") + 5 + 9);
     const std::vector<StoredRecord> back = storedRecords(text);
     ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(back[0].text, "<Tavo old>1</Tavo>");
@@ -102,13 +104,14 @@ TEST(StoredRecords, olderRecordsThenTimedOnesAndACutLastOne) {
     EXPECT_EQ(back[2].received, storedTime(kNoon));
 }
 
-// The program ended while it wrote a record (or the line before it), and the store was kept at the
-// next start (the recovery answered Yes, or not at all) and written on: each record written
-// before and after comes back exactly with its own time, however long the cut one claimed to be.
-TEST(StoredRecords, recordsAroundOneCutShortComeBackWhole) {
+// A store of an earlier version: the program ended while it wrote a record (or the line before
+// it), and the store was kept at the next start (the recovery answered Yes, or not at all) and
+// written on: each record written before and after comes back exactly with its own time, however
+// long the cut one claimed to be.
+TEST(StoredRecords, earlierStoreRecordsAroundOneCutShortComeBackWhole) {
     const vb::Date kNoon = noon();
     const auto entry = [kNoon](const std::string& record, int second, size_t cutAt = std::string::npos) {
-        return storedRecordEntry(record, kNoon + second / 86400.0).substr(0, cutAt);
+        return earlierEntry(storedRecordEntry(record, kNoon + second / 86400.0)).substr(0, cutAt);
     };
     const std::string rf = recordbuilder::readFixture("record_v600_rf.txt");
     // Cut in the middle of the record; what there is of it comes back with its end tag.
@@ -172,10 +175,12 @@ TEST(StoredRecords, aSavesNoteMarksWhatTheFileItWroteHolds) {
     EXPECT_EQ(unsavedFrom(a + savedNoteEntry(path, other) + b + note),
               (a + savedNoteEntry(path, other) + b + note).size());
 
-    // A note cut short by the end of the program is no note, and the records around it are whole.
-    for (size_t cut : {size_t{5}, size_t{60}, note.size() - 3}) {
+    // A note cut short by the end of the program is no note, and the records around it are whole
+    // (a store of an earlier version, written on after the cut).
+    const std::string earlierNote = earlierEntry(note);
+    for (size_t cut : {size_t{5}, size_t{60}, earlierNote.size() - 3}) {
         SCOPED_TRACE(cut);
-        const std::string text = a + note.substr(0, cut) + b;
+        const std::string text = earlierEntry(a) + earlierNote.substr(0, cut) + earlierEntry(b);
         EXPECT_EQ(unsavedFrom(text), 0u);
         EXPECT_EQ(storedTexts(text), (std::vector<std::string>{"<Tavo a>1</Tavo>", "<Tavo b>2</Tavo>"}));
     }
@@ -209,7 +214,44 @@ TEST(StoredRecords, commentNotesComeBackInOrderAndAreNoRecords) {
     EXPECT_EQ(back[2].received, storedTime(later));
     EXPECT_EQ(storedCommentEntry("", kNoon, 0xABCDEF),
               "<!--MirelonComment Received=\"2026-12-15 12:00:00.000\" Record=\"0000000000ABCDEF\" "
-              "Length=\"0\"-->\r\n");
+              "Length=\"0\" Check=\"CBF29CE484222325\"-->\r\n<!--MirelonEnd Length=\"0\" "
+              "Check=\"CBF29CE484222325\"-->\r\n");
 }
 
 } // namespace
+
+// Sealing writes again, whole, every entry from the first one cut short by the end of the text, and
+// any before it whose length reaches that far; the store reads as before and needs no more sealing.
+TEST(StoredRecords, aSealedStoreReadsAsBeforeAndNeedsNoMoreSealing) {
+    const vb::Date kNoon = noon();
+    const std::string a = earlierEntry(storedRecordEntry("<Tavo a>1</Tavo>", kNoon));
+    const std::string b =
+        earlierEntry(storedRecordEntry("<Tavo b>" + std::string(300, 'b') + "</Tavo>", kNoon));
+    const std::string c = storedRecordEntry("<Tavo c>3</Tavo>", vb::DateSerial(1013, 12, 15));
+    const std::string d = storedRecordEntry("<Tavo d>" + std::string(100, 'd') + "</Tavo>", kNoon);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"an earlier entry cut, the one after it too, reaching past the end",
+         a + b.substr(0, 200) + c + d.substr(0, d.find("-->\r\n") + 8)},
+        {"a record received before the calendar's day 0", c + d.substr(0, 130)},
+        {"only the end mark of the last entry cut", a + c + d.substr(0, d.size() - 4)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto sealed = sealedStore(k.text);
+        ASSERT_TRUE(sealed);
+        EXPECT_EQ(storedTexts(*sealed), storedTexts(k.text));
+        std::vector<std::optional<vb::Date>> times, timesSealed;
+        for (const StoredRecord& r : storedRecords(k.text))
+            times.push_back(r.received);
+        for (const StoredRecord& r : storedRecords(*sealed))
+            timesSealed.push_back(r.received);
+        EXPECT_EQ(timesSealed, times);
+        EXPECT_FALSE(sealedStore(*sealed));
+    }
+    EXPECT_FALSE(sealedStore(a + b + c + d)) << "nothing cut short";
+    EXPECT_FALSE(sealedStore("<Tavo a>1</Tavo><Tavo b>2"))
+        << "a store of records alone takes nothing after it";
+}

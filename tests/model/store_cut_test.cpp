@@ -1,0 +1,222 @@
+// A recovery store cut short at every byte (the program ended while it wrote it), the program
+// started again, records received whose entries make up exactly the bytes the cut entry lacks, and
+// the program ended again: the next start gives back every record that was whole once, the cut one
+// once as far as it got, and every record received since, each exactly once with its time, and
+// nothing else. For stores of this version and of the earlier one, whose entries had no end mark.
+#include "model/stored_records.h"
+#include "model/temp_file.h"
+#include "support/record_builder.h"
+#include "support/stored_texts.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace std::string_literals;
+
+namespace {
+
+vb::Date at(int second) {
+    return storedTime(vb::DateSerial(2026, 12, 15) + vb::TimeSerial(12, 0, 0) + second / 86400.0);
+}
+
+struct Entry {
+    std::string text;     // as written to the store
+    size_t lineSize = 0;  // its line, before the bytes
+    std::string payload;  // the record, or the comment
+    bool comment = false; // a comment's note
+    vb::Date received;
+};
+
+struct Back {
+    std::vector<std::pair<std::string, vb::Date>> records, comments;
+    bool operator==(const Back&) const = default;
+};
+
+void PrintTo(const Back& b, std::ostream* os) {
+    *os << b.records.size() << " records, " << b.comments.size() << " comments:";
+    for (const auto& [text, received] : b.records)
+        *os << "\n  [" << text.size() << " bytes at " << received << "] " << text.substr(0, 60);
+}
+
+Back readBack(const std::string& storeText) {
+    Back b;
+    for (const StoredRecord& r : storedRecords(storeText))
+        b.records.emplace_back(r.text, r.received.value_or(-1));
+    for (const StoredComment& c : storedComments(storeText))
+        b.comments.emplace_back(c.text, c.received);
+    return b;
+}
+
+// A record as the instrument sends it, and records whose bytes hold what the store writes itself:
+// entries of both kinds (one whole with its end mark), end marks, end tags, every byte value.
+std::vector<Entry> entries(bool earlier) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    const std::string fake = storedRecordEntry("<Tavo fake>1</Tavo>", at(50));
+    const std::vector<std::string> records = {
+        recordbuilder::readFixture("record_v600_rf.txt"),
+        "<Tavo b=\"2\">" + bytes + "</Tavo>",
+        "<Tavo c=\"3\">" + fake + earlierEntry(storedRecordEntry("12345", at(51))) + "</Tavo>",
+        "<Tavo d=\"4\">\r\n<!--MirelonRecord Received=\"2026-12-15 12:00:00.000\" Length=\"5\"-->\r\n</Tavo>"
+        "\0<Tavo e>"s +
+            fake.substr(0, 70) + "\xFF</Tavo>",
+    };
+    std::vector<Entry> out;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const vb::Date t = at(static_cast<int>(i));
+        std::string text = storedRecordEntry(records[i], t);
+        if (earlier) text = earlierEntry(text);
+        out.push_back({text, text.find("-->\r\n") + 5, records[i], false, t});
+        if (i == 1) {
+            const std::string comment = "seen <!--MirelonEnd Length=\"3\"-->\r\n";
+            std::string note = storedCommentEntry(comment, t, storedRecordKey(records[i]));
+            if (earlier) note = earlierEntry(note);
+            out.push_back({note, note.find("-->\r\n") + 5, comment, true, t});
+        }
+    }
+    return out;
+}
+
+// What a store of this version cut at byte `cut` gives back: the entries written before the cut
+// whole, and of the one cut short what there is of its record, given the end tag it lost; where
+// the cut entry should have ended.
+Back expectedAt(const std::vector<Entry>& all, size_t cut, size_t& cutEntryEnd) {
+    Back b;
+    size_t start = 0;
+    cutEntryEnd = cut;
+    for (const Entry& e : all) {
+        const size_t end = start + e.text.size();
+        const size_t there = cut > start + e.lineSize ? cut - start - e.lineSize : 0;
+        if (end <= cut || there >= e.payload.size()) {
+            (e.comment ? b.comments : b.records).emplace_back(e.payload, e.received);
+        } else if (cut > start && !e.comment) {
+            std::string part = e.payload.substr(0, there);
+            if (part.find("<Tavo ") != std::string::npos)
+                b.records.emplace_back(part.ends_with("</Tavo>") ? part : part + "</Tavo>", e.received);
+        }
+        if (end > cut) {
+            cutEntryEnd = cut > start ? end : cut;
+            break;
+        }
+        start = end;
+    }
+    return b;
+}
+
+// An arrival's record whose entry is exactly size bytes long; none when no record's is.
+std::optional<std::string> recordOfEntrySize(size_t size, int n) {
+    const std::string head = "<Tavo n=\"" + std::to_string(n) + "\">", tail = "</Tavo>";
+    const size_t bare = storedRecordEntry(head + tail, at(0)).size();
+    if (size < bare) return std::nullopt;
+    // The length is written twice: one more digit makes the entry two bytes longer.
+    for (size_t back = 0; back <= 4 && back <= size - bare; ++back) {
+        const std::string record = head + std::string(size - bare - back, 'x') + tail;
+        if (storedRecordEntry(record, at(0)).size() == size) return record;
+    }
+    return std::nullopt;
+}
+
+// Records whose entries together are missing bytes long (in two when asked and possible), or one
+// record when nothing is missing or no records make it up.
+std::vector<std::string> arrivalsMakingUp(size_t missing, bool inTwo) {
+    if (inTwo)
+        for (size_t first = missing / 2; first < missing / 2 + 8 && first <= missing; ++first) {
+            const auto a = recordOfEntrySize(first, 1), b = recordOfEntrySize(missing - first, 2);
+            if (a && b) return {*a, *b};
+        }
+    if (const auto one = recordOfEntrySize(missing, 1)) return {*one};
+    return {"<Tavo n=\"1\"></Tavo>"};
+}
+
+void cutAtEveryByte(bool earlier) {
+    const std::vector<Entry> all = entries(earlier);
+    std::string full;
+    for (const Entry& e : all)
+        full += e.text;
+    TempDir dir;
+    const std::string path = dir.file("exposures.tmp");
+    size_t madeUp = 0;
+    for (size_t cut = 0; cut <= full.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(full.size()));
+        const std::string cutText = full.substr(0, cut);
+        size_t cutEntryEnd = 0;
+        Back expected = expectedAt(all, cut, cutEntryEnd);
+        // An earlier version's store gives back what that version read in it.
+        if (earlier) expected = readBack(cutText);
+        TempDir::write(path, cutText);
+
+        // Started again: the records are offered, and the store is sealed before anything else.
+        clsTempFile store;
+        store.Init(path, "");
+        ASSERT_EQ(store.Load(), 0);
+        const std::string offered = store.TakeStr();
+        ASSERT_EQ(readBack(offered), expected);
+        ASSERT_FALSE(sealedStore(TempDir::read(path))) << "nothing can be appended behind a cut entry";
+
+        // Records received whose entries make up the bytes the cut entry lacks; each written at once.
+        const std::vector<std::string> arrivals = arrivalsMakingUp(cutEntryEnd - cut, cut % 2 == 0);
+        size_t added = 0;
+        for (size_t i = 0; i < arrivals.size(); ++i) {
+            const vb::Date t = at(100 + static_cast<int>(i));
+            const std::string entry = storedRecordEntry(arrivals[i], t);
+            added += entry.size();
+            store.PutStr(entry);
+            ASSERT_EQ(store.Save(), 0);
+            expected.records.emplace_back(arrivals[i], t);
+        }
+        madeUp += added == cutEntryEnd - cut && cutEntryEnd > cut;
+
+        // Ended again, and started: every record once, as it was received.
+        clsTempFile next;
+        next.Init(path, "");
+        ASSERT_EQ(next.Load(), 0);
+        ASSERT_EQ(readBack(next.GetStr()), expected);
+    }
+    // Most cuts: only those that leave fewer bytes missing than the shortest entry cannot.
+    EXPECT_GT(madeUp, full.size() / 2);
+}
+
+TEST(StoreCut, atEveryByteOfAStoreOfThisVersion_nothingReceivedIsLostDoubledOrMadeUp) {
+    cutAtEveryByte(false);
+}
+
+TEST(StoreCut, atEveryByteOfAStoreOfTheEarlierVersion_recordsReceivedAfterTheCutAreNeverTakenByIt) {
+    cutAtEveryByte(true);
+}
+
+// The sealed text of a cut store, when it cannot be written at start-up: nothing is appended
+// until it is, and then the records come back as if it had been written at once.
+TEST(StoreCut, aSealThatCannotBeWrittenAtStartUpIsWrittenBeforeTheNextRecord) {
+    const std::vector<Entry> all = entries(true);
+    const std::string cutText = all[0].text + all[1].text.substr(0, all[1].text.size() - 10);
+    TempDir dir;
+    const std::string path = dir.file("exposures.tmp");
+    TempDir::write(path, cutText);
+    // A file without write permission is never replaced behind the user's back (but can be
+    // appended to by root).
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    clsTempFile store;
+    store.Init(path, "");
+    ASSERT_EQ(store.Load(), 0);
+    const Back offered = readBack(store.TakeStr());
+    EXPECT_EQ(offered, readBack(cutText));
+    EXPECT_EQ(TempDir::read(path), cutText);
+
+    const std::string entry = storedRecordEntry("<Tavo late></Tavo>", at(9));
+    store.PutStr(entry);
+    EXPECT_THROW(store.Save(), std::system_error);
+    EXPECT_EQ(TempDir::read(path), cutText) << "nothing appended behind the cut entry";
+    EXPECT_EQ(store.GetStr(), entry) << "kept for the next try";
+
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_EQ(store.Save(), 0);
+    Back expected = offered;
+    expected.records.emplace_back("<Tavo late></Tavo>", at(9));
+    EXPECT_EQ(readBack(TempDir::read(path)), expected);
+}
+
+} // namespace
