@@ -114,6 +114,14 @@ TEST_F(CalibrationKeysOnDesktop, theWarningStaysOverTheMainWindowWhenTheUserClic
     ASSERT_TRUE(pumpUntil([this] { return log().Exposure(1)->ExpComment == "ok"; }));
     EXPECT_TRUE(pumpUntil([this] { return warningOnTop(); }, milliseconds(2000)))
         << "the main window came over the warning";
+    // MIRELON_SCREENSHOT=path keeps the screen's picture of the main window with the warning over
+    // it (the README's docs/calibration-warning.png is made this way).
+    if (const QByteArray path = qgetenv("MIRELON_SCREENSHOT"); !path.isEmpty()) {
+        const QRect g = w->geometry();
+        EXPECT_TRUE(w->screen()
+                        ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
+                        .save(QString::fromLocal8Bit(path), "PNG"));
+    }
     EXPECT_TRUE(warningShown());
     EXPECT_TRUE(w->isActiveWindow());
 }
