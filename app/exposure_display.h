@@ -36,7 +36,8 @@ struct DisplayPanes {
 };
 
 // The looks of the text panes: the settings line and the kV notices read-only, white on the
-// window's background; the comment box dark on light grey.
+// window's background; the comment box dark on light grey. The notices are read, not used:
+// the keyboard passes them by.
 void darkPaneLook(QLineEdit* box);
 void commentPaneLook(QLineEdit* box);
 
@@ -90,6 +91,9 @@ class ExposureDisplay : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The grid takes the keyboard only where it can be seen: while the tiles lie over it, Tab
+    // passes it by (and a grid that had the focus hands it on).
+    void keepCoveredGridOutOfReach();
     void pointer(int32_t p) {
         if (SetMousePointer) SetMousePointer(p);
     }

@@ -6,6 +6,7 @@
 #include "app/event_turn.h"
 #include "app/exposure_display.h"
 #include "app/main_window.h"
+#include "app/port_list_box.h"
 #include "app/spreadsheet_panel.h"
 #include "app/window_icon.h"
 #include "link/calibration_warning.h"
@@ -103,6 +104,9 @@ void LinkGlue::linkStateChanged(bool started) {
     s.ExcelConnected = started && w_.spreadsheet().chosenBookOpen();
     w_.mnuFileStat->setText(started ? QStringLiteral("S&top") : QStringLiteral("S&tart"));
     w_.UpdateStartStopButton();
+    // The list names the device just opened, whatever stood behind the number before.
+    if (started && s.portList && s.ports.showHeldPort(*s.portList, s.ctx.COM))
+        showPortEntries(w_.comboboxPorts, s.ports);
 }
 
 void LinkGlue::statusPanelText(const std::string& text) {

@@ -20,6 +20,7 @@
 #include "model/data.h"
 #include "platform/qt/box_button.h"
 #include "platform/qt/fit_text.h"
+#include "platform/qt/focus_mark.h"
 #include "platform/qt/program_fonts.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/qt/sound_player.h"
@@ -131,6 +132,7 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent) {
     session_->Update_Data = [this] { Update_Data(); };
     bindFileCommands();
 
+    showFocusMarks();
     createControls();
     createMenus();
     Form_Load();
@@ -521,12 +523,7 @@ void frmMain::SetupSendButton() {
 
 void frmMain::RefreshPortList() {
     session_->refreshPortList();
-    const QSignalBlocker block(comboboxPorts);
-    comboboxPorts->clear();
-    for (const std::string& e : session_->ports.entries())
-        comboboxPorts->addItem(platform::toQt(e));
-    comboboxPorts->setCurrentIndex(session_->ports.selectedIndex());
-    comboboxPorts->setToolTip(comboboxPorts->currentText()); // the whole name, should the box shorten it
+    showPortEntries(comboboxPorts, session_->ports);
 }
 
 void frmMain::SetMousePointer(int32_t pointer) {

@@ -19,6 +19,10 @@ class PortListModel {
     // else the earlier selection stays (clamped to the rebuilt list) and COM becomes its port.
     // Without ports COM is left as it is.
     void RefreshPortList(clsSerialPortList& ports, int32_t& COM);
+    // The link has just opened port COM: the ports are listed anew and the entry of COM selected,
+    // named after the device now behind the number, which is the one held open. False, with
+    // nothing changed, when the number is not found (gone again at once).
+    bool showHeldPort(clsSerialPortList& ports, int32_t COM);
     // The COM setting after the user left the list with entry `index` chosen (-1: none).
     int32_t SelectPortFromCombo(const clsSerialPortList& ports, int32_t index, int32_t COM) const;
 
@@ -26,6 +30,8 @@ class PortListModel {
     int32_t selectedIndex() const { return selected_; }
 
   private:
+    void takeEntries(const clsSerialPortList& ports, int32_t COM);
+
     std::vector<std::string> entries_;
     int32_t selected_ = 0;
 };

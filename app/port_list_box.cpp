@@ -1,5 +1,8 @@
 #include "app/port_list_box.h"
 
+#include "app/port_list.h"
+#include "platform/qt/qt_prompt.h"
+
 #include <QAbstractItemView>
 #include <QScreen>
 #include <QStyleOptionComboBox>
@@ -18,6 +21,15 @@ QComboBox QAbstractItemView { color: white; background: rgb(72, 72, 72); outline
 )";
 
 } // namespace
+
+void showPortEntries(QComboBox* box, const PortListModel& model) {
+    const QSignalBlocker block(box);
+    box->clear();
+    for (const std::string& e : model.entries())
+        box->addItem(platform::toQt(e));
+    box->setCurrentIndex(model.selectedIndex());
+    box->setToolTip(box->currentText());
+}
 
 PortListBox::PortListBox(QWidget* parent) : QComboBox(parent) {
     setObjectName(QStringLiteral("comboboxPorts"));

@@ -6,6 +6,12 @@
 
 #include <QComboBox>
 
+class PortListModel;
+
+// Fills box with the model's entries and selects the model's selection, without reporting it as
+// the user's choice; the tool tip names the whole entry, should the box shorten it.
+void showPortEntries(QComboBox* box, const PortListModel& model);
+
 class PortListBox : public QComboBox {
     Q_OBJECT
   public:

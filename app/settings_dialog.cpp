@@ -147,9 +147,15 @@ void frmSettings::Form_Load() {
         comboPorts->addItem(platform::toQt(p->Name()));
         if (p->COMx() == ctx.COM) selected = comboPorts->count() - 1;
     }
-    if (s_.portInUse && selected < 0 && !s_.portInUseName.empty()) { // the port in use, found no more
-        comboPorts->addItem(platform::toQt(s_.portInUseName));
-        selected = comboPorts->count() - 1;
+    if (s_.portInUse && !s_.portInUseName.empty()) {
+        // The port held open, by the name of the device opened: its number may stand for another
+        // device by now, or for none.
+        const QString held = platform::toQt(s_.portInUseName);
+        selected = comboPorts->findText(held);
+        if (selected < 0) {
+            comboPorts->addItem(held);
+            selected = comboPorts->count() - 1;
+        }
     }
     if (comboPorts->count() == 0) comboPorts->addItem(QStringLiteral("No serial ports detected"));
     comboPorts->setCurrentIndex(std::max(selected, 0));

@@ -157,6 +157,9 @@ SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w
 
     w_.combBooks->installEventFilter(this);
     w_.StartCell->installEventFilter(this);
+    // The window opens with the keyboard in the book list (not on the New Book button before it),
+    // which reads the spreadsheet's books as the window comes up.
+    w_.combBooks->setFocus();
     // Any book the list comes to show, by the user's choice or the program's, brings its sheets.
     connect(w_.combBooks, &QComboBox::currentIndexChanged, this, [this] { bookShown(); });
     connect(w_.combBooks, &QComboBox::activated, this, [this] { bookShown(); });

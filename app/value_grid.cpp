@@ -38,6 +38,8 @@ ValueGridView::ValueGridView(QWidget* parent) : QTableWidget(parent) {
     setFont(f);
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    // Tab goes on to the next control; the arrows move between the cells.
+    setTabKeyNavigation(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     setShowGrid(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

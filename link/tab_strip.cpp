@@ -1,5 +1,6 @@
 #include "link/tab_strip.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -17,6 +18,7 @@ TabStrip::TabStrip(QStringList captions, QWidget* parent) : QWidget(parent), cap
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(9);
     setFont(f);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TabStrip::setCurrent(int tab) {
@@ -54,4 +56,13 @@ void TabStrip::paintEvent(QPaintEvent*) {
 
 void TabStrip::mousePressEvent(QMouseEvent* e) {
     emit tabPressed(tabAt(e->position().x(), 0, width(), count()));
+}
+
+void TabStrip::keyPressEvent(QKeyEvent* e) {
+    const int step = e->key() == Qt::Key_Left ? -1 : e->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return QWidget::keyPressEvent(e);
+    const int tab = current_ + step;
+    if (tab >= 0 && tab < count()) emit tabPressed(tab);
+    e->accept();
 }

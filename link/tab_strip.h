@@ -1,6 +1,7 @@
 // A tab strip painted by code: equal cells side by side, the current one shaded with a grey
 // gradient and outlined, captions in Arial centred in their cells. A press selects the tab under
-// the pointer; the owner shows its page.
+// the pointer, and Left and Right the tab beside the current one once the strip has the keyboard
+// (Tab reaches it); the owner shows its page.
 #pragma once
 
 #include <QStringList>
@@ -26,6 +27,7 @@ class TabStrip : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
   private:
     QStringList captions_;

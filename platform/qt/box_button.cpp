@@ -2,6 +2,7 @@
 
 #include "platform/qt/program_fonts.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -54,6 +55,7 @@ void DrawBoxButton(BoxButton* box, const QString& caption, int16_t size, bool is
 
 BoxButton::BoxButton(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void BoxButton::paintEvent(QPaintEvent*) {
@@ -69,4 +71,20 @@ void BoxButton::mouseReleaseEvent(QMouseEvent* e) {
     const bool was = pressed_;
     pressed_ = false;
     if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+}
+
+void BoxButton::keyPressEvent(QKeyEvent* e) {
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (e->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!plain) break;
+        if (!e->isAutoRepeat()) emit clicked(); // a key held down presses once
+        e->accept();
+        return;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(e);
 }

@@ -14,7 +14,8 @@ struct Rgb {
 // Colour of line y (0-based) of a box H lines high.
 Rgb buttonLineColor(int y, int H, bool isDefault);
 
-// A box that keeps what was drawn into it and shows it on every repaint.
+// A box that keeps what was drawn into it and shows it on every repaint. Tab reaches it (a click
+// leaves the focus where it was, as the boxes always have); Space, Return and Enter press it.
 class BoxButton : public QWidget {
     Q_OBJECT
   public:
@@ -32,6 +33,7 @@ class BoxButton : public QWidget {
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(class QMouseEvent* e) override;
     void mouseReleaseEvent(class QMouseEvent* e) override;
+    void keyPressEvent(class QKeyEvent* e) override;
 
   private:
     QImage picture_;

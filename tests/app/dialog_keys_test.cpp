@@ -9,9 +9,11 @@
 #include "app/settings_file.h"
 #include "excel/columns.h"
 #include "link/calibration_warning.h"
+#include "link/tab_strip.h"
 #include "link/tavo_settings_dialog.h"
 #include "model/context.h"
 #include "platform/qt/box_button.h"
+#include "platform/qt/focus_mark.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -20,6 +22,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+
+#include <algorithm>
+#include <set>
 
 namespace {
 
@@ -179,6 +184,117 @@ TEST_F(DialogKeys, returnAndEnterPressTheDefaultButtonEscapeCancels) {
             EXPECT_TRUE(prompt.calls.empty()) << prompt.calls.front().text;
             dialog.reset();
         }
+}
+
+// Tab goes round the dialog's controls that can be seen, each once, with the focus ring around
+// the one that has the keyboard; Shift+Tab goes round them the other way.
+TEST_F(DialogKeys, tabGoesRoundTheVisibleControlsWithTheFocusRing) {
+    const auto expected = [this](const char* name) -> std::vector<QWidget*> {
+        const std::string n = name;
+        if (n == "About") return {as<frmAbout>().OKBox};
+        if (n == "FDD compensation") {
+            auto& d = as<frmFDDCompensation>();
+            return {d.chkEnable, d.txtMeasured, d.txtCalculated, d.boxOK};
+        }
+        if (n == "Settings") {
+            auto& d = as<frmSettings>();
+            return {d.comboPorts,
+                    d.StartCell,
+                    d.checkIncExpNumber,
+                    d.checkIncSerial,
+                    d.checkIncExpDate,
+                    d.checkIncludeSettings,
+                    d.chkAutoChartToExcel,
+                    d.checkPlaySound,
+                    d.chkDisplayRefKv,
+                    d.boxOK,
+                    d.boxCancel};
+        }
+        if (n == "Calibration warning") {
+            auto& d = as<dlgCalibrationWarning>();
+            return {d.chkShowAgain, d.boxOK};
+        }
+        return {}; // the instrument settings: below
+    };
+    const auto ringAround = [](const QWidget* w) {
+        const auto* ring =
+            w->parentWidget()->findChild<QWidget*>(QStringLiteral("focusMark"), Qt::FindDirectChildrenOnly);
+        const int k = kFocusMarkWidth;
+        return ring != nullptr && ring->isVisible() &&
+               ring->geometry() == w->geometry().adjusted(-k, -k, k, k);
+    };
+    // The controls that Tab (or Shift+Tab) reaches, from the focused one round to it again.
+    const auto round = [&](Qt::KeyboardModifiers mods) {
+        std::vector<QWidget*> seen;
+        QWidget* start = QApplication::focusWidget();
+        for (int i = 0; i < 40; ++i) {
+            press(Qt::Key_Tab, mods);
+            QWidget* at = QApplication::focusWidget();
+            EXPECT_TRUE(at != nullptr && at->isVisible() && at->window() == dialog.get());
+            if (at == nullptr) break;
+            EXPECT_TRUE(ringAround(at)) << at->objectName().toStdString();
+            seen.push_back(at);
+            if (at == start) break;
+        }
+        return seen;
+    };
+    for (const DialogCase& c : cases()) {
+        SCOPED_TRACE(c.name);
+        c.openAndChange(*this);
+        QWidget* start = QApplication::focusWidget();
+        ASSERT_NE(start, nullptr);
+        const std::vector<QWidget*> forward = round(Qt::NoModifier);
+        ASSERT_FALSE(forward.empty());
+        EXPECT_EQ(forward.back(), start) << "back where it began";
+        EXPECT_EQ(std::set<QWidget*>(forward.begin(), forward.end()).size(), forward.size()) << "each once";
+        if (std::vector<QWidget*> want = expected(c.name); !want.empty()) {
+            // In the order given, starting after the control that had the focus.
+            const auto from = std::find(want.begin(), want.end(), start);
+            ASSERT_NE(from, want.end());
+            std::rotate(want.begin(), from + 1, want.end());
+            EXPECT_EQ(forward, want);
+        }
+        std::vector<QWidget*> backward = round(Qt::ShiftModifier);
+        std::reverse(backward.begin(), backward.end() - 1);
+        EXPECT_EQ(backward, forward);
+        dialog.reset();
+    }
+}
+
+// The instrument settings' tab strip takes the keyboard: the arrows turn the page, and Tab
+// then reaches the controls of the page shown only.
+TEST_F(DialogKeys, theInstrumentSettingsPagesTurnWithTheArrowsAndTabStaysOnThePageShown) {
+    auto& d = show(std::make_unique<frmTavoSettings>());
+    d.SetConfig(&config);
+    const auto reached = [this] {
+        std::set<QWidget*> seen;
+        for (int i = 0; i < 40; ++i) {
+            press(Qt::Key_Tab);
+            seen.insert(QApplication::focusWidget());
+        }
+        return seen;
+    };
+    for (int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        const std::set<QWidget*> seen = reached();
+        EXPECT_TRUE(seen.count(d.tabBox) && seen.count(d.OKBox) && seen.count(d.CancelBox));
+        const QWidget* shown = page == 0 ? d.fraGeneral : d.fraUnits;
+        const QWidget* hidden = page == 0 ? d.fraUnits : d.fraGeneral;
+        int onPage = 0;
+        for (QWidget* w : seen) {
+            EXPECT_FALSE(hidden->isAncestorOf(w)) << w->objectName().toStdString();
+            EXPECT_TRUE(w->isVisible());
+            onPage += shown->isAncestorOf(w);
+        }
+        EXPECT_GE(onPage, 3) << "the page's own controls";
+        d.tabBox->setFocus();
+        press(Qt::Key_Right);
+        EXPECT_EQ(d.tabBox->current(), 1);
+        EXPECT_TRUE(d.fraUnits->isVisible());
+    }
+    press(Qt::Key_Left);
+    EXPECT_EQ(d.tabBox->current(), 0);
+    EXPECT_TRUE(d.fraGeneral->isVisible());
 }
 
 TEST_F(DialogKeys, keysWithCtrlOrAltAreNotTheDialogs) {

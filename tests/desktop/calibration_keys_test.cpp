@@ -1,8 +1,8 @@
 // The calibration warning and the keyboard on a desktop (tests/tools/on_desktop.sh: an X server
 // with a window manager): keys typed by a person, through the X server to whichever window has
 // the keyboard, while a record with an old calibration arrives.
-#include "app/e2e_fixture.h"
 #include "desktop/desktop_input.h"
+#include "desktop/program_on_desktop.h"
 
 #include "link/calibration_warning.h"
 #include "platform/numbers.h"
@@ -17,20 +17,8 @@
 namespace e2e {
 namespace {
 
-class CalibrationKeysOnDesktop : public ProgramOnSim {
+class CalibrationKeysOnDesktop : public ProgramOnDesktop {
   protected:
-    void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_FAIL() << "runs on an X server with a window manager (tests/tools/on_desktop.sh), not on "
-                         << QGuiApplication::platformName().toStdString();
-        // A day on which the R/F fixture's detector is freshly calibrated and detector 77 is not.
-        vb::setClock([] { return vb::DateSerial(2024, 6, 1) + 0.5; });
-        ProgramOnSim::SetUp();
-    }
-    void TearDown() override {
-        ProgramOnSim::TearDown();
-        vb::setClock(nullptr);
-    }
     dlgCalibrationWarning* warning() { return w->link().calibrationWarning(); }
     bool warningShown() { return warning() != nullptr && warning()->isVisible(); }
     std::string comments() { return log().Exposure(1)->ExpComment + log().Exposure(2)->ExpComment; }
@@ -126,6 +114,14 @@ TEST_F(CalibrationKeysOnDesktop, theWarningStaysOverTheMainWindowWhenTheUserClic
     ASSERT_TRUE(pumpUntil([this] { return log().Exposure(1)->ExpComment == "ok"; }));
     EXPECT_TRUE(pumpUntil([this] { return warningOnTop(); }, milliseconds(2000)))
         << "the main window came over the warning";
+    // MIRELON_SCREENSHOT=path keeps the screen's picture of the main window with the warning over
+    // it (the README's docs/calibration-warning.png is made this way).
+    if (const QByteArray path = qgetenv("MIRELON_SCREENSHOT"); !path.isEmpty()) {
+        const QRect g = w->geometry();
+        EXPECT_TRUE(w->screen()
+                        ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
+                        .save(QString::fromLocal8Bit(path), "PNG"));
+    }
     EXPECT_TRUE(warningShown());
     EXPECT_TRUE(w->isActiveWindow());
 }

@@ -1,0 +1,15 @@
+// Where the keyboard is: a ring in a warm light colour just outside the control that has the
+// focus, drawn over the window's dark background, so it shows the same on a drawn box button,
+// a grey list, a light text box and the chart. The window's own controls draw nothing for it.
+#pragma once
+
+#include <QColor>
+
+// The ring's colour and width in pixels; it lies around the control, touching its edges.
+QColor focusMarkColour();
+constexpr int kFocusMarkWidth = 2;
+
+// Marks the focused control of whichever window of the program has the keyboard, from now on
+// (calling it again changes nothing). The ring follows the control when it moves, and is not
+// drawn while no window of the program is active or a menu or drop-down has the keyboard.
+void showFocusMarks();
