@@ -356,8 +356,9 @@ TEST_P(CommandsDuringWaits, eachCommandActsOnceInOrderAndNothingIsLost) {
     if (wait == Wait::LiveReading || command == Command::Sensor || command == Command::WaveformLength)
         showStatusWindow();
     // The office has the two rows of the exposures kept (the third was taken back from it too).
-    if (wait == Wait::OfficeBusy)
+    if (wait == Wait::OfficeBusy) {
         ASSERT_TRUE(pumpUntil([this] { return w->StartCell->text() == QStringLiteral("A3"); }));
+    }
     instrument->clearReceived();
     started.clear();
     cleared = 0;
