@@ -174,8 +174,9 @@ TEST(OfficeThread, aJobHeldBeyondTheBoundIsLeftBehind_whatItUsesStaysUntilItEnds
     EXPECT_FALSE(left.expired()) << "the thread holds its share while the job runs";
     EXPECT_FALSE(*toolGone);
     *release = true;
+    // The last share goes on the office thread, and what it kept goes with it a moment after.
     const auto end = Clock::now() + milliseconds(5000);
-    while (!left.expired() && Clock::now() < end)
+    while ((!left.expired() || !*toolGone) && Clock::now() < end)
         std::this_thread::sleep_for(milliseconds(5));
     EXPECT_TRUE(left.expired());
     EXPECT_TRUE(*ended) << "the job ran on with what it uses and ended at its next hand-over";
