@@ -34,14 +34,26 @@ std::string CommandQueue::runningKey() const {
     return runningNow() && current_ ? current_->key : std::string();
 }
 
-bool CommandQueue::submit(const std::string& key, Body body) {
-    if (shutDown_ || has(key)) return false;
+bool CommandQueue::submit(const std::string& key, Body body, Again again) {
+    if (shutDown_) return false;
+    if (again == Again::Latest)
+        std::erase_if(waiting_, [&key](const Entry& e) { return e.key == key; });
+    else if (has(key))
+        return false;
     waiting_.push_back({key, std::move(body)});
     if (waiting_.size() == 1 && !runningNow()) startNext();
     return true;
 }
 
 void CommandQueue::startNext() {
+    // A command that ended by an exception after a wait: it leaves here, as from a handler, and
+    // the next one still gets its turn.
+    if (running_.failed()) {
+        Task ended = std::move(running_);
+        current_.reset();
+        if (!waiting_.empty()) next_.start(0);
+        ended.rethrowIfFailed();
+    }
     if (shutDown_ || runningNow() || waiting_.empty()) return;
     // Never inside a dialog's loop: the command goes once the dialog is closed.
     if (QApplication::activeModalWidget() != nullptr) {

@@ -29,8 +29,15 @@ class CommandQueue : public QObject {
     explicit CommandQueue(QObject* parent = nullptr);
     ~CommandQueue() override;
 
-    // False when the same command already waits or runs (or the queue has shut down).
-    bool submit(const std::string& key, Body body);
+    // What a command given again does while the same one (same key) waits or runs.
+    enum class Again {
+        Nothing, // it does nothing more
+        Latest,  // a choice (a sensor, a waveform length, a window shown or hidden): the newest one
+                 // counts, so it takes the place of one still waiting, at the end of the line
+    };
+    // False when the command was not taken (Again::Nothing while the same one waits or runs, or
+    // the queue has shut down).
+    bool submit(const std::string& key, Body body, Again again = Again::Nothing);
     // A command with this key waits or runs.
     bool has(const std::string& key) const;
     // The keys of the command running and of those waiting, in order.

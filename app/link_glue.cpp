@@ -151,20 +151,35 @@ void LinkGlue::lineLost(const std::string& text) {
     w_.notice(text, platform::MsgIcon::Exclamation);
 }
 
+void LinkGlue::startFailed(const std::string& text, const std::string& title) {
+    w_.notice(text, platform::MsgIcon::Information, title);
+}
+
 void LinkGlue::command(const std::string& key, std::function<void()> fn) {
     queue_.submit(key, [fn = std::move(fn)] { return CommandQueue::act(fn); });
 }
 
-void LinkGlue::QueuedStatusCommands::SelectSensor(int32_t dsf) {
+namespace {
+
+platform::Task<> selectSensor(LinkEngine& engine, int32_t dsf, std::function<void()> sent) {
+    co_await linkStep(engine.SelectSensor(dsf));
+    if (sent) sent();
+}
+
+} // namespace
+
+void LinkGlue::QueuedStatusCommands::SelectSensor(int32_t dsf, std::function<void()> sent) {
     LinkEngine& engine = *glue_.engine_;
-    glue_.queue_.submit("sensor " + std::to_string(dsf),
-                        [&engine, dsf] { return linkStep(engine.SelectSensor(dsf)); });
+    glue_.queue_.submit(
+        "sensor", [&engine, dsf, sent = std::move(sent)] { return selectSensor(engine, dsf, sent); },
+        CommandQueue::Again::Latest);
 }
 
 void LinkGlue::QueuedStatusCommands::SelectTavoMode(int32_t mode) {
     LinkEngine& engine = *glue_.engine_;
-    glue_.queue_.submit("mode " + std::to_string(mode),
-                        [&engine, mode] { return linkStep(engine.SelectTavoMode(mode)); });
+    glue_.queue_.submit(
+        "waveform length", [&engine, mode] { return linkStep(engine.SelectTavoMode(mode)); },
+        CommandQueue::Again::Latest);
 }
 
 frmTavoSettings& LinkGlue::tavoSettings() {

@@ -1,4 +1,4 @@
-// The main window's side of the link to the instrument: it owns the link engine with its pump
+// The main window's side of the link to the instrument: it owns the link engine with its clock
 // and timers and the status window, and turns what the link reports into the main window's
 // controls (Start/Stop button, port list, status panel, instrument-settings item), the exposure
 // arrival and display, and the status window.
@@ -64,6 +64,7 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
     void Update_Data() override;
     void timersChanged() override;
     void lineLost(const std::string& text) override;
+    void startFailed(const std::string& text, const std::string& title) override;
     // --- LinkObserver: the status window ---
     void CtrlEnabled() override { status_.CtrlEnabled(); }
     void SelectSensorInit(const SensorIdList& dsfs, int32_t Selected, int32_t EdVariant) override;
@@ -89,7 +90,7 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
     class QueuedStatusCommands : public StatusCommands {
       public:
         explicit QueuedStatusCommands(LinkGlue& glue) : glue_(glue) {}
-        void SelectSensor(int32_t dsf) override;
+        void SelectSensor(int32_t dsf, std::function<void()> sent) override;
         void SelectTavoMode(int32_t mode) override;
 
       private:

@@ -24,8 +24,12 @@ void LinkTimerBinding::apply() {
 void LinkTimerBinding::fire() {
     if (firing_) return;
     if (timer_.isSingleShot()) source_.stop(); // the link sees a one-shot as spent, as the timer is
-    firing_ = true;
+    // Cleared however the handler is left.
+    struct Firing {
+        bool& flag;
+        explicit Firing(bool& f) : flag(f) { flag = true; }
+        ~Firing() { flag = false; }
+    } firing(firing_);
     ++fired_;
     handler_();
-    firing_ = false;
 }

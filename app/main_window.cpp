@@ -438,9 +438,11 @@ void frmMain::createDisplay() {
 void frmMain::connectCommands() {
     connect(boxStartStop, &BoxButton::clicked, this, &frmMain::boxStartStop_Click);
     connect(mnuFileStat, &QAction::triggered, this, &frmMain::boxStartStop_Click);
+    // Shown or hidden as the item's last click says.
     connect(mnuViewStatus, &QAction::triggered, this, [this](bool on) {
-        commands_->submit(on ? "status show" : "status hide",
-                          [this, on] { return link_->mnuViewStatus_Click(on); });
+        commands_->submit(
+            "status window", [this, on] { return link_->mnuViewStatus_Click(on); },
+            CommandQueue::Again::Latest);
     });
     // Undo and Redo of the menu and of the status window are one command each.
     connect(mnuExposureUndo, &QAction::triggered, this,
@@ -461,14 +463,14 @@ bool frmMain::command(const std::string& key, std::function<void()> fn) {
     return commands_->submit(key, [fn = std::move(fn)] { return CommandQueue::act(fn); });
 }
 
-platform::Task<> frmMain::showNotice(std::string text, platform::MsgIcon icon) {
+platform::Task<> frmMain::showNotice(std::string text, platform::MsgIcon icon, std::string title) {
     // Never from inside the link's handler that found it: the box would hold the link up.
     co_await EventTurn(EventTurn::When::OutsideDialogs);
-    prompt_->messageBox(text, platform::MsgButtons::Ok, icon, "Mirelon");
+    prompt_->messageBox(text, platform::MsgButtons::Ok, icon, title);
 }
 
-void frmMain::notice(const std::string& text, platform::MsgIcon icon) {
-    commands_->submit("notice " + text, [this, text, icon] { return showNotice(text, icon); });
+void frmMain::notice(const std::string& text, platform::MsgIcon icon, const std::string& title) {
+    commands_->submit("notice " + text, [this, text, icon, title] { return showNotice(text, icon, title); });
 }
 
 void frmMain::Update_Data() {

@@ -95,7 +95,7 @@ class frmMain : public QMainWindow {
     void ClearDisplay();
     // A message of the program's own (the line was lost, the recovery store failed), shown in its
     // turn among the user's commands: never inside another command's dialog.
-    void notice(const std::string& text, platform::MsgIcon icon);
+    void notice(const std::string& text, platform::MsgIcon icon, const std::string& title = "Mirelon");
     // The user's commands, one at a time and in order.
     CommandQueue& commands() { return *commands_; }
     // Runs fn as the user's command key in its turn (see CommandQueue); false when the same
@@ -209,7 +209,7 @@ class frmMain : public QMainWindow {
     void mnuFilePrint_Click();
     void mnuFileSettings_Click();
     void mnuTavoSettings_Click();
-    platform::Task<> showNotice(std::string text, platform::MsgIcon icon);
+    platform::Task<> showNotice(std::string text, platform::MsgIcon icon, std::string title);
     // The instrument settings command: read, dialog, write (main_window_instrument.cpp).
     platform::Task<> instrumentSettings();
     void mnuEdit_Click();

@@ -10,12 +10,14 @@
 
 class QWidget;
 
-// The main window's command functions that the selectors use. Their outcome is not tested: a
+// The main window's command functions that the selectors use. Each goes to the instrument in its
+// turn, after what runs or waits before it; the newest choice counts. Their outcome is not tested: a
 // failed command leaves the selectors showing the user's choice.
 class StatusCommands {
   public:
     virtual ~StatusCommands() = default;
-    virtual void SelectSensor(int32_t dsf) = 0;
+    // sent: called once the selection has gone to the instrument (not when it was dropped).
+    virtual void SelectSensor(int32_t dsf, std::function<void()> sent = {}) = 0;
     virtual void SelectTavoMode(int32_t mode) = 0;
 };
 

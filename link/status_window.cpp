@@ -298,12 +298,13 @@ void frmStatus::SendSensorSelection() {
     const ChoiceState s = choiceState();
     const auto commands = SensorChoiceCommands(s);
     if (commands.empty()) return;
-    QPointer<frmStatus> self(this);
-    // The command waits for the instrument while timers and the poll run; the busy phase starts
-    // once it has returned.
-    commands_.SelectSensor(commands.front().value);
-    if (!self) return;
-    if (SensorChoiceStartsBusy(s.sensorPosition)) StartAnimate(BusyPhaseMs);
+    // The busy phase starts once the selection has gone to the instrument.
+    std::function<void()> sent;
+    if (SensorChoiceStartsBusy(s.sensorPosition))
+        sent = [self = QPointer<frmStatus>(this)] {
+            if (self) self->StartAnimate(BusyPhaseMs);
+        };
+    commands_.SelectSensor(commands.front().value, std::move(sent));
 }
 
 void frmStatus::cbxSelectSensor_Click(int) {
@@ -311,11 +312,9 @@ void frmStatus::cbxSelectSensor_Click(int) {
 }
 
 void frmStatus::cbxWaveFormLenght_Click(int index) {
-    // Stored before the command, which lets timers and the poll run while it waits.
+    // The waveform length goes out first, then the sensor again.
     modeBits_ = WaveformModeBits(index, modeBits_);
-    QPointer<frmStatus> self(this);
     commands_.SelectTavoMode(modeBits_);
-    if (!self) return;
     SendSensorSelection();
 }
 

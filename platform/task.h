@@ -6,13 +6,16 @@
 // A Task owns its coroutine: destroying a suspended Task destroys its frame, the Tasks it awaits
 // included, so a sequence that is no longer wanted is dropped without running on. A Task is lazy:
 // it starts when it is awaited (and hands its result back to the awaiter when it ends) or when
-// start() is called on it. Exceptions leave resume() as they would leave a plain call.
+// start() is called on it. An exception ends the task; whoever awaits it gets it from co_await,
+// start() throws it when the task ended before its first suspension, and an owner that is told
+// of the end later finds it with rethrowIfFailed().
 //
 // g++ 12 miscompiles a co_await inside a larger expression (a condition, an operand of ! or &&):
 // write each one as a statement of its own or as the whole initializer of a variable.
 #pragma once
 
 #include <coroutine>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -27,6 +30,7 @@ namespace taskdetail {
 struct PromiseBase {
     std::coroutine_handle<> continuation; // the coroutine that awaits this one
     std::function<void()> onDone;         // a started task's owner, told when it has ended
+    std::exception_ptr error;             // what ended it, when an exception did
 
     struct Final {
         bool await_ready() noexcept { return false; }
@@ -46,7 +50,7 @@ struct PromiseBase {
 
     std::suspend_always initial_suspend() noexcept { return {}; }
     Final final_suspend() noexcept { return {}; }
-    void unhandled_exception() { throw; }
+    void unhandled_exception() { error = std::current_exception(); }
 };
 
 template <typename Promise> class TaskBase {
@@ -74,6 +78,11 @@ template <typename Promise> class TaskBase {
     void start(std::function<void()> whenDone = {}) {
         h_.promise().onDone = std::move(whenDone);
         h_.resume();
+        if (h_ && h_.done()) rethrowIfFailed();
+    }
+    bool failed() const { return h_ && h_.done() && h_.promise().error; }
+    void rethrowIfFailed() const {
+        if (failed()) std::rethrow_exception(h_.promise().error);
     }
     void reset() {
         if (h_) h_.destroy();
@@ -100,8 +109,9 @@ template <typename T> class [[nodiscard]] Task : public taskdetail::TaskBase<Tas
     using taskdetail::TaskBase<promise_type>::TaskBase;
 
     T await_resume() { return result(); }
-    // The result of a task that has ended.
+    // The result of a task that has ended (its exception, when one ended it).
     T result() {
+        this->rethrowIfFailed();
         if constexpr (!std::is_void_v<T>) return std::move(*this->h_.promise().value);
     }
 };

@@ -2,7 +2,6 @@
 
 #include "model/context.h"
 #include "platform/numbers.h"
-#include "platform/prompt.h"
 
 #include <algorithm>
 
@@ -119,11 +118,10 @@ void LinkEngine::showStartError() {
         err_->Number = -1;
         err_->Description = port().GetErrorText(-1);
     }
-    if (ctx_.prompt)
-        ctx_.prompt->messageBox("Unable to open COM" + vb::IntText(ctx_.COM) +
-                                    ". Please check your port settings.\r\n\r\n" + err_->Description,
-                                platform::MsgButtons::Ok, platform::MsgIcon::Information,
-                                "Mirelon (error " + vb::IntText(err_->Number) + ")");
+    // Told, not shown here: this may run in any of the link's handlers, which a box would hold up.
+    obs_.startFailed("Unable to open COM" + vb::IntText(ctx_.COM) +
+                         ". Please check your port settings.\r\n\r\n" + err_->Description,
+                     "Mirelon (error " + vb::IntText(err_->Number) + ")");
     // The user must be able to pick another port after a failed Start.
     obs_.portListEnabled(true);
 }

@@ -32,6 +32,8 @@ class LinkObserver {
     virtual void Update_Data() {}
     // One of the link's timers changed: apply them to the window's timers.
     virtual void timersChanged() {}
+    // Start could not open the port: the message box's text and title (the information icon).
+    virtual void startFailed(const std::string& /*text*/, const std::string& /*title*/) {}
     // The open port's line failed (the device went away): the link has stopped; text tells why.
     virtual void lineLost(const std::string& /*text*/) {}
 

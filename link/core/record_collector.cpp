@@ -40,6 +40,7 @@ void LinkEngine::beginCollection(bool opensTick) {
     phase_ = Phase::Collecting;
     obs_.refreshStatus();
     obs_.setMousePointer(11);
+    if (phase_ != Phase::Collecting) return; // the windows stopped the link meanwhile
     collection_ = Collection{};
     tick_.collectionOpened = opensTick;
     collection_.started = clock_.now();
@@ -89,6 +90,7 @@ void LinkEngine::collectCycle() {
             c.rootSeen = false;
             from = 0;
             const bool answered = obs_.ProcessIncomingExposure(record);
+            if (phase_ != Phase::Collecting) return; // the link stopped meanwhile: nothing more of it
             skipNextReading_ = true;
             tick_.tookRecords = true;
             c.countdown = answered ? 0 : kPatienceAfterNak;
@@ -117,6 +119,7 @@ void LinkEngine::collectCycle() {
 }
 
 void LinkEngine::endCollection(bool overlong) {
+    if (phase_ != Phase::Collecting) return; // stopped meanwhile: Stop has ended it
     stopTimer(collectTimer);
     obs_.setMousePointer(0);
     phase_ = Phase::Dispatching;

@@ -27,7 +27,8 @@ void LinkEngine::timeSp_Timer() {
 }
 
 void LinkEngine::dispatch(bool more) {
-    while (input_.count() > 0) {
+    // A log-file command that began while a frame's rest was awaited holds what waits behind it.
+    while (!busy_ && input_.count() > 0) {
         switch (const uint8_t b = input_.byte()) {
         case STX:
             // A frame whose rest is still on its way is read on in the frame timer's turns; the

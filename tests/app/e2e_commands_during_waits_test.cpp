@@ -58,6 +58,11 @@ const char* const kCommands[] = {
     "StartStop", "InstrumentSettings", "ViewStatus", "Sensor", "WaveformLength", "Open",  "New", "Save",
     "SaveAs",    "TestExposure",       "Undo",       "Redo",   "Settings",       "Close", "Exit"};
 
+// Choices of the status window and its showing: given again, the newest counts.
+bool isChoice(Command c) {
+    return c == Command::Sensor || c == Command::WaveformLength || c == Command::ViewStatus;
+}
+
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return std::string(kWaits[static_cast<int>(info.param.wait)]) + "_" +
            kCommands[static_cast<int>(info.param.command)] + "_" + std::to_string(info.param.presses);
@@ -392,12 +397,20 @@ TEST_P(CommandsDuringWaits, eachCommandActsOnceInOrderAndNothingIsLost) {
         ASSERT_TRUE(inWait()) << "press " << i + 1 << " came during the wait";
         const size_t startedBefore = started.size();
         const std::vector<std::string> queuedBefore = w->commands().keys();
+        // The first press's command still waits or runs: the same command again is not taken
+        // (a choice given again takes the place of the waiting one; closing never waits).
+        const bool samePending = !taken.empty() && w->commands().has(taken.back()) && !isChoice(command) &&
+                                 command != Command::CloseButton && command != Command::Exit;
         give();
         const std::vector<std::string> queuedAfter = w->commands().keys();
+        const size_t takenBefore = taken.size();
         if (started.size() > startedBefore)
             taken.push_back(started[startedBefore]);
         else if (queuedAfter.size() > queuedBefore.size() && !queuedAfter.empty())
             taken.push_back(queuedAfter.back());
+        if (samePending) {
+            EXPECT_EQ(taken.size(), takenBefore) << "given again while it waited or ran";
+        }
         QTest::qWait(30);
     }
     const int acting = static_cast<int>(taken.size());
@@ -531,6 +544,67 @@ TEST_P(CommandsDuringWaits, eachCommandActsOnceInOrderAndNothingIsLost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllWaits, CommandsDuringWaits, ::testing::ValuesIn(allCases()), caseName);
+
+// Choices made one after another while a record arrives (A, then B, then A again): what reaches the
+// instrument last is what the status window shows, and the waveform length goes before the sensor
+// sent again with it.
+class ChoicesDuringARecord : public ProgramOnSim {
+  protected:
+    void adjust(sim::Instrument::Options& o) override {
+        o.sensors = {0x0001FF00, 0x0002FF00, 0x0204FF00};
+        o.currentSensor = 0x0204FF00;
+    }
+};
+
+TEST_F(ChoicesDuringARecord, theNewestChoiceIsTheOneTheInstrumentKeeps) {
+    startLink();
+    QMenuBar* bar = w->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(w->mnuView->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return w->mnuView->isVisible(); }, 2000));
+    QTest::mouseClick(w->mnuView, Qt::LeftButton, {}, w->mnuView->actionGeometry(w->mnuViewStatus).center());
+    frmStatus* status = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        status = w->link().status().loaded();
+        return settled() && status != nullptr && status->isVisible() && status->sensorChoiceReady();
+    }));
+    instrument->clearReceived();
+    const auto choose = [](QComboBox* box, int index) {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    };
+    instrument->sendRecord(recordbuilder::longRecord(6000, today()), 1152, milliseconds(100));
+    ASSERT_TRUE(pumpUntil([this] { return engine().receiving(); }));
+    const int32_t a = status->sensorIds().at(1), b = status->sensorIds().at(2);
+    choose(status->cbxSelectSensor, 1);
+    choose(status->cbxSelectSensor, 2);
+    choose(status->cbxSelectSensor, 1);
+    choose(status->cbxWaveFormLenght, 0);
+    choose(status->cbxWaveFormLenght, 2);
+    choose(status->cbxWaveFormLenght, 0);
+    const int32_t bits = status->modeBits();
+    EXPECT_TRUE(engine().receiving()) << "all of it while the record came";
+    ASSERT_TRUE(pumpUntil([this] { return settled() && !engine().receiving(); }, seconds(30)));
+
+    std::vector<FrameBytes> sensors, lengths;
+    for (const FrameBytes& f : instrument->commands()) {
+        if (f(3) == cmd::ClassSensor && f(4) == cmd::SelectSensor) sensors.push_back(f);
+        if (f(3) == cmd::ClassMain && f(4) == cmd::SetModeBits) lengths.push_back(f);
+    }
+    ASSERT_FALSE(sensors.empty());
+    ASSERT_FALSE(lengths.empty());
+    EXPECT_EQ(sensors.back(), FrameSelectSensor(a));
+    EXPECT_EQ(lengths.back(), FrameSetModeBits(bits));
+    EXPECT_EQ(instrument->currentSensor(), a);
+    EXPECT_EQ(instrument->modeByte(), bits & 0xFF);
+    EXPECT_EQ(std::find(sensors.begin(), sensors.end(), FrameSelectSensor(b)), sensors.end())
+        << "B waited behind the first choice, and the newest took its place";
+    // The waveform length went out before the sensor was sent again with it.
+    const auto commands = instrument->commands();
+    const auto lastLength = std::find(commands.rbegin(), commands.rend(), lengths.back());
+    const auto lastSensor = std::find(commands.rbegin(), commands.rend(), sensors.back());
+    EXPECT_LT(lastSensor - commands.rbegin(), lastLength - commands.rbegin());
+    EXPECT_EQ(instrument->commandsInsideExchanges(), 0);
+}
 
 } // namespace
 } // namespace e2e

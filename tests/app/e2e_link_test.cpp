@@ -88,6 +88,8 @@ TEST_F(LinkOnSim, startOnAMissingPortShowsTheMessageWithTheErrorText) {
     prompt.script({platform::MsgResult::Ok});
     w->boxStartStop_Click();
 
+    // Shown from the event loop, as a notice of the program's own.
+    ASSERT_TRUE(pumpUntil([this] { return !prompt.calls.empty(); }));
     ASSERT_EQ(prompt.calls.size(), 1u);
     const PromptCall& box = prompt.calls[0];
     const std::string head = "Unable to open COM7. Please check your port settings.\r\n\r\n";

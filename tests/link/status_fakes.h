@@ -35,7 +35,10 @@ class FakeHost : public StatusHost {
 
 class RecordingCommands : public StatusCommands {
   public:
-    void SelectSensor(int32_t dsf) override { sent.push_back({statuswindow::Command::SelectSensor, dsf}); }
+    void SelectSensor(int32_t dsf, std::function<void()> done = {}) override {
+        sent.push_back({statuswindow::Command::SelectSensor, dsf});
+        if (done) done();
+    }
     void SelectTavoMode(int32_t mode) override {
         sent.push_back({statuswindow::Command::SelectTavoMode, mode});
     }

@@ -48,7 +48,12 @@ class StatusObserver : public Recorder {
 class EngineCommands : public StatusCommands {
   public:
     explicit EngineCommands(LinkEngine& engine) : engine_(engine) {}
-    void SelectSensor(int32_t dsf) override { run(engine_.SelectSensor(dsf)); }
+    void SelectSensor(int32_t dsf, std::function<void()> sent = {}) override {
+        run([](LinkEngine::Task<> step, std::function<void()> then) -> LinkEngine::Task<> {
+            co_await std::move(step);
+            if (then) then();
+        }(engine_.SelectSensor(dsf), std::move(sent)));
+    }
     void SelectTavoMode(int32_t mode) override { run(engine_.SelectTavoMode(mode)); }
 
   private:

@@ -163,6 +163,10 @@ class Recorder : public LinkObserver {
     int32_t variant = -1;
     std::vector<int32_t> sensorEvents;
     std::vector<std::string> lost; // the line-lost messages
+    struct FailedStart {
+        std::string text, title;
+    };
+    std::vector<FailedStart> failedStarts;
     int updates = 0;
     int refreshes = 0;
     int delayStops = 0;
@@ -212,6 +216,9 @@ class Recorder : public LinkObserver {
     }
     void timeDelay_Stop() override { ++delayStops; }
     void lineLost(const std::string& text) override { lost.push_back(text); }
+    void startFailed(const std::string& text, const std::string& title) override {
+        failedStarts.push_back({text, title});
+    }
 };
 
 using sim::cat;

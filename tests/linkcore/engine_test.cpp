@@ -137,7 +137,7 @@ TEST_F(LinkStartStop, aComNumberThatOpensNothingIsAFailedStart) {
     };
     for (const Case& c : cases) {
         ctx.COM = c.com;
-        prompt.calls.clear();
+        obs.failedStarts.clear();
         obs.calls.clear();
         loop.run(engine->boxStartStop_Click());
 
@@ -147,14 +147,14 @@ TEST_F(LinkStartStop, aComNumberThatOpensNothingIsAFailedStart) {
         EXPECT_NE(obs.panel, "Started waiting for data");
         EXPECT_TRUE(obs.portListEnabled_) << "the user can choose another port";
         EXPECT_TRUE(obs.calls.empty()) << "the undo history stays";
-        ASSERT_EQ(prompt.calls.size(), 1u);
-        EXPECT_EQ(prompt.calls[0].title, c.title);
-        EXPECT_EQ(prompt.calls[0].icon, platform::MsgIcon::Information);
-        EXPECT_EQ(prompt.calls[0].buttons, platform::MsgButtons::Ok);
-        EXPECT_EQ(prompt.calls[0].text.rfind(c.textStart, 0), 0u) << prompt.calls[0].text;
+        // The window is told the message box's text and title (it shows it outside the link's work).
+        ASSERT_EQ(obs.failedStarts.size(), 1u);
+        EXPECT_EQ(obs.failedStarts[0].title, c.title);
+        EXPECT_EQ(obs.failedStarts[0].text.rfind(c.textStart, 0), 0u) << obs.failedStarts[0].text;
         if (c.com != 0) {
-            EXPECT_GT(prompt.calls[0].text.size(), c.textStart.size()) << "the reason is given";
+            EXPECT_GT(obs.failedStarts[0].text.size(), c.textStart.size()) << "the reason is given";
         }
+        EXPECT_TRUE(prompt.calls.empty());
     }
     // The next click is a Start again, and with a good number it succeeds.
     ctx.COM = 7;

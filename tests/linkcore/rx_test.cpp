@@ -604,3 +604,44 @@ TEST_F(Records, aDamagedRecordIsNakedAndItsRepetitionCollected) {
     EXPECT_EQ(replies[1].byte, ACK);
     EXPECT_EQ(obs.updates, 1) << "one collection";
 }
+
+// A log-file command that begins while a frame's rest is awaited: the frame is finished and
+// answered, and what came behind it waits in the port until the command is over.
+TEST_F(RxOnFake, aLogCommandBegunWhileAFrameIsReadHoldsWhatFollowsIt) {
+    const std::string frame = frameText(0x11, evt::Sensor, {0x02, 0x04, 0xFF, 0x00});
+    sio.incoming = frame.substr(0, 3);
+    bool fed = false;
+    loop.onPump = [&](int ms) {
+        if (ms != 1 || fed) return;
+        fed = true;
+        engine.busy(true); // Open begins between two looks at the frame
+        sio.incoming += frame.substr(3) + kRecord;
+    };
+    loop.tick();
+    loop.onPump = nullptr;
+    ASSERT_TRUE(fed);
+    EXPECT_EQ(sio.sent, kAck) << "the frame's answer only";
+    EXPECT_TRUE(obs.records.empty());
+    EXPECT_EQ(sio.incoming, kRecord) << "the record waits in the port";
+
+    engine.busy(false);
+    loop.tick();
+    EXPECT_EQ(obs.records, std::vector<std::string>{kRecord});
+    EXPECT_EQ(sio.sent, kAck + kAck);
+}
+
+// The program ends while a record is handed to the windows: the collection ends there and the
+// link stays shut down.
+TEST_F(RxOnFake, theProgramsEndFromTheRecordsHandlingEndsTheCollectionThere) {
+    obs.accept = [&](const std::string&) {
+        engine.shutDown();
+        return true;
+    };
+    sio.incoming = kRecord + kRecord;
+    loop.tick();
+    EXPECT_EQ(obs.records.size(), 1u) << "nothing more of the link";
+    EXPECT_EQ(engine.phase(), LinkEngine::Phase::ShutDown);
+    EXPECT_FALSE(engine.collectTimer.Enabled);
+    EXPECT_FALSE(engine.timeSp.Enabled);
+    EXPECT_TRUE(engine.idle());
+}

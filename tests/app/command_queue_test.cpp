@@ -1,0 +1,140 @@
+// The user's commands one at a time, in order: the same command again while it waits or runs is
+// not taken, a choice given again counts as the newest, nothing starts inside a dialog's loop, and
+// the end of the program drops a waiting command without letting it go on.
+#include "app/command_queue.h"
+#include "app/event_turn.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "support/gate.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Task = CommandQueue::Task;
+
+Task waitsAtGate(Gate& gate, std::vector<std::string>& log, std::string name) {
+    log.push_back(name + " begins");
+    co_await gate;
+    log.push_back(name + " ends");
+}
+
+CommandQueue::Body noted(std::vector<std::string>& log, std::string name) {
+    return [&log, name] { return CommandQueue::act([&log, name] { log.push_back(name); }); };
+}
+
+TEST(CommandQueue, theSameCommandIsNotTakenAgainWhileItRuns_othersRunAfterItInOrder) {
+    CommandQueue q;
+    Gate gate;
+    std::vector<std::string> log;
+    EXPECT_TRUE(q.submit("settings", [&] { return waitsAtGate(gate, log, "settings"); }));
+    EXPECT_FALSE(q.submit("settings", [&] { return waitsAtGate(gate, log, "again"); }));
+    EXPECT_TRUE(q.submit("undo", noted(log, "undo")));
+    EXPECT_FALSE(q.submit("undo", noted(log, "undo twice"))) << "waiting already";
+    EXPECT_TRUE(q.submit("save", noted(log, "save")));
+    EXPECT_EQ(q.keys(), (std::vector<std::string>{"settings", "undo", "save"}));
+    QTest::qWait(20);
+    EXPECT_EQ(log, std::vector<std::string>{"settings begins"}) << "nothing inside its wait";
+
+    gate.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return q.idle(); }, 2000));
+    EXPECT_EQ(log, (std::vector<std::string>{"settings begins", "settings ends", "undo", "save"}));
+    // Over: the same command is taken again.
+    EXPECT_TRUE(q.submit("undo", noted(log, "undo later")));
+    EXPECT_EQ(log.back(), "undo later") << "nothing runs or waits: at once";
+}
+
+TEST(CommandQueue, aChoiceGivenAgainCountsAsTheNewest) {
+    CommandQueue q;
+    Gate gate;
+    std::vector<std::string> log;
+    q.submit(
+        "sensor", [&] { return waitsAtGate(gate, log, "sensor A"); }, CommandQueue::Again::Latest);
+    q.submit("sensor", noted(log, "sensor B"), CommandQueue::Again::Latest);
+    q.submit("waveform length", noted(log, "length 2"), CommandQueue::Again::Latest);
+    q.submit("sensor", noted(log, "sensor A again"), CommandQueue::Again::Latest);
+    EXPECT_EQ(q.keys(), (std::vector<std::string>{"sensor", "waveform length", "sensor"}));
+    gate.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return q.idle(); }, 2000));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"sensor A begins", "sensor A ends", "length 2", "sensor A again"}));
+}
+
+TEST(CommandQueue, nothingStartsInsideADialogsLoop) {
+    CommandQueue q;
+    std::vector<std::string> log;
+    QDialog dialog;
+    bool openWhenRan = true;
+    // Given while the dialog is up (a timer fires in its loop): it waits for the dialog to close.
+    QTimer::singleShot(0, &dialog, [&] {
+        q.submit("save", [&] {
+            return CommandQueue::act([&] {
+                openWhenRan = QApplication::activeModalWidget() != nullptr;
+                log.push_back("save");
+            });
+        });
+        QTimer::singleShot(100, &dialog, [&] {
+            log.push_back("dialog closed");
+            dialog.reject();
+        });
+    });
+    dialog.exec();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return q.idle(); }, 2000));
+    EXPECT_EQ(log, (std::vector<std::string>{"dialog closed", "save"}));
+    EXPECT_FALSE(openWhenRan);
+}
+
+struct Noted {
+    std::vector<std::string>& log;
+    ~Noted() { log.push_back("frame gone"); }
+};
+
+Task waitsForTheEventLoop(std::vector<std::string>& log) {
+    Noted n{log};
+    co_await EventTurn(EventTurn::When::OutsideDialogs);
+    log.push_back("went on");
+}
+
+TEST(CommandQueue, theProgramsEndDropsAWaitingCommandWithoutLettingItGoOn) {
+    std::vector<std::string> log;
+    {
+        CommandQueue q;
+        q.submit("open", [&] { return waitsForTheEventLoop(log); });
+        q.submit("save", noted(log, "save"));
+        q.shutDown();
+        EXPECT_EQ(log, std::vector<std::string>{"frame gone"});
+        EXPECT_FALSE(q.submit("undo", noted(log, "undo")));
+    }
+    QTest::qWait(50); // the event loop's turn the dropped command waited for
+    EXPECT_EQ(log, std::vector<std::string>{"frame gone"});
+}
+
+TEST(CommandQueue, aCommandThatFailsAtOnceLeavesItsHandler_theNextStillRuns) {
+    CommandQueue q;
+    Gate gate;
+    std::vector<std::string> log;
+    q.submit("settings", [&] { return waitsAtGate(gate, log, "settings"); });
+    q.submit("bad", [] { return CommandQueue::act([] { throw std::runtime_error("refused"); }); });
+    q.submit("save", noted(log, "save"));
+    gate.open();
+    // The failing one throws from the event loop's turn that starts it.
+    bool thrown = false;
+    for (int i = 0; i < 50 && !q.idle(); ++i) {
+        try {
+            QTest::qWait(5);
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return q.idle(); }, 2000));
+    EXPECT_EQ(log.back(), "save");
+}
+
+} // namespace
