@@ -27,8 +27,14 @@ void LinkTimerBinding::fire() {
     // Cleared however the handler is left.
     struct Firing {
         bool& flag;
-        explicit Firing(bool& f) : flag(f) { flag = true; }
-        ~Firing() { flag = false; }
+        explicit Firing(bool& f) : flag(f) {
+            flag = true;
+            ++handling_;
+        }
+        ~Firing() {
+            flag = false;
+            --handling_;
+        }
     } firing(firing_);
     ++fired_;
     handler_();

@@ -5,6 +5,7 @@
 #include "e2e_fixture.h"
 
 #include "app/command_queue.h"
+#include "app/link_timers.h"
 #include "link/core/commands.h"
 #include "link/status_window.h"
 #include "link/tavo_settings_dialog.h"
@@ -96,6 +97,7 @@ class CommandsDuringWaits : public ProgramOnSim, public ::testing::WithParamInte
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << key << " began inside a dialog";
             // Between the cycles of a record's collection is fine; inside the poll's handler is not.
             EXPECT_NE(engine().phase(), LinkEngine::Phase::Dispatching) << key << " began inside the poll";
+            EXPECT_FALSE(LinkTimerBinding::inHandler()) << key << " began inside a handler of the link";
         };
         // The user at the dialogs: counts each showing and closes it (OK for the instrument
         // settings of the wait itself while it is to write, else Cancel).
