@@ -465,10 +465,14 @@ TEST_P(CommandsDuringWaits, eachCommandActsOnceInOrderAndNothingIsLost) {
         EXPECT_EQ(acting, 0);
     } else if (command != Command::CloseButton && command != Command::Exit) {
         ASSERT_GE(acting, 1) << "the command was taken";
+        // (A waveform length choice is two commands, the length and the sensor sent again; a choice
+        // given again takes the place of a waiting one: their effects are counted below.)
         std::vector<std::string> began;
         for (const std::string& k : started)
             if (std::find(taken.begin(), taken.end(), k) != taken.end()) began.push_back(k);
-        EXPECT_EQ(began, taken);
+        if (!isChoice(command)) {
+            EXPECT_EQ(began, taken);
+        }
     }
     // A second press that finds the first waiting behind the instrument settings is not taken.
     if (settingsRun && presses == 2 && command != Command::ViewStatus && command != Command::CloseButton &&
