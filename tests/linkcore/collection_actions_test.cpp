@@ -67,6 +67,9 @@ TEST_F(DuringCollection, stopWaitsForTheRecordsAnswerAndTwoStopsStayStopped) {
         ASSERT_TRUE(loop.runUntil([&] { return engine->linkStopped(); }));
         ASSERT_TRUE(acted);
         EXPECT_EQ(obs.records, std::vector<std::string>{kRecord});
+        // Written before the port closed; the instrument's side reads it a moment later.
+        EXPECT_TRUE(
+            instrument->waitForBytes([](const Bytes& b) { return !b.empty(); }, std::chrono::seconds(2)));
         EXPECT_EQ(instrument->receivedBytes(), (Bytes{ACK})) << "answered before the port closed";
         EXPECT_FALSE(engine->port().PortOpen());
         EXPECT_EQ(obs.calls, (std::vector<std::string>{"stopped", "clearUndoRedo"}));
@@ -92,6 +95,7 @@ TEST_F(DuringCollection, theBusyFlagHoldsTheCollectionAndTheRecordIsAnsweredAfte
     engine->busy(false);
     ASSERT_TRUE(loop.runUntil([&] { return !engine->receiving(); }));
     EXPECT_EQ(obs.records, std::vector<std::string>{kRecord});
+    EXPECT_TRUE(instrument->waitForBytes([](const Bytes& b) { return !b.empty(); }, std::chrono::seconds(2)));
     EXPECT_EQ(instrument->receivedBytes(), (Bytes{ACK}));
 }
 
