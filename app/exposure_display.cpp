@@ -75,48 +75,11 @@ ExposureDisplay::ExposureDisplay(ProgramContext& ctx, LogSource log, DisplayPane
     for (QWidget* w : {static_cast<QWidget*>(panes_.DataGrid), static_cast<QWidget*>(panes_.txtTavoSettings),
                        panes_.VectorDataChart ? panes_.VectorDataChart->widget() : nullptr})
         if (w) w->installEventFilter(this);
-    panes_.PictureGrid->installEventFilter(this);
     for (QLineEdit* box : panes_.txtChartInfo)
         if (box) box->setFocusPolicy(Qt::NoFocus);
-    keepCoveredGridOutOfReach();
-}
-
-void ExposureDisplay::keepCoveredGridOutOfReach() {
-    ValueGridView* grid = panes_.DataGrid;
-    const QWidget* tiles = panes_.PictureGrid;
-    bool covered = false;
-    if (tiles->isVisibleTo(tiles->parentWidget()) && tiles->parentWidget() == grid->parentWidget() &&
-        tiles->geometry().contains(grid->geometry())) {
-        // Siblings are drawn in the order of the parent's children: the later one lies on top.
-        const QObjectList& order = grid->parentWidget()->children();
-        covered = order.indexOf(tiles) > order.indexOf(grid);
-    }
-    const Qt::FocusPolicy policy = covered ? Qt::NoFocus : Qt::StrongFocus;
-    if (grid->focusPolicy() == policy) return;
-    grid->setFocusPolicy(policy);
-    if (covered && grid->hasFocus()) {
-        if (panes_.boxStartStop)
-            panes_.boxStartStop->setFocus();
-        else
-            grid->clearFocus();
-    }
 }
 
 bool ExposureDisplay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == panes_.PictureGrid || watched == panes_.DataGrid) {
-        switch (event->type()) {
-        case QEvent::ZOrderChange:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-            keepCoveredGridOutOfReach();
-            break;
-        default:
-            break;
-        }
-        if (watched == panes_.PictureGrid) return QObject::eventFilter(watched, event);
-    }
     if (event->type() == QEvent::FocusOut) {
         // A menu taking the keyboard for a moment is no leaving of the pane: Edit > Copy must
         // still see which pane the user was in.

@@ -91,9 +91,6 @@ class ExposureDisplay : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // The grid takes the keyboard only where it can be seen: while the tiles lie over it, Tab
-    // passes it by (and a grid that had the focus hands it on).
-    void keepCoveredGridOutOfReach();
     void pointer(int32_t p) {
         if (SetMousePointer) SetMousePointer(p);
     }

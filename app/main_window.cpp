@@ -358,10 +358,13 @@ void frmMain::Form_Load() {
     s.viewComment = true;
     txtComment->setVisible(true);
     s.viewLargeValues = s.ctx.ShowLargeValues;
-    if (s.viewLargeValues)
+    if (s.viewLargeValues) {
         PictureGrid->raise();
-    else
+        // The grid lies hidden behind the tiles: the keyboard passes it by.
+        DataGrid->setFocusPolicy(Qt::NoFocus);
+    } else {
         DataGrid->raise();
+    }
     mnuViewChart->setChecked(s.ctx.ShowChart);
     s.viewChart = s.ctx.ShowChart;
 
