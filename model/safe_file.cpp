@@ -20,12 +20,6 @@ constexpr size_t kChunk = 1 << 16;
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-std::string folderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 constexpr std::string_view kTemporaryPrefix = ".saving-";
 
 // A name mkstemp gives from ".saving-XXXXXX".
@@ -80,7 +74,7 @@ SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
         errno = EACCES;
         fail("the file is write-protected");
     }
-    const std::string folder = folderOf(path_);
+    const std::string folder = platform::folderOf(path_);
     removeLeftoverSaves(folder);
     // Same folder as the target, so the rename cannot cross file systems; a short name, so a
     // target whose name is as long as the folder allows still gets one.
@@ -136,17 +130,7 @@ void SafeFileWriter::write(std::string_view bytes) {
 }
 
 void SafeFileWriter::flush() {
-    const char* p = buffer_.data();
-    size_t left = buffer_.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("the file could not be written");
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    if (!platform::writeAll(fd_, buffer_)) fail("the file could not be written");
     buffer_.clear();
 }
 
@@ -173,7 +157,7 @@ void SafeFileWriter::commit(const std::function<void(const FileIdentity&)>& befo
     lockFd_ = -1;
     written_ = written;
     // Make the rename itself durable.
-    int dir = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY);
+    int dir = ::open(platform::folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

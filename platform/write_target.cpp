@@ -14,12 +14,6 @@ namespace {
 // As the kernel: a name resolves through at most 40 links.
 constexpr int kMaxLinks = 40;
 
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string linkBody(const std::string& link) {
     std::vector<char> buf(256);
     for (;;) {
@@ -77,6 +71,12 @@ int openWriteTarget(const std::string& path, int flags, mode_t mode) {
         fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool writeAll(int fd, std::string_view bytes) {

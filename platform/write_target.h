@@ -42,4 +42,7 @@ int openWriteTarget(const std::string& path, int flags, mode_t mode = 0666);
 // Writes all of bytes to fd; false, with errno, when a write fails.
 bool writeAll(int fd, std::string_view bytes);
 
+// The folder part of path: "." for a bare name, "/" for a name in the root.
+std::string folderOf(const std::string& path);
+
 } // namespace platform
