@@ -1,7 +1,7 @@
 // The check boxes and option buttons of every dialog read at a glance on the dark background:
 // ticked or chosen ones carry a mark far from their box's colour, the others none. With
 // MIRELON_SCREENSHOT_DIR set to a folder the dialogs' pictures are written there (the README's
-// docs/fdd-dialog.png and docs/instrument-settings-*.png are made this way).
+// docs/settings-dialog.png, docs/fdd-dialog.png and docs/instrument-settings-*.png are made this way).
 #include "main_window_fixture.h"
 
 #include "app/fdd_dialog.h"
@@ -105,6 +105,7 @@ TEST_F(DialogPictures, settingsDistanceCompensationAndCalibrationWarning) {
         frmSettings d({&ctx, &file, &prompt, [this] { return devices; }, dataFolder()});
         show(d);
         expectReadable(&d);
+        save(&d, "settings-dialog.png");
     }
     {
         ctx.gFDDCompensation = true;

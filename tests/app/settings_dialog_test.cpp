@@ -14,11 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyleOptionButton>
 #include <QTest>
-
-#include <algorithm>
-#include <map>
 
 namespace {
 
@@ -99,53 +95,6 @@ TEST_F(SettingsDialog, opensWithTheSettingsShown) {
     EXPECT_TRUE(d.checkPlaySound->isChecked());
     EXPECT_FALSE(d.chkDisplayRefKv->isChecked());
     EXPECT_FALSE(d.windowIcon().isNull());
-}
-
-// Ticked and unticked read apart at a glance on the dark dialog: a black tick in a white box.
-// With MIRELON_SCREENSHOT set to a file path the dialog's picture is written there
-// (docs/settings-dialog.png is made this way).
-TEST_F(SettingsDialog, tickedAndUntickedBoxesDifferClearlyInThePicture) {
-    ctx.StartCol = 3;
-    ctx.StartRow = 5;
-    ctx.PlaySound = true;
-    ctx.DisplayReferenceKv = true;
-    ctx.IncludeSerial = false;
-    frmSettings& d = open();
-    const QImage shot = d.grab().toImage();
-    // The grey levels inside a box's indicator, its one-pixel outline left out.
-    const auto levels = [&](QCheckBox* c) {
-        QStyleOptionButton opt;
-        opt.initFrom(c);
-        const QRect r = c->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, c);
-        const QRect in(c->mapTo(&d, r.topLeft()) + QPoint(2, 2), r.size() - QSize(4, 4));
-        std::map<int, int> count;
-        for (int y = in.top(); y <= in.bottom(); ++y)
-            for (int x = in.left(); x <= in.right(); ++x)
-                ++count[qGray(shot.pixel(x, y))];
-        return count;
-    };
-    const auto boxLevel = [](const std::map<int, int>& count) {
-        return std::max_element(count.begin(), count.end(),
-                                [](auto& a, auto& b) { return a.second < b.second; })
-            ->first;
-    };
-    const auto farthest = [](const std::map<int, int>& count, int from) {
-        int d = 0;
-        for (const auto& [level, n] : count)
-            d = std::max(d, std::abs(level - from));
-        return d;
-    };
-    const auto ticked = levels(d.checkPlaySound), unticked = levels(d.checkIncSerial);
-    ASSERT_FALSE(ticked.empty());
-    const int box = boxLevel(ticked);
-    EXPECT_EQ(boxLevel(unticked), box);
-    EXPECT_GE(farthest(ticked, box), 128) << "the tick against its box: at least half the range";
-    EXPECT_LE(farthest(unticked, box), 16) << "an unticked box is empty";
-    EXPECT_GE(std::abs(box - qGray(d.palette().color(QPalette::Window).rgb())), 128)
-        << "the box stands out on the dialog's background";
-    if (const QByteArray path = qgetenv("MIRELON_SCREENSHOT"); !path.isEmpty()) {
-        EXPECT_TRUE(d.grab().save(QString::fromLocal8Bit(path), "PNG"));
-    }
 }
 
 TEST_F(SettingsDialog, typedStartCellIsUpperCasedAndTakenOverByEnter) {

@@ -1,8 +1,8 @@
 // The box that offers to stop waiting for a busy spreadsheet, and the keyboard on a desktop
 // (tests/tools/on_desktop.sh): it comes up by itself, while the user may be typing a comment, and
 // a key meant for the comment box must not press its Cancel.
-#include "app/e2e_fixture.h"
 #include "desktop/desktop_input.h"
+#include "desktop/program_on_desktop.h"
 
 #include "app/spreadsheet_panel.h"
 
@@ -21,12 +21,9 @@ QProgressDialog* waitBox() {
     return nullptr;
 }
 
-class OfficeWaitKeysOnDesktop : public ProgramOnSim {
+class OfficeWaitKeysOnDesktop : public ProgramOnDesktop {
   protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_FAIL() << "runs on an X server with a window manager (tests/tools/on_desktop.sh), not on "
-                         << QGuiApplication::platformName().toStdString();
         office.running = true;
         office.addBook("QA.ods", {"Rows"});
         // A cell being edited in the spreadsheet: it takes no rows until busy_ is cleared.
@@ -34,7 +31,7 @@ class OfficeWaitKeysOnDesktop : public ProgramOnSim {
             if (busy_ && call == "writeRow") throw excel::Fault(excel::fault::Busy, "busy");
         };
         services.spreadsheet = &office;
-        ProgramOnSim::SetUp();
+        ProgramOnDesktop::SetUp();
     }
     bool exportsDone() { return !w->spreadsheet().busy(); }
 
