@@ -20,8 +20,9 @@ class PortListModel {
     // Without ports COM is left as it is.
     void RefreshPortList(clsSerialPortList& ports, int32_t& COM);
     // The link has just opened port COM: the ports are listed anew and the entry of COM selected,
-    // named after the device now behind the number, which is the one held open. False, with
-    // nothing changed, when the number is not found (gone again at once).
+    // named after the device now behind the number: the one just opened, unless the numbering
+    // changed in the moment between the open and this listing. False, with nothing changed, when
+    // the number is not found (gone again at once).
     bool showHeldPort(clsSerialPortList& ports, int32_t COM);
     // The COM setting after the user left the list with entry `index` chosen (-1: none).
     int32_t SelectPortFromCombo(const clsSerialPortList& ports, int32_t index, int32_t COM) const;

@@ -11,5 +11,6 @@ constexpr int kFocusMarkWidth = 2;
 
 // Marks the focused control of whichever window of the program has the keyboard, from now on
 // (calling it again changes nothing). The ring follows the control when it moves, and is not
-// drawn while no window of the program is active or a menu or drop-down has the keyboard.
+// drawn while no window of the program is active or an open drop-down list has the keyboard (a
+// menu leaves it where the keyboard comes back to).
 void showFocusMarks();
