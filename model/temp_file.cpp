@@ -49,9 +49,8 @@ int32_t clsTempFile::Save() {
     if (!platform::writeAll(f.fd, buffer_)) {
         // A half-written record would spoil every record appended after it: cut it off.
         const int err = errno;
-        if (::ftruncate(f.fd, st.st_size) != 0) {
-            // Nothing more can be done; the original error is the one to report.
-        }
+        // When even that fails, the next append must seal what is left first.
+        if (::ftruncate(f.fd, st.st_size) != 0) sealPending_ = true;
         errno = err;
         fail("cannot write " + file_);
     }
@@ -114,7 +113,7 @@ int32_t clsTempFile::Load() {
 
 int32_t clsTempFile::DropFirst(size_t n) {
     if (file_.empty()) return -1;
-    const std::string bytes = sealedFileBytes();
+    const std::string bytes = sealPending_ ? sealedFileBytes() : readBytes(file_);
     if (bytes.size() > n) {
         writeFileSafely(file_, std::string_view(bytes).substr(n));
         sealPending_ = false;

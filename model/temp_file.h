@@ -3,8 +3,9 @@
 // naming the log file in use.
 //
 // Nothing is ever appended behind an entry cut short (see stored_records.h): Load seals a file
-// that ends in one, replacing it whole by its sealed text, and when that cannot be written, Save
-// and DropFirst seal it first or fail.
+// that ends in one, replacing it whole by its sealed text. A file not sealed so (not read in this
+// run, a seal that could not be written, a write cut short and not cut back) is sealed by the next
+// Save or DropFirst first, or they fail.
 #pragma once
 
 #include <cstdint>
@@ -56,8 +57,8 @@ class clsTempFile {
     void sealFile();
 
     platform::RegistryStore* registry_;
-    // The file ends in an entry cut short, and its sealed text is still to be written.
-    bool sealPending_ = false;
+    // The file is not known to end in a whole entry: it is sealed before anything is appended.
+    bool sealPending_ = true;
     std::string buffer_;
     std::string file_;
     std::string regPath_;

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <unistd.h>
 
 using namespace std::string_literals;
 
@@ -190,14 +192,25 @@ TEST(StoreCut, atEveryByteOfAStoreOfTheEarlierVersion_recordsReceivedAfterTheCut
 // The sealed text of a cut store, when it cannot be written at start-up: nothing is appended
 // until it is, and then the records come back as if it had been written at once.
 TEST(StoreCut, aSealThatCannotBeWrittenAtStartUpIsWrittenBeforeTheNextRecord) {
-    const std::vector<Entry> all = entries(true);
+    const std::vector<Entry> all = entries(false);
     const std::string cutText = all[0].text + all[1].text.substr(0, all[1].text.size() - 10);
     TempDir dir;
     const std::string path = dir.file("exposures.tmp");
     TempDir::write(path, cutText);
-    // A file without write permission is never replaced behind the user's back (but can be
-    // appended to by root).
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    // The file can be appended to, but not replaced: a write-protected file is never replaced
+    // behind the user's back (root appends to it all the same); others cannot make the
+    // replacement in a folder they may not write to.
+    namespace fs = std::filesystem;
+    const bool root = ::geteuid() == 0;
+    const auto keep = [&](bool on) {
+        if (root)
+            fs::permissions(path,
+                            on ? fs::perms::owner_read : fs::perms::owner_read | fs::perms::owner_write);
+        else
+            fs::permissions(dir.path(),
+                            on ? fs::perms::owner_read | fs::perms::owner_exec : fs::perms::owner_all);
+    };
+    keep(true);
     clsTempFile store;
     store.Init(path, "");
     ASSERT_EQ(store.Load(), 0);
@@ -211,12 +224,35 @@ TEST(StoreCut, aSealThatCannotBeWrittenAtStartUpIsWrittenBeforeTheNextRecord) {
     EXPECT_EQ(TempDir::read(path), cutText) << "nothing appended behind the cut entry";
     EXPECT_EQ(store.GetStr(), entry) << "kept for the next try";
 
-    std::filesystem::permissions(path,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    keep(false);
     ASSERT_EQ(store.Save(), 0);
     Back expected = offered;
     expected.records.emplace_back("<Tavo late></Tavo>", at(9));
     EXPECT_EQ(readBack(TempDir::read(path)), expected);
+}
+
+// A store that was never read in this run (its reading failed, or nothing asked for it) may end
+// in a cut entry all the same: the first record appended is not taken for its rest.
+TEST(StoreCut, aStoreNotReadBeforeIsSealedBeforeTheFirstRecordIsAppended) {
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "earlier version" : "this version");
+        const std::vector<Entry> all = entries(earlier);
+        const std::string whole = all[0].text, cut = all[1].text;
+        // Cut by exactly the size of the entry appended next.
+        const std::string entry = storedRecordEntry("<Tavo late></Tavo>", at(9));
+        ASSERT_GT(cut.size(), entry.size());
+        const std::string cutText = whole + cut.substr(0, cut.size() - entry.size());
+        TempDir dir;
+        const std::string path = dir.file("exposures.tmp");
+        TempDir::write(path, cutText);
+        clsTempFile store;
+        store.Init(path, "");
+        store.PutStr(entry);
+        ASSERT_EQ(store.Save(), 0);
+        Back expected = readBack(sealedStore(cutText).value_or(cutText));
+        expected.records.emplace_back("<Tavo late></Tavo>", at(9));
+        EXPECT_EQ(readBack(TempDir::read(path)), expected);
+    }
 }
 
 } // namespace
