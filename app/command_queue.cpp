@@ -30,10 +30,6 @@ std::vector<std::string> CommandQueue::keys() const {
     return out;
 }
 
-std::string CommandQueue::runningKey() const {
-    return runningNow() && current_ ? current_->key : std::string();
-}
-
 bool CommandQueue::submit(const std::string& key, Body body, Again again) {
     if (shutDown_) return false;
     if (again == Again::Latest)
@@ -45,15 +41,25 @@ bool CommandQueue::submit(const std::string& key, Body body, Again again) {
     return true;
 }
 
-void CommandQueue::startNext() {
-    // A command that ended by an exception after a wait: it leaves here, as from a handler, and
-    // the next one still gets its turn.
-    if (running_.failed()) {
-        Task ended = std::move(running_);
-        current_.reset();
-        if (!waiting_.empty()) next_.start(0);
+void CommandQueue::endFailed() {
+    const Task ended = std::move(running_);
+    const std::string key = current_ ? current_->key : std::string();
+    current_.reset();
+    std::string what;
+    try {
         ended.rethrowIfFailed();
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
     }
+    // Not from here: whoever is told may give a command, which must not begin inside this one's end.
+    QTimer::singleShot(0, this, [this, key, what] {
+        if (failed && !shutDown_) failed(key, what);
+    });
+}
+
+void CommandQueue::startNext() {
+    if (running_.failed()) endFailed();
     if (shutDown_ || runningNow() || waiting_.empty()) return;
     // Never inside a dialog's loop: the command goes once the dialog is closed.
     if (QApplication::activeModalWidget() != nullptr) {
@@ -68,11 +74,7 @@ void CommandQueue::startNext() {
     try {
         running_.start([this] { next_.start(0); });
     } catch (...) {
-        // A command that failed before its first wait is over; the next one still gets its turn.
-        running_.reset();
-        current_.reset();
-        if (!waiting_.empty()) next_.start(0);
-        throw;
+        // Failed before its first wait: ended, and told, at the next turn as one failing later.
     }
 }
 

@@ -5,7 +5,8 @@
 // gave it is still being handled), else from the event loop.
 //
 // A command is a coroutine: it runs up to its first wait (for the instrument, for the event loop)
-// and goes on from the event loop. Only the window thread uses this.
+// and goes on from the event loop. A command that ends by an exception is told (failed) and the
+// next one gets its turn. Only the window thread uses this.
 #pragma once
 
 #include "platform/task.h"
@@ -42,12 +43,13 @@ class CommandQueue : public QObject {
     bool has(const std::string& key) const;
     // The keys of the command running and of those waiting, in order.
     std::vector<std::string> keys() const;
-    // The command running now (empty when none).
-    std::string runningKey() const;
     // Nothing runs and nothing waits.
     bool idle() const { return !runningNow() && waiting_.empty(); }
     // Told as each command begins (its key), for whoever follows the program's work.
     std::function<void(const std::string&)> started;
+    // Told, from the event loop, of a command that ended by an exception: its key and what the
+    // exception said (empty for one that is no std::exception).
+    std::function<void(const std::string&, const std::string&)> failed;
 
     // A command that needs no wait: fn, run in the command's turn.
     static Task act(std::function<void()> fn);
@@ -63,6 +65,8 @@ class CommandQueue : public QObject {
     };
     bool runningNow() const { return running_ && !running_.done(); }
     void startNext();
+    // Ends the command that failed, and tells of it.
+    void endFailed();
 
     std::deque<Entry> waiting_;
     std::optional<Entry> current_;

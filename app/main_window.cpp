@@ -137,6 +137,10 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent) {
     createMenus();
     Form_Load();
     commands_ = std::make_unique<CommandQueue>();
+    commands_->failed = [this](const std::string& key, const std::string& what) {
+        notice("Mirelon could not complete the command (" + key + ")" + (what.empty() ? "." : ": " + what),
+               platform::MsgIcon::Stop);
+    };
     // The link needs the recovery store and the settings that the load has just read.
     link_ = std::make_unique<LinkGlue>(*this, *commands_);
     link_->arrival().StoreFailed = [this](const std::string& text) {
@@ -466,14 +470,13 @@ bool frmMain::command(const std::string& key, std::function<void()> fn) {
     return commands_->submit(key, [fn = std::move(fn)] { return CommandQueue::act(fn); });
 }
 
-platform::Task<> frmMain::showNotice(std::string text, platform::MsgIcon icon, std::string title) {
-    // Never from inside the link's handler that found it: the box would hold the link up.
-    co_await EventTurn(EventTurn::When::OutsideDialogs);
-    prompt_->messageBox(text, platform::MsgButtons::Ok, icon, title);
-}
-
 void frmMain::notice(const std::string& text, platform::MsgIcon icon, const std::string& title) {
-    commands_->submit("notice " + text, [this, text, icon, title] { return showNotice(text, icon, title); });
+    // Never begun inside the link's handler that found it: the box would hold the link up.
+    QTimer::singleShot(0, this, [this, text, icon, title] {
+        command("notice " + text, [this, text, icon, title] {
+            prompt_->messageBox(text, platform::MsgButtons::Ok, icon, title);
+        });
+    });
 }
 
 void frmMain::Update_Data() {
@@ -728,6 +731,13 @@ void frmMain::closeEvent(QCloseEvent* e) {
         return;
     }
     if (!unloaded_) {
+        // Not while a dialog is open (the window system keeps the user's close from it; a close of
+        // the session's may still come): the command behind the dialog is still running, and the
+        // close question would open inside it.
+        if (QApplication::activeModalWidget() != nullptr) {
+            e->ignore();
+            return;
+        }
         // A long open lets events in; a save asked for now would write the part read so far over
         // the file being read. The window closes, with its question, once that command is over.
         // Any other command waiting for the instrument does not hold the close up: the question
@@ -744,10 +754,6 @@ void frmMain::closeEvent(QCloseEvent* e) {
         Form_Unload();
     }
     e->accept();
-}
-
-bool frmMain::refusedDuringFileCommand() const {
-    return session_->fileCommandRunning();
 }
 
 void frmMain::Form_Unload() {

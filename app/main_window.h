@@ -176,9 +176,6 @@ class frmMain : public QMainWindow {
   private:
     void Form_Load();
     void Form_Unload();
-    // A command that acts on the exposure on screen, asked for while a log-file command replaces
-    // or writes the log: refused, as its target is gone or about to change.
-    bool refusedDuringFileCommand() const;
     void createControls();
     void createMenus();
     void SetupButtons();
@@ -209,7 +206,6 @@ class frmMain : public QMainWindow {
     void mnuFilePrint_Click();
     void mnuFileSettings_Click();
     void mnuTavoSettings_Click();
-    platform::Task<> showNotice(std::string text, platform::MsgIcon icon, std::string title);
     // The instrument settings command: read, dialog, write (main_window_instrument.cpp).
     platform::Task<> instrumentSettings();
     void mnuEdit_Click();

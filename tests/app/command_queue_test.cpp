@@ -25,6 +25,13 @@ Task waitsAtGate(Gate& gate, std::vector<std::string>& log, std::string name) {
     log.push_back(name + " ends");
 }
 
+// Lets the event loop run what is due at once (the queue's hand-over, a turn waited for).
+void letTheLoopTurn() {
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 2000));
+}
+
 CommandQueue::Body noted(std::vector<std::string>& log, std::string name) {
     return [&log, name] { return CommandQueue::act([&log, name] { log.push_back(name); }); };
 }
@@ -39,7 +46,7 @@ TEST(CommandQueue, theSameCommandIsNotTakenAgainWhileItRuns_othersRunAfterItInOr
     EXPECT_FALSE(q.submit("undo", noted(log, "undo twice"))) << "waiting already";
     EXPECT_TRUE(q.submit("save", noted(log, "save")));
     EXPECT_EQ(q.keys(), (std::vector<std::string>{"settings", "undo", "save"}));
-    QTest::qWait(20);
+    letTheLoopTurn();
     EXPECT_EQ(log, std::vector<std::string>{"settings begins"}) << "nothing inside its wait";
 
     gate.open();
@@ -97,7 +104,7 @@ struct Noted {
 
 Task waitsForTheEventLoop(std::vector<std::string>& log) {
     Noted n{log};
-    co_await EventTurn(EventTurn::When::OutsideDialogs);
+    co_await EventTurn();
     log.push_back("went on");
 }
 
@@ -111,30 +118,41 @@ TEST(CommandQueue, theProgramsEndDropsAWaitingCommandWithoutLettingItGoOn) {
         EXPECT_EQ(log, std::vector<std::string>{"frame gone"});
         EXPECT_FALSE(q.submit("undo", noted(log, "undo")));
     }
-    QTest::qWait(50); // the event loop's turn the dropped command waited for
+    letTheLoopTurn(); // the turn the dropped command waited for
     EXPECT_EQ(log, std::vector<std::string>{"frame gone"});
 }
 
-TEST(CommandQueue, aCommandThatFailsAtOnceLeavesItsHandler_theNextStillRuns) {
+Task failsAfterAWait(Gate& gate) {
+    co_await gate;
+    throw std::runtime_error("gone");
+}
+
+// A command that ends by an exception, before its first wait or after one: it is told, from the
+// event loop, and nothing is thrown out of the queue; the next one runs in its turn.
+TEST(CommandQueue, aCommandThatFailsIsToldAndTheNextStillRuns) {
     CommandQueue q;
-    Gate gate;
+    Gate first, second;
     std::vector<std::string> log;
-    q.submit("settings", [&] { return waitsAtGate(gate, log, "settings"); });
+    q.failed = [&](const std::string& key, const std::string& what) {
+        log.push_back(key + " failed: " + what);
+    };
+    q.submit("settings", [&] { return waitsAtGate(first, log, "settings"); });
     q.submit("bad", [] { return CommandQueue::act([] { throw std::runtime_error("refused"); }); });
+    q.submit("later", [&] { return failsAfterAWait(second); });
     q.submit("save", noted(log, "save"));
-    gate.open();
-    // The failing one throws from the event loop's turn that starts it.
-    bool thrown = false;
-    for (int i = 0; i < 50 && !q.idle(); ++i) {
-        try {
-            QTest::qWait(5);
-        } catch (const std::runtime_error&) {
-            thrown = true;
-        }
-    }
-    EXPECT_TRUE(thrown);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return q.idle(); }, 2000));
-    EXPECT_EQ(log.back(), "save");
+    EXPECT_NO_THROW({
+        first.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(second.waiting); }, 2000));
+        EXPECT_EQ(q.keys(), (std::vector<std::string>{"later", "save"}));
+        second.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return q.idle() && log.size() == 5; }, 2000));
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{"settings begins", "settings ends", "bad failed: refused",
+                                             "save", "later failed: gone"}));
+    // Given right after a failure, before the queue has told of it: taken, nothing thrown.
+    q.submit("bad again", [] { return CommandQueue::act([] { throw std::logic_error("no"); }); });
+    EXPECT_NO_THROW(EXPECT_TRUE(q.submit("undo", noted(log, "undo"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.back() == "bad again failed: no"; }, 2000));
 }
 
 } // namespace
