@@ -156,7 +156,7 @@ void LinkGlue::startFailed(const std::string& text, const std::string& title) {
 }
 
 void LinkGlue::command(const std::string& key, std::function<void()> fn) {
-    queue_.submit(key, [fn = std::move(fn)] { return CommandQueue::act(fn); });
+    w_.command(key, std::move(fn));
 }
 
 namespace {

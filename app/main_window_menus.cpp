@@ -194,7 +194,8 @@ void frmMain::connectMenuHandlers() {
     const auto on = [this](QAction* a, void (frmMain::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };
-    // The commands that change the log, the settings or the instrument: each once, in its turn.
+    // The commands that read or change the log, the settings or the instrument: each once, in its
+    // turn. Copy, the chart's bandwidth, About and the manual only show.
     const auto queued = [this](QAction* a, const char* key, void (frmMain::*handler)()) {
         connect(a, &QAction::triggered, this,
                 [this, key, handler] { command(key, [this, handler] { (this->*handler)(); }); });
@@ -211,11 +212,11 @@ void frmMain::connectMenuHandlers() {
             [this, &s] { command("save", [&s] { s.mnuFileSave_Click(); }); });
     connect(mnuFileSaveAs, &QAction::triggered, this,
             [this, &s] { command("save as", [&s] { s.mnuFileSaveAs_Click(); }); });
-    on(mnuFileSageGraphAs, &frmMain::mnuFileSageGraphAs_Click);
-    on(mnuChartToExcel, &frmMain::mnuChartToExcel_Click);
-    on(mnuThisToExcel, &frmMain::mnuThisToExcel_Click);
-    on(mnuAllToExcel, &frmMain::mnuAllToExcel_Click);
-    on(mnuFilePrint, &frmMain::mnuFilePrint_Click);
+    queued(mnuFileSageGraphAs, "save graph as", &frmMain::mnuFileSageGraphAs_Click);
+    queued(mnuChartToExcel, "chart to excel", &frmMain::mnuChartToExcel_Click);
+    queued(mnuThisToExcel, "this to excel", &frmMain::mnuThisToExcel_Click);
+    queued(mnuAllToExcel, "all to excel", &frmMain::mnuAllToExcel_Click);
+    queued(mnuFilePrint, "print", &frmMain::mnuFilePrint_Click);
     queued(mnuFileSettings, "settings", &frmMain::mnuFileSettings_Click);
     connect(mnuTavoSettings, &QAction::triggered, this, &frmMain::mnuTavoSettings_Click);
     connect(mnuEdit, &QMenu::aboutToShow, this, &frmMain::mnuEdit_Click);
@@ -223,7 +224,7 @@ void frmMain::connectMenuHandlers() {
     // handler itself does nothing without a focused pane.
     connect(mnuEdit, &QMenu::aboutToHide, this, [this] { mnuEditCopy->setEnabled(true); });
     on(mnuEditCopy, &frmMain::mnuEditCopy_Click);
-    on(mnuExposureRemove, &frmMain::mnuExposureRemove_Click);
+    queued(mnuExposureRemove, "remove", &frmMain::mnuExposureRemove_Click);
     connect(mnuMeasure, &QMenu::aboutToShow, this, &frmMain::mnuMeasure_Click);
     queued(mnuMeasureFDD, "fdd", &frmMain::mnuMeasureFDD_Click);
     on(mnuHighBandwidth, &frmMain::mnuHighBandwidth_Click);
@@ -287,7 +288,6 @@ void frmMain::mnuEditCopy_Click() {
 }
 
 void frmMain::mnuExposureRemove_Click() {
-    if (refusedDuringFileCommand()) return;
     clsData& log = *session_->gData;
     log.RemoveExposure(log.ExpSelected());
     if (log.ExpSelected() > log.ExpCount()) log.ExpSelected(log.ExpCount());
