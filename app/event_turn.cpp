@@ -7,12 +7,12 @@ namespace {
 
 constexpr int kDialogRetryMs = 20;
 
-void resumeLater(std::weak_ptr<std::coroutine_handle<>> waiting, EventTurn::When when, int ms) {
-    QTimer::singleShot(ms, qApp, [waiting, when] {
+void resumeLater(std::weak_ptr<std::coroutine_handle<>> waiting, int ms) {
+    QTimer::singleShot(ms, qApp, [waiting] {
         const std::shared_ptr<std::coroutine_handle<>> h = waiting.lock();
         if (!h) return; // dropped meanwhile
-        if (when == EventTurn::When::OutsideDialogs && QApplication::activeModalWidget() != nullptr) {
-            resumeLater(waiting, when, kDialogRetryMs);
+        if (QApplication::activeModalWidget() != nullptr) {
+            resumeLater(waiting, kDialogRetryMs);
             return;
         }
         const std::coroutine_handle<> next = *h;
@@ -22,11 +22,7 @@ void resumeLater(std::weak_ptr<std::coroutine_handle<>> waiting, EventTurn::When
 
 } // namespace
 
-EventTurn::~EventTurn() {
-    waiting_.reset();
-}
-
 void EventTurn::await_suspend(std::coroutine_handle<> h) {
     waiting_ = std::make_shared<std::coroutine_handle<>>(h);
-    resumeLater(waiting_, when_, 0);
+    resumeLater(waiting_, 0);
 }

@@ -1,7 +1,7 @@
-// Awaitables that hand a command's coroutine back to the window's event loop: it goes on at a
-// later turn of the loop (so what the window system has queued comes first), and, where the
-// command may show a dialog, only once no modal dialog is open, so that it never runs inside
-// another one's loop. A waiter that is dropped before its turn (the program ends) is not resumed.
+// An awaitable that hands a command's coroutine back to the window's event loop: it goes on at a
+// later turn of the loop (so what the window system has queued comes first), once no modal dialog
+// is open, so that it never runs inside another one's loop. A waiter that is dropped before its
+// turn (the program ends) is not resumed.
 #pragma once
 
 #include "app/link_timers.h"
@@ -12,21 +12,15 @@
 
 class EventTurn {
   public:
-    enum class When {
-        NextTurn,       // the event loop's next turn
-        OutsideDialogs, // the first turn at which no modal dialog is open
-    };
-    explicit EventTurn(When when = When::NextTurn) : when_(when) {}
+    EventTurn() = default;
     EventTurn(const EventTurn&) = delete;
     EventTurn& operator=(const EventTurn&) = delete;
-    ~EventTurn();
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h);
     void await_resume() const noexcept {}
 
   private:
-    When when_;
     std::shared_ptr<std::coroutine_handle<>> waiting_;
 };
 
@@ -34,14 +28,12 @@ class EventTurn {
 // on outside every dialog: a sequence that waited ends inside the link's timer handler, which may
 // run inside any dialog's loop. One that ended in the call that began it goes straight on.
 template <typename T> platform::Task<T> linkStep(platform::Task<T> step) {
-    const uint64_t before = LinkTimerBinding::fired();
     T value = co_await std::move(step);
-    if (LinkTimerBinding::fired() != before) co_await EventTurn(EventTurn::When::OutsideDialogs);
+    if (LinkTimerBinding::inHandler()) co_await EventTurn();
     co_return value;
 }
 
 inline platform::Task<> linkStep(platform::Task<> step) {
-    const uint64_t before = LinkTimerBinding::fired();
     co_await std::move(step);
-    if (LinkTimerBinding::fired() != before) co_await EventTurn(EventTurn::When::OutsideDialogs);
+    if (LinkTimerBinding::inHandler()) co_await EventTurn();
 }

@@ -36,6 +36,5 @@ void LinkTimerBinding::fire() {
             --handling_;
         }
     } firing(firing_);
-    ++fired_;
     handler_();
 }

@@ -18,9 +18,6 @@ class LinkTimerBinding : public QObject {
 
     // Starts, restarts or stops the Qt timer as the link's fields say.
     void apply();
-    // How many times any of the link's timers has fired: a step of a command that saw no timer
-    // fire ended inside the call that began it.
-    static uint64_t fired() { return fired_; }
     // True inside a handler of the link's timers (where no dialog may open: it would hold that timer).
     static bool inHandler() { return handling_ > 0; }
 
@@ -32,6 +29,5 @@ class LinkTimerBinding : public QObject {
     std::function<void()> handler_;
     uint32_t starts_ = 0;
     bool firing_ = false;
-    static inline uint64_t fired_ = 0;
     static inline int handling_ = 0;
 };

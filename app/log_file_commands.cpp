@@ -139,7 +139,7 @@ platform::Task<bool> MainSession::OpenFile(std::string path) {
             if (bar && n - r >= 1 && n - r <= n && ProgressValue) ProgressValue(n - r);
             if (r < 1) break;
             if (std::chrono::steady_clock::now() - slice >= readSlice) {
-                co_await EventTurn(EventTurn::When::OutsideDialogs);
+                co_await EventTurn();
                 slice = std::chrono::steady_clock::now();
             }
         }
