@@ -16,7 +16,8 @@ class QWidget;
 class StatusCommands {
   public:
     virtual ~StatusCommands() = default;
-    // sent: called once the selection has gone to the instrument (not when it was dropped).
+    // sent: called once the selection's command has ended, answered or not (not when it was
+    // dropped).
     virtual void SelectSensor(int32_t dsf, std::function<void()> sent = {}) = 0;
     virtual void SelectTavoMode(int32_t mode) = 0;
 };

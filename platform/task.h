@@ -73,8 +73,10 @@ template <typename Promise> class TaskBase {
 
     explicit operator bool() const { return static_cast<bool>(h_); }
     bool done() const { return !h_ || h_.done(); }
-    // Runs the task up to its first suspension; done() is called once it has ended (not when
-    // it is destroyed before). Exceptions of that first run reach the caller.
+    // Runs the task up to its first suspension; whenDone is called once it has ended (not when
+    // it is destroyed before). Exceptions of that first run reach the caller. A task may end in
+    // this first run, whenDone then runs inside start(): there it must not destroy the Task.
+    // (Later, from whatever resumes the task, the owner may drop it in whenDone.)
     void start(std::function<void()> whenDone = {}) {
         h_.promise().onDone = std::move(whenDone);
         h_.resume();
@@ -128,10 +130,5 @@ template <> struct TaskPromise<void> : taskdetail::PromiseBase {
     }
     void return_void() {}
 };
-
-// A task that is already over with value: for functions that answer without waiting.
-template <typename T> Task<T> ready(T value) {
-    co_return value;
-}
 
 } // namespace platform

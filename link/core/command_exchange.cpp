@@ -302,7 +302,8 @@ LinkEngine::Task<> LinkEngine::SelectTavoMode(int32_t mode) {
 }
 
 void LinkEngine::CheckTargetTimer_Timer() {
-    // One-shot: stopped first, so a mode event during the handshake arms it anew.
+    // A one-shot: the window's timer stops it before this runs; a handler called by itself (as
+    // tests do) stops it here.
     stopTimer(CheckTargetTimer);
     run(CheckTargetInterface());
 }

@@ -40,8 +40,8 @@ class LinkEngine {
   public:
     template <typename T = void> using Task = platform::Task<T>;
 
-    // ctx gives the COM setting and the prompt for the failed-Start message; err is the
-    // program-wide last-error record (the engine keeps its own when none is given).
+    // ctx gives the COM setting; err is the program-wide last-error record (the engine keeps its
+    // own when none is given).
     LinkEngine(ProgramContext& ctx, LinkClock& clock, LinkObserver& observer, SioApi& sio = quillonSio(),
                LastError* err = nullptr);
     ~LinkEngine();
