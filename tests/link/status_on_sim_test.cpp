@@ -86,7 +86,7 @@ class StatusOnSim : public ::testing::Test {
         status = std::make_unique<StatusWindowInstance>(host, *commands);
         loop.engine = engine.get();
         // The window's own timers run whenever the link pumps, as in the program's event loop.
-        loop.onPump = [](int) { QCoreApplication::processEvents(); };
+        loop.onTurn = [](int) { QCoreApplication::processEvents(); };
         obs.engine = engine.get();
         obs.status = status.get();
     }

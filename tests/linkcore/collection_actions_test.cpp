@@ -141,7 +141,7 @@ TEST_F(CommandBehindARecord, theCommandsWaitDoesNotRunOutWhileTheRecordIsCollect
         {milliseconds(100), kRecord.substr(300, 300)},
         {milliseconds(700), kRecord.substr(600) + std::string(1, char(ACK)) + answer}};
     Clock::time_point begun{};
-    loop.onPump = [&](int) {
+    loop.onTurn = [&](int) {
         if (begun == Clock::time_point{}) begun = loop.now();
         while (!plan.empty() && loop.now() - begun >= plan.front().first) {
             sio.incoming += plan.front().second;
@@ -149,7 +149,7 @@ TEST_F(CommandBehindARecord, theCommandsWaitDoesNotRunOutWhileTheRecordIsCollect
         }
     };
     const std::optional<int32_t> sensor = loop.run(engine.GetSensor());
-    loop.onPump = nullptr;
+    loop.onTurn = nullptr;
 
     EXPECT_EQ(sensor, 0x0204FF00);
     ASSERT_EQ(obs.records, std::vector<std::string>{kRecord});

@@ -89,11 +89,15 @@ TEST_F(Commands, aClosedPortFailsAtOnceWithNothingOnTheLine) {
     loop.run(engine->boxStartStop_Click());
     instrument->clearReceived();
     FakeConfig config;
+    // At once: in the turn that hands the link over, never waiting out an acknowledgement (its
+    // wait alone is 26 turns of the step timer).
+    const int before = loop.turns;
     EXPECT_FALSE(loop.run(engine->TxFrame(FrameGetModeBits(), false)));
     EXPECT_FALSE(loop.run(engine->GetSensor()).has_value());
     EXPECT_FALSE(loop.run(engine->SetConfig(&config)));
     EXPECT_FALSE(loop.run(engine->GetConfig(nullptr)));
     loop.run(engine->SelectSensor(0x0001FF00));
+    EXPECT_LE(loop.turns - before, 2 * 5);
     EXPECT_EQ(engine->TavoSelectedSensor, 0x0001FF00);
     // A round trip on a second port shows the line carried nothing in between.
     LastError err2;

@@ -1,6 +1,6 @@
 // What the link engine's tests share: an event loop standing in for the main window's (it
-// fires the engine's timers and runs posted work while the engine waits), an observer that
-// records what the windows would be told, and a fixture with the simulated instrument.
+// fires the engine's timers, which drive the engine's sequences), an observer that records what
+// the windows would be told, and a fixture with the simulated instrument.
 #pragma once
 
 #include "link/core/link_engine.h"
@@ -36,14 +36,16 @@ class TestLoop : public LinkClock {
     LinkEngine* engine = nullptr;
     // Called at every turn, after its sleep, with the interval of the timer about to fire (50:
     // a cycle of a record's collection).
-    std::function<void(int ms)> onPump;
+    std::function<void(int ms)> onTurn;
     // Called before each cycle of a record's collection (collectTimer), after its sleep.
     std::function<void()> onCycle;
-    int pumps = 0;
+    int turns = 0;
     // False: sleeps only move the loop's clock on (a test of long waits runs in no time).
     bool realSleep = true;
 
     Clock::time_point now() const override { return Clock::now() + skipped_; }
+    // Moves the loop's clock on, as if the time had passed.
+    void advance(Clock::duration d) { skipped_ += d; }
 
     // One turn: sleep until the next timer is due, then fire what is due.
     void step() {
@@ -62,8 +64,8 @@ class TestLoop : public LinkClock {
             else
                 skipped_ += wait;
         }
-        ++pumps;
-        if (onPump) onPump(next ? next->timer->Interval : 2);
+        ++turns;
+        if (onTurn) onTurn(next ? next->timer->Interval : 2);
         for (TimerRun& r : runs_)
             fire(r);
     }

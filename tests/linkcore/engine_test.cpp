@@ -229,7 +229,7 @@ TEST_F(LinkStartStop, aLostInstrumentStopsTheLinkAndStartWorksOnceItIsBack) {
     // Back again (on a new pseudo-terminal, as a replugged adapter may get a new node).
     instrument = sim::startOnCom(7, folder.dataFolder());
     loop.run(engine->boxStartStop_Click());
-    ASSERT_FALSE(engine->linkStopped()) << (prompt.calls.empty() ? "" : prompt.calls.back().text);
+    ASSERT_FALSE(engine->linkStopped()) << (obs.failedStarts.empty() ? "" : obs.failedStarts.back().text);
     EXPECT_TRUE(instrument->waitForReplies(4, std::chrono::seconds(5)));
     EXPECT_TRUE(obs.settingsEnabled);
 }

@@ -87,13 +87,13 @@ TEST_F(RxOnFake, aFrameSplitAcrossTransfersIsWaitedForByTime) {
     sio.incoming = frame.substr(0, 3);
     const auto begun = loop.now();
     int looks = 0;
-    loop.onPump = [&](int ms) {
+    loop.onTurn = [&](int ms) {
         if (ms != 1) return;
         ++looks;
         if (loop.now() - begun >= milliseconds(60) && sio.incoming.empty()) sio.incoming += frame.substr(3);
     };
     loop.tick();
-    loop.onPump = nullptr;
+    loop.onTurn = nullptr;
     EXPECT_EQ(sio.sent, kAck);
     EXPECT_EQ(obs.sensorEvents, (std::vector<int32_t>{0x0204FF00}));
     EXPECT_GE(looks, 50);
@@ -184,7 +184,7 @@ TEST_F(RxOnFake, aRecordThatOpensTheTickEndsItAndOnlyWhatCanStartNothingIsDroppe
 TEST_F(RxOnFake, aRecordThatStartsRightAfterTheAnswerIsKeptForTheNextTick) {
     // The second record starts while the collector still waits its last cycle after the answer.
     bool fed = false;
-    loop.onPump = [&](int ms) {
+    loop.onTurn = [&](int ms) {
         if (ms == 50 && !obs.records.empty() && !fed) {
             sio.incoming += kRecord;
             fed = true;
@@ -211,7 +211,7 @@ TEST_F(RxOnFake, aRecordAfterOtherBytesLetsTheTickGoOn) {
 
 TEST_F(RxOnFake, collectionShowsBusyAndEndsWithTheNewestExposure) {
     std::vector<bool> receiving;
-    loop.onPump = [&](int) { receiving.push_back(engine.receiving()); };
+    loop.onTurn = [&](int) { receiving.push_back(engine.receiving()); };
     sio.incoming = kRecord;
     loop.tick();
     EXPECT_EQ(receiving.front(), true);
@@ -226,7 +226,7 @@ TEST_F(RxOnFake, collectionShowsBusyAndEndsWithTheNewestExposure) {
 
 TEST_F(RxOnFake, aLoneStartIsGivenOneMoreCycleForTheRest) {
     std::vector<int> cycles;
-    loop.onPump = [&](int ms) {
+    loop.onTurn = [&](int ms) {
         if (ms == 50) cycles.push_back(ms);
     };
     sio.incoming = "<";
@@ -237,7 +237,7 @@ TEST_F(RxOnFake, aLoneStartIsGivenOneMoreCycleForTheRest) {
 
     // The "<" ended one transfer; the rest comes with the next.
     bool fed = false;
-    loop.onPump = [&](int ms) {
+    loop.onTurn = [&](int ms) {
         if (ms == 50 && !fed) {
             sio.incoming += kRecord.substr(1);
             fed = true;
@@ -255,7 +255,7 @@ TEST_F(RxOnFake, patienceDependsOnWhetherTheRootElementHasCome) {
         int cycles = 0;
         sio.incoming = "<";
         bool fed = false;
-        loop.onPump = [&](int ms) {
+        loop.onTurn = [&](int ms) {
             if (ms != 50) return;
             ++cycles;
             if (!fed) {
@@ -265,7 +265,7 @@ TEST_F(RxOnFake, patienceDependsOnWhetherTheRootElementHasCome) {
             }
         };
         loop.tick();
-        loop.onPump = nullptr;
+        loop.onTurn = nullptr;
         return cycles;
     };
     // Only part of the root element's name: the cycle that read the chunk and 5 empty ones.
@@ -273,7 +273,7 @@ TEST_F(RxOnFake, patienceDependsOnWhetherTheRootElementHasCome) {
     // The root element has come: a chunk after it gets 20 empty cycles.
     int cycles = 0;
     int chunks = 0;
-    loop.onPump = [&](int ms) {
+    loop.onTurn = [&](int ms) {
         if (ms != 50) return;
         ++cycles;
         if (chunks < 2) {
@@ -296,14 +296,14 @@ TEST_F(RxOnFake, textLongerThanTheLargestRecordIsDroppedAsSoonAsItGetsThere) {
     loop.realSleep = false;
     const std::string chunk(24576, 'A');
     int cycles = 0;
-    loop.onPump = [&](int ms) {
+    loop.onTurn = [&](int ms) {
         if (ms != 50) return;
         ++cycles;
         sio.incoming += chunk;
     };
     sio.incoming = "<";
     loop.tick();
-    loop.onPump = nullptr;
+    loop.onTurn = nullptr;
 
     // 45 chunks are still within the bound, the 46th passes it: no cycle more, none less.
     ASSERT_LE(1 + 45 * chunk.size(), LinkEngine::LargestRecord);
@@ -330,7 +330,7 @@ TEST_F(RxOnFake, overlongTextEndsTheTickEvenWhenItDidNotOpenIt) {
     const std::string chunk(24576, 'A');
     int cycles = 0;
     bool tail = false;
-    loop.onPump = [&](int ms) {
+    loop.onTurn = [&](int ms) {
         if (ms == 50 && !tail) {
             ++cycles;
             sio.incoming += chunk;
@@ -344,7 +344,7 @@ TEST_F(RxOnFake, overlongTextEndsTheTickEvenWhenItDidNotOpenIt) {
     };
     sio.incoming = "x<";
     loop.tick();
-    loop.onPump = nullptr;
+    loop.onTurn = nullptr;
     obs.onPointer = nullptr;
 
     EXPECT_EQ(obs.updates, 1) << "one collection in the tick";
@@ -360,7 +360,7 @@ TEST_F(RxOnFake, aCollectionLongerThanTheLargestRecordTakesOnTheLineIsDropped) {
     loop.realSleep = false;
     Clock::time_point first{}, last{};
     LinkEngine::Task<> select;
-    loop.onPump = [&](int ms) {
+    loop.onTurn = [&](int ms) {
         if (ms != 50) return;
         if (first == Clock::time_point{}) first = loop.now();
         last = loop.now();
@@ -372,7 +372,7 @@ TEST_F(RxOnFake, aCollectionLongerThanTheLargestRecordTakesOnTheLineIsDropped) {
     };
     sio.incoming = "<Tavo ";
     loop.tick();
-    loop.onPump = nullptr;
+    loop.onTurn = nullptr;
 
     // 115200 baud carries the largest record in about 96.7 s; 20 empty cycles of patience.
     EXPECT_EQ(LinkEngine::LongestCollection, milliseconds(97708));
@@ -391,7 +391,7 @@ TEST_F(RxOnFake, afterNakTheRepeatedRecordIsCollectedInTheSameRun) {
     obs.accept = [n = 0](const std::string&) mutable { return ++n > 1; };
     bool resent = false;
     int cyclesBeforeResend = 0;
-    loop.onPump = [&](int ms) {
+    loop.onTurn = [&](int ms) {
         if (ms != 50 || resent || obs.records.empty()) return;
         if (++cyclesBeforeResend == 8) {
             sio.incoming += kRecord;
@@ -408,7 +408,7 @@ TEST_F(RxOnFake, afterNakTheRepeatedRecordIsCollectedInTheSameRun) {
     // Not sent again: the collection waits 10 empty cycles and no longer.
     obs.accept = [](const std::string&) { return false; };
     int cycles = 0;
-    loop.onPump = [&](int ms) {
+    loop.onTurn = [&](int ms) {
         if (ms == 50) ++cycles;
     };
     sio.incoming = kRecord;
@@ -434,7 +434,7 @@ TEST_F(RxOnFake, everyCompleteRecordWaitingInACycleIsTakenUpToTheBound) {
         obs.accept = [&c](const std::string&) { return c.accept; };
         loop.realSleep = false;
         int cycles = 0;
-        loop.onPump = [&](int ms) { cycles += ms == 50; };
+        loop.onTurn = [&](int ms) { cycles += ms == 50; };
         std::string flood;
         for (int i = 0; i < kBound + 10; ++i)
             flood += piece;
@@ -448,7 +448,7 @@ TEST_F(RxOnFake, everyCompleteRecordWaitingInACycleIsTakenUpToTheBound) {
         EXPECT_EQ(obs.records.size(), static_cast<size_t>(kBound + 10));
         EXPECT_EQ(sio.sent, std::string(kBound + 10, char(c.accept ? ACK : NAK)));
         EXPECT_EQ(engine.putBackSize(), 0u);
-        loop.onPump = nullptr;
+        loop.onTurn = nullptr;
     }
 }
 
@@ -459,7 +459,7 @@ TEST_F(RxOnFake, aFloodThatKeepsComingEndsTheTickAfterItsTime) {
     const std::string piece = "<Tavo Version=\"6.00\"></Tavo>\r\n";
     obs.accept = [](const std::string&) { return false; };
     loop.realSleep = false;
-    loop.onPump = [&](int ms) {
+    loop.onTurn = [&](int ms) {
         if (ms == 50) sio.incoming += piece + piece;
     };
     sio.incoming = piece;
@@ -473,7 +473,7 @@ TEST_F(RxOnFake, aFloodThatKeepsComingEndsTheTickAfterItsTime) {
     sio.incoming += piece;
     loop.tick();
     EXPECT_GT(obs.records.size(), first) << "the next tick goes on with the flood";
-    loop.onPump = nullptr;
+    loop.onTurn = nullptr;
 }
 
 // Behind a record, text beyond the cycle's bound goes back to the input: never more than the
@@ -611,14 +611,14 @@ TEST_F(RxOnFake, aLogCommandBegunWhileAFrameIsReadHoldsWhatFollowsIt) {
     const std::string frame = frameText(0x11, evt::Sensor, {0x02, 0x04, 0xFF, 0x00});
     sio.incoming = frame.substr(0, 3);
     bool fed = false;
-    loop.onPump = [&](int ms) {
+    loop.onTurn = [&](int ms) {
         if (ms != 1 || fed) return;
         fed = true;
         engine.busy(true); // Open begins between two looks at the frame
         sio.incoming += frame.substr(3) + kRecord;
     };
     loop.tick();
-    loop.onPump = nullptr;
+    loop.onTurn = nullptr;
     ASSERT_TRUE(fed);
     EXPECT_EQ(sio.sent, kAck) << "the frame's answer only";
     EXPECT_TRUE(obs.records.empty());
@@ -634,12 +634,15 @@ TEST_F(RxOnFake, aLogCommandBegunWhileAFrameIsReadHoldsWhatFollowsIt) {
 // link stays shut down.
 TEST_F(RxOnFake, theProgramsEndFromTheRecordsHandlingEndsTheCollectionThere) {
     obs.accept = [&](const std::string&) {
+        // Long enough into the tick that the collection would end it now.
+        loop.advance(LinkEngine::LongestHold);
         engine.shutDown();
         return true;
     };
     sio.incoming = kRecord + kRecord;
     loop.tick();
     EXPECT_EQ(obs.records.size(), 1u) << "nothing more of the link";
+    EXPECT_FALSE(engine.skipNextReading()) << "nothing more of the record's handling";
     EXPECT_EQ(engine.phase(), LinkEngine::Phase::ShutDown);
     EXPECT_FALSE(engine.collectTimer.Enabled);
     EXPECT_FALSE(engine.timeSp.Enabled);
