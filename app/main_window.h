@@ -17,12 +17,12 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class BoxButton;
+class clsExposure;
 class clsToolTip;
 class CommandQueue;
 class CommentBox;
@@ -210,7 +210,9 @@ class frmMain : public QMainWindow {
     platform::Task<> instrumentSettings();
     void mnuEdit_Click();
     void mnuEditCopy_Click();
-    void mnuExposureRemove_Click();
+    // Removes shown, the exposure that was on screen when Remove was pressed, if the log still
+    // holds it.
+    void mnuExposureRemove_Click(const std::shared_ptr<clsExposure>& shown);
     void mnuMeasure_Click();
     void mnuMeasureFDD_Click();
     void mnuHighBandwidth_Click();

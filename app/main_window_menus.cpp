@@ -224,7 +224,14 @@ void frmMain::connectMenuHandlers() {
     // handler itself does nothing without a focused pane.
     connect(mnuEdit, &QMenu::aboutToHide, this, [this] { mnuEditCopy->setEnabled(true); });
     on(mnuEditCopy, &frmMain::mnuEditCopy_Click);
-    queued(mnuExposureRemove, "remove", &frmMain::mnuExposureRemove_Click);
+    // Remove aims at the exposure on screen when it is pressed: by its turn a log opened meanwhile
+    // may have replaced it, and then nothing is removed.
+    connect(mnuExposureRemove, &QAction::triggered, this, [this] {
+        const clsData& log = *session_->gData;
+        const int32_t n = log.ExpSelected();
+        if (n < 1 || n > log.ExpCount()) return;
+        command("remove", [this, shown = log.Exposure(n)] { mnuExposureRemove_Click(shown); });
+    });
     connect(mnuMeasure, &QMenu::aboutToShow, this, &frmMain::mnuMeasure_Click);
     queued(mnuMeasureFDD, "fdd", &frmMain::mnuMeasureFDD_Click);
     on(mnuHighBandwidth, &frmMain::mnuHighBandwidth_Click);
@@ -287,9 +294,13 @@ void frmMain::mnuEditCopy_Click() {
     }
 }
 
-void frmMain::mnuExposureRemove_Click() {
+void frmMain::mnuExposureRemove_Click(const std::shared_ptr<clsExposure>& shown) {
     clsData& log = *session_->gData;
-    log.RemoveExposure(log.ExpSelected());
+    int32_t n = log.ExpCount();
+    while (n >= 1 && log.Exposure(n) != shown)
+        --n;
+    if (n < 1) return;
+    log.RemoveExposure(n);
     if (log.ExpSelected() > log.ExpCount()) log.ExpSelected(log.ExpCount());
     navigator_->UpdateExposureStatus();
     showSelectedExposure();
