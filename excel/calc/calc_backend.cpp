@@ -117,17 +117,17 @@ std::shared_ptr<OfficeLink> CalcBackend::State::connect() {
 }
 
 bool CalcBackend::State::ownPipe() {
-    const PipeName found = pipeName(pipes.unoPath);
-    if (found == PipeName::Free || found == PipeName::Ours) return found == PipeName::Ours;
-    const std::string text = pipeNameText(pipes.unoPath);
-    {
-        std::lock_guard lock(refusedMutex);
-        if (tellRefused && steadyMs() >= refusedQuietUntil) {
-            refusedQuietUntil = steadyMs() + kRefusedQuietMs;
-            tellRefused(text);
-        }
+    const PipeSeen seen = lookAtPipe(pipes.unoPath);
+    std::lock_guard lock(refusedMutex);
+    if (seen.kind == PipeName::Free || seen.kind == PipeName::Ours) {
+        refusedTold.clear();
+        return seen.kind == PipeName::Ours;
     }
-    throw Fault(fault::Other, text.empty() ? "The office's pipe cannot be used" : text);
+    if (tellRefused && seen.what != refusedTold) {
+        refusedTold = seen.what;
+        tellRefused(seen.why);
+    }
+    throw Fault(fault::Other, seen.why);
 }
 
 namespace {

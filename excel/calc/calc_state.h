@@ -31,12 +31,12 @@ struct CalcBackend::State {
     // Counts breakOff: a wait for a starting office ends when it moves.
     std::atomic<int> breakOffs{0};
 
-    // Who is told of an office not used for safety's sake (onRefused); told once in a while, as
-    // one refresh of the panel asks several times.
+    // Who is told of an office not used for safety's sake (onRefused); told once of what is at
+    // the name (a refresh of the panel asks several times, and each return to the window), again
+    // only once something else is there.
     std::mutex refusedMutex;
     std::function<void(const std::string&)> tellRefused;
-    int64_t refusedQuietUntil = 0;
-    static constexpr int64_t kRefusedQuietMs = 2000;
+    std::string refusedTold; // what was at the name when it was told (PipeSeen::what)
     // Our pipe may be used or asked for: true when our own private socket is there, false when its
     // name is free. Anything else is told and thrown as a fault (see PipeName).
     bool ownPipe();

@@ -215,9 +215,9 @@ std::string userName(uid_t uid) {
 
 } // namespace
 
-PipeName pipeName(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? PipeName::Free : PipeName::NoSocket;
+namespace {
+
+PipeName kindOf(const struct stat& st) {
     if (st.st_uid != ::getuid()) return PipeName::OtherUser;
     if (!S_ISSOCK(st.st_mode)) return PipeName::NoSocket;
     // Connecting takes the right to write to the socket.
@@ -226,29 +226,50 @@ PipeName pipeName(const std::string& path) {
     return PipeName::Ours;
 }
 
-std::string pipeNameText(const std::string& path) {
+} // namespace
+
+PipeSeen lookAtPipe(const std::string& path) {
+    PipeSeen seen;
     struct stat st {};
     const bool found = ::lstat(path.c_str(), &st) == 0;
+    if (!found && errno == ENOENT) return seen;
+    seen.kind = found ? kindOf(st) : PipeName::NoSocket;
+    seen.what = "unreadable";
+    if (found)
+        seen.what = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+                    std::to_string(st.st_uid) + ":" + std::to_string(st.st_mode);
     const std::string lead = "Mirelon cannot reach the office safely: ";
     const std::string notAsked =
         " Mirelon does not use it, nor does it ask the office to open its pipe there.";
-    switch (pipeName(path)) {
+    switch (seen.kind) {
     case PipeName::Free:
     case PipeName::Ours:
-        return "";
+        break;
     case PipeName::OtherUser:
-        return lead + "the name of its pipe, " + path + ", is taken by another user (" +
-               (found ? userName(st.st_uid) : "unknown") + ")." + notAsked +
-               "\r\n\r\nPlease have that file removed (the administrator can), then try again.";
+        seen.why = lead + "the name of its pipe, " + path + ", is taken by another user (" +
+                   userName(st.st_uid) + ")." + notAsked +
+                   "\r\n\r\nPlease have that file removed (the administrator can), then try again.";
+        break;
     case PipeName::OpenToOthers:
-        return lead + "other users may connect to its pipe " + path + " (" + modeText(st.st_mode) +
-               ") and so take control of the office." + notAsked +
-               "\r\n\r\nPlease close the office, then try again: New Book starts it with a pipe of your own.";
+        seen.why =
+            lead + "other users may connect to its pipe " + path + " (" + modeText(st.st_mode) +
+            ") and so take control of the office." + notAsked +
+            "\r\n\r\nPlease close the office, then try again: New Book starts it with a pipe of your own.";
+        break;
     case PipeName::NoSocket:
-        return lead + "the name of its pipe, " + path + ", is taken by something that is no pipe." +
-               notAsked + "\r\n\r\nPlease remove that file, then try again.";
+        seen.why = lead + "the name of its pipe, " + path + ", is taken by something that is no pipe." +
+                   notAsked + "\r\n\r\nPlease remove that file, then try again.";
+        break;
     }
-    return "";
+    return seen;
+}
+
+PipeName pipeName(const std::string& path) {
+    return lookAtPipe(path).kind;
+}
+
+std::string pipeNameText(const std::string& path) {
+    return lookAtPipe(path).why;
 }
 
 int64_t steadyMs() {
@@ -256,6 +277,18 @@ int64_t steadyMs() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+namespace {
+
+// The name was ours when looked at; the one who listens there now must be too (a name freed by an
+// office that ended meanwhile may have been taken).
+bool peerIsUs(int fd) {
+    ucred peer{};
+    socklen_t len = sizeof(peer);
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 && peer.uid == ::getuid();
+}
+
+} // namespace
 
 int connectBefore(const std::string& path, int64_t deadlineMs, Reach& why) {
     why = Reach::None;
@@ -268,6 +301,7 @@ int connectBefore(const std::string& path, int64_t deadlineMs, Reach& why) {
     if (fd < 0) return -1;
     for (;;) {
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+            if (!peerIsUs(fd)) break;
             why = Reach::Connected;
             return fd;
         }
@@ -280,6 +314,7 @@ int connectBefore(const std::string& path, int64_t deadlineMs, Reach& why) {
             socklen_t len = sizeof(soError);
             if (::poll(&p, 1, left) > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 &&
                 soError == 0) {
+                if (!peerIsUs(fd)) break;
                 why = Reach::Connected;
                 return fd;
             }

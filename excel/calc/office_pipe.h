@@ -64,5 +64,13 @@ enum class PipeName {
 PipeName pipeName(const std::string& path);
 // Why the pipe at path is not used, for the user; "" when it may be.
 std::string pipeNameText(const std::string& path);
+// Both from one look at the name, and what was seen there (device, inode, owner, mode: another
+// thing at the name, or the same one changed, differs).
+struct PipeSeen {
+    PipeName kind = PipeName::Free;
+    std::string why;
+    std::string what;
+};
+PipeSeen lookAtPipe(const std::string& path);
 
 } // namespace excel::calc

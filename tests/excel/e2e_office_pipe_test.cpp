@@ -93,6 +93,7 @@ TEST_P(SquattedPipe, isRefusedAtTheFirstUseWithAMessage_andTheOfficeIsNotAsked) 
     const double wallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
     RecordProperty("office_cpu_percent", static_cast<int>(100 * spentMs / wallMs));
+    EXPECT_EQ(prompt.calls.size(), 1u) << "told once: " << testing::PrintToString(prompt.texts());
     EXPECT_LT(spentMs / wallMs, 0.05)
         << "the office used " << spentMs << " ms of CPU in " << wallMs << " ms, "
         << std::chrono::duration_cast<seconds>(from - refusedAt).count() << " s after the refusal";

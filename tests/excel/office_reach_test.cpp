@@ -128,8 +128,9 @@ excel::calc::CalcOptions standInOffice(const TempDir& dir, const std::string& co
     return o;
 }
 
-// A pipe name others may connect to: no office is asked or started, and the user is told once for
-// the several attachments of one operation.
+// A pipe name others may connect to: no office is asked or started, and the user is told once of
+// it, however often the panel asks (each return to the window does); again only once something
+// else is at the name, and not for a name that was freed meanwhile.
 TEST(OfficeReach, aPipeNotTheUsersAloneIsTold_andNoOfficeIsAskedOrStarted) {
     TempDir dir;
     const auto o = standInOffice(dir, "touch " + dir.file("started"));
@@ -146,6 +147,22 @@ TEST(OfficeReach, aPipeNotTheUsersAloneIsTold_andNoOfficeIsAskedOrStarted) {
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find(pipes.unoPath + " (srwxrwxrwx)"), std::string::npos) << told[0];
     EXPECT_FALSE(std::filesystem::exists(dir.file("started"))) << "New Book started an office";
+
+    ASSERT_EQ(::chmod(pipes.unoPath.c_str(), 0766), 0); // changed: told again
+    EXPECT_THROW(calc.attach(), excel::Fault);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[1].find("(srwxrw-rw-)"), std::string::npos) << told[1];
+    ::unlink(pipes.unoPath.c_str()); // freed: nothing to tell (and no office runs to be asked)
+    try {
+        calc.attach();
+    } catch (const excel::Fault&) {
+    }
+    EXPECT_EQ(told.size(), 2u);
+    UnansweredPipe again(pipes.unoPath, 4);
+    ASSERT_TRUE(again.ok());
+    ASSERT_EQ(::chmod(pipes.unoPath.c_str(), 0766), 0); // as before, but after the name was free
+    EXPECT_THROW(calc.attach(), excel::Fault);
+    EXPECT_EQ(told.size(), 3u);
     calc.onRefused({});
 }
 
@@ -158,7 +175,10 @@ TEST(OfficeReach, newBookStartsTheOfficeWithUmask077) {
     EXPECT_EQ(calc.newBook(), "");
     ::umask(was);
     const auto start = Clock::now();
-    while (!std::filesystem::exists(dir.file("umask")) && msSince(start) < 10000)
+    // Written by the shell: read once its line is whole.
+    while (
+        (!std::filesystem::exists(dir.file("umask")) || !TempDir::read(dir.file("umask")).ends_with('\n')) &&
+        msSince(start) < 10000)
         std::this_thread::sleep_for(milliseconds(20));
     EXPECT_EQ(TempDir::read(dir.file("umask")), "0077\n");
 }
