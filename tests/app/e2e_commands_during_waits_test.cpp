@@ -247,21 +247,12 @@ class CommandsDuringWaits : public ProgramOnSim, public ::testing::WithParamInte
 
     // --- the command, by the user's own means ---
 
-    void clickMenuItem(QMenu* menu, QAction* item) {
-        QMenuBar* bar = w->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    }
+    void clickMenuItem(QMenu* menu, QAction* item) { e2e::clickMenuItem(*w, menu, item); }
     // A shortcut on the main window, brought to the front first (a menu may have had it).
     void key(Qt::Key k) {
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         QTest::keyClick(w->windowHandle(), k, Qt::ControlModifier);
-    }
-    void choose(QComboBox* box, int index) {
-        box->setCurrentIndex(index);
-        emit box->activated(index);
     }
 
     void give() {
@@ -564,20 +555,13 @@ class ChoicesDuringARecord : public ProgramOnSim {
 
 TEST_F(ChoicesDuringARecord, theNewestChoiceIsTheOneTheInstrumentKeeps) {
     startLink();
-    QMenuBar* bar = w->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(w->mnuView->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return w->mnuView->isVisible(); }, 2000));
-    QTest::mouseClick(w->mnuView, Qt::LeftButton, {}, w->mnuView->actionGeometry(w->mnuViewStatus).center());
+    clickMenuItem(*w, w->mnuView, w->mnuViewStatus);
     frmStatus* status = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
         status = w->link().status().loaded();
         return settled() && status != nullptr && status->isVisible() && status->sensorChoiceReady();
     }));
     instrument->clearReceived();
-    const auto choose = [](QComboBox* box, int index) {
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    };
     instrument->sendRecord(recordbuilder::longRecord(6000, today()), 1152, milliseconds(100));
     ASSERT_TRUE(pumpUntil([this] { return engine().receiving(); }));
     const int32_t a = status->sensorIds().at(1), b = status->sensorIds().at(2);

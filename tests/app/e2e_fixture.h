@@ -24,6 +24,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -87,6 +89,21 @@ inline bool portFreeForOthers() {
     const bool opened = other.PortOpen();
     if (opened) other.PortOpen(false);
     return opened;
+}
+
+// Clicks the menu's title in the window's menu bar and then item in the menu that opens, as the
+// user does.
+inline void clickMenuItem(frmMain& w, QMenu* menu, QAction* item) {
+    QMenuBar* bar = w.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+}
+
+// Chooses entry index of a list as the user's choice does (its activated signal included).
+inline void choose(QComboBox* box, int index) {
+    box->setCurrentIndex(index);
+    emit box->activated(index);
 }
 
 class ProgramOnSim : public ::testing::Test {

@@ -220,14 +220,6 @@ TEST_F(InstrumentSettingsOnSim, withTheLinkStoppedTheCommunicationMessageComesAn
 
 // --- a slow instrument: the command acts once, and only an OK of the showing writes ---
 
-// Clicks the menu's title in the menu bar and then item in the menu that opens, as the user does.
-void clickMenuItem(frmMain& w, QMenu* menu, QAction* item) {
-    QMenuBar* bar = w.menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-}
-
 class SlowInstrumentSettings : public InstrumentSettingsOnSim {
   protected:
     void SetUp() override {

@@ -22,11 +22,6 @@ Bytes wire(const FrameBytes& f) {
 }
 using sim::cat;
 
-void choose(QComboBox* c, int index) {
-    c->setCurrentIndex(index);
-    emit c->activated(index);
-}
-
 class LinkOnSim : public ProgramOnSim {
   protected:
     // Shows the status window from the View menu once the link runs; null unless its handshake
