@@ -14,6 +14,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -65,6 +66,30 @@ class SimProcess {
     QProcess process_;
 };
 
+// Terminals opened here and held until the end: the one a device had is not handed out again.
+class HeldTerminals {
+  public:
+    ~HeldTerminals() {
+        for (int fd : fds_)
+            ::close(fd);
+    }
+    // Opens terminals until one is the device (freed once its last user closed it), holding every
+    // one opened on the way (others the tests beside this one free meanwhile come first).
+    bool take(const std::string& device) {
+        for (int i = 0; i < 256; ++i) {
+            const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0) return false;
+            fds_.push_back(fd);
+            if (const char* name = ptsname(fd); name != nullptr && device == name) return true;
+            if (i % 16 == 15) QTest::qWait(50); // not freed yet: a moment for its last user
+        }
+        return false;
+    }
+
+  private:
+    std::vector<int> fds_;
+};
+
 // The program as in the other end-to-end tests, its instrument replaced by tavo-sim processes.
 class PortHeldOnSim : public ProgramOnSim {
   protected:
@@ -97,8 +122,8 @@ TEST_F(PortHeldOnSim, afterStartTheListNamesTheDeviceHeldOpenAlsoWhenTheNumberCh
     ASSERT_TRUE(pumpUntil([this] { return w->session().linkStopped && !prompt.calls.empty(); }));
     EXPECT_EQ(prompt.calls.back().text.rfind("The connection to COM7 was lost.", 0), 0u);
     // It comes back on another terminal (the one it had is taken meanwhile) under the same number.
-    const int taken = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(taken, 0);
+    HeldTerminals taken;
+    ASSERT_TRUE(taken.take(firstDevice));
     SimProcess second(folder.dataFolder());
     const std::string secondDevice = second.device();
     ASSERT_FALSE(secondDevice.empty());
@@ -125,7 +150,6 @@ TEST_F(PortHeldOnSim, afterStartTheListNamesTheDeviceHeldOpenAlsoWhenTheNumberCh
     EXPECT_EQ(inDialog, held + " (COM7)");
     EXPECT_EQ(shown(), held + " (COM7)");
     EXPECT_EQ(newlyHeld(stopped), held);
-    close(taken);
 }
 
 } // namespace
