@@ -34,8 +34,6 @@ class clsData {
     std::vector<ExpRef> data;
     bool UndoRedoExcel = false;
     bool UndoRedoMirelon = false;
-    // Lets pending user-interface events run while a log file is read; may be empty.
-    std::function<void()> DoEvents;
     // Told how far the count of a large log file has come (bytes of the file, and its size), so
     // that a long count can show its progress; may be empty.
     std::function<void(int64_t done, int64_t total)> CountProgress;

@@ -669,7 +669,6 @@ int32_t clsData::LoadExpFromFile(bool CheckCRC) {
     for (const ExpRef& e : read) {
         data.push_back(e);
         ++revision_;
-        if (DoEvents) DoEvents();
     }
 
     ElementsLeft = ElementsLeft - 1;

@@ -236,11 +236,8 @@ TEST_F(XmlLogFixture, lightRecordIsWrittenOnceAndReadBackAsItsReadings) {
         ++entries;
     EXPECT_EQ(entries, 1u);
     auto back = newLog();
-    int pumped = 0;
-    back->DoEvents = [&] { ++pumped; };
     EXPECT_EQ(open(*back, dir.file("light.xml")), (std::vector<int32_t>{1, 0}));
     ASSERT_EQ(back->ExpCount(), 3);
-    EXPECT_EQ(pumped, 3) << "pending events run after every exposure appended";
     for (int32_t i = 1; i <= 3; ++i)
         EXPECT_EQ(back->Exposure(i)->ValueIndexSelect, i);
 }
