@@ -40,8 +40,9 @@ extern char** environ;
 
 #ifdef MIRELON_ADDRESS_SANITIZER
 // The sanitizer build: the office's UNO runtime keeps the type descriptions and names it reads for
-// the whole life of the process and never frees them. Those are the runtime's, not this program's:
-// the leak check leaves out what was allocated inside it, and nothing else.
+// the whole life of the process and never frees them. The leak check leaves out whatever was
+// allocated inside its two libraries: that takes in the UNO strings and sequences this program
+// makes too, so a leak of those would not be seen here.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libuno_cppu.so\nleak:libuno_sal.so\n";
 }

@@ -218,8 +218,6 @@ TEST(StoredRecords, commentNotesComeBackInOrderAndAreNoRecords) {
               "Check=\"CBF29CE484222325\"-->\r\n");
 }
 
-} // namespace
-
 // Sealing writes again, whole, every entry from the first one cut short by the end of the text, and
 // any before it whose length reaches that far; the store reads as before and needs no more sealing.
 TEST(StoredRecords, aSealedStoreReadsAsBeforeAndNeedsNoMoreSealing) {
@@ -255,3 +253,5 @@ TEST(StoredRecords, aSealedStoreReadsAsBeforeAndNeedsNoMoreSealing) {
     EXPECT_FALSE(sealedStore("<Tavo a>1</Tavo><Tavo b>2"))
         << "a store of records alone takes nothing after it";
 }
+
+} // namespace
