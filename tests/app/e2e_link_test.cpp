@@ -2,6 +2,7 @@
 #include "e2e_fixture.h"
 #include "modal_helper.h"
 
+#include "app/link_timers.h"
 #include "link/core/commands.h"
 #include "link/core/frames.h"
 #include "link/core/wscl32.h"
@@ -318,8 +319,17 @@ TEST_F(PortsOnSim, settingsWhileTheOpenPortIsNoLongerListedStillShowThePortHeldO
 TEST_F(PortsOnSim, aKilledInstrumentStopsTheLinkWithAMessageAndStartWorksWhenItIsBack) {
     startLink();
     const std::string device = instrument->slavePath();
+    // The message is a command of the program's own: it begins outside the link's handler that
+    // found the line lost (a box there would hold the link's timers up).
+    std::vector<std::string> begun;
+    w->commands().started = [&](const std::string& key) {
+        begun.push_back(key);
+        EXPECT_FALSE(LinkTimerBinding::inHandler()) << key << " began inside a handler of the link";
+    };
     instrument.reset(); // the simulator goes away mid-session
     ASSERT_TRUE(pumpUntil([&] { return w->session().linkStopped && !prompt.calls.empty(); }));
+    w->commands().started = nullptr;
+    EXPECT_EQ(begun.size(), 1u);
     EXPECT_EQ(prompt.calls.back().text,
               "The connection to COM7 was lost.\r\n\r\nInput/output error (" + device + ")");
     EXPECT_EQ(w->mnuFileStat->text().toStdString(), "S&tart");
