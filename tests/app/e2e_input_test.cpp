@@ -240,5 +240,34 @@ TEST_F(WrongAnswerOnSim, exitWhileTheHandshakeWaitsAsksAtOnceAndNoEndsTheProgram
     EXPECT_FALSE(std::filesystem::exists(dataFile("exposures.tmp")));
 }
 
+// A close that comes while a command's dialog is open (the window system holds the user's back;
+// a session's may still come) is not taken: the command runs on inside its dialog, and the
+// close question never opens inside it. Closed afterwards, the window asks as ever.
+class DialogOpenOnSim : public ProgramOnSim {};
+
+TEST_F(DialogOpenOnSim, aCloseWhileACommandsDialogIsOpenIsNotTaken) {
+    startLink();
+    instrument->sendRecord(fixture("record_v600_rf.txt")); // unsaved: closing asks
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && settled(); }));
+    bool stillOpen = false, visible = false;
+    whenModal([&](QWidget* dialog) {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(w->windowHandle(), &close);
+        stillOpen = QApplication::activeModalWidget() == dialog && dialog->isVisible();
+        visible = w->isVisible();
+    });
+    w->mnuFileSettings->trigger();
+    ASSERT_TRUE(pumpUntil([this] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(visible);
+    EXPECT_TRUE(prompt.calls.empty()) << testing::PrintToString(prompt.texts());
+
+    prompt.script({platform::MsgResult::No});
+    QCloseEvent close;
+    QCoreApplication::sendEvent(w->windowHandle(), &close);
+    ASSERT_TRUE(pumpUntil([this] { return !w->isVisible(); }));
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{MainSession::SaveQuestion});
+}
+
 } // namespace
 } // namespace e2e
