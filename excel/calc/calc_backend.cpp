@@ -324,6 +324,11 @@ std::unique_ptr<Application> CalcBackend::attach() {
 }
 
 std::string CalcBackend::newBook() {
+    // Asked for by the user: a refused pipe is told again, whatever the panel was told before.
+    {
+        std::lock_guard lock(state_->refusedMutex);
+        state_->refusedTold.clear();
+    }
     std::unique_ptr<Application> app;
     try {
         app = attach();

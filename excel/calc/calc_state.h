@@ -33,7 +33,7 @@ struct CalcBackend::State {
 
     // Who is told of an office not used for safety's sake (onRefused); told once of what is at
     // the name (a refresh of the panel asks several times, and each return to the window), again
-    // only once something else is there.
+    // once something else is there or the user asks for a new book.
     std::mutex refusedMutex;
     std::function<void(const std::string&)> tellRefused;
     std::string refusedTold; // what was at the name when it was told (PipeSeen::what)

@@ -129,8 +129,8 @@ excel::calc::CalcOptions standInOffice(const TempDir& dir, const std::string& co
 }
 
 // A pipe name others may connect to: no office is asked or started, and the user is told once of
-// it, however often the panel asks (each return to the window does); again only once something
-// else is at the name, and not for a name that was freed meanwhile.
+// it, however often the panel asks (each return to the window does); again when New Book is asked
+// for, or once something else is at the name, and not for a name that was freed meanwhile.
 TEST(OfficeReach, aPipeNotTheUsersAloneIsTold_andNoOfficeIsAskedOrStarted) {
     TempDir dir;
     const auto o = standInOffice(dir, "touch " + dir.file("started"));
@@ -143,26 +143,28 @@ TEST(OfficeReach, aPipeNotTheUsersAloneIsTold_andNoOfficeIsAskedOrStarted) {
     calc.onRefused([&told](const std::string& text) { told.push_back(text); });
     EXPECT_THROW(calc.attach(), excel::Fault);
     EXPECT_THROW(calc.attach(), excel::Fault);
-    EXPECT_EQ(calc.newBook(), "");
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find(pipes.unoPath + " (srwxrwxrwx)"), std::string::npos) << told[0];
+    EXPECT_EQ(calc.newBook(), "");
+    EXPECT_EQ(told.size(), 2u) << "New Book asked for: told again";
     EXPECT_FALSE(std::filesystem::exists(dir.file("started"))) << "New Book started an office";
+    told.clear();
 
     ASSERT_EQ(::chmod(pipes.unoPath.c_str(), 0766), 0); // changed: told again
     EXPECT_THROW(calc.attach(), excel::Fault);
-    ASSERT_EQ(told.size(), 2u);
-    EXPECT_NE(told[1].find("(srwxrw-rw-)"), std::string::npos) << told[1];
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("(srwxrw-rw-)"), std::string::npos) << told[0];
     ::unlink(pipes.unoPath.c_str()); // freed: nothing to tell (and no office runs to be asked)
     try {
         calc.attach();
     } catch (const excel::Fault&) {
     }
-    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(told.size(), 1u);
     UnansweredPipe again(pipes.unoPath, 4);
     ASSERT_TRUE(again.ok());
     ASSERT_EQ(::chmod(pipes.unoPath.c_str(), 0766), 0); // as before, but after the name was free
     EXPECT_THROW(calc.attach(), excel::Fault);
-    EXPECT_EQ(told.size(), 3u);
+    EXPECT_EQ(told.size(), 2u);
     calc.onRefused({});
 }
 
