@@ -282,6 +282,7 @@ TEST_F(DialogKeys, theInstrumentSettingsPagesTurnWithTheArrowsAndTabStaysOnThePa
         const QWidget* hidden = page == 0 ? d.fraUnits : d.fraGeneral;
         int onPage = 0;
         for (QWidget* w : seen) {
+            ASSERT_NE(w, nullptr) << "the keyboard left the dialog";
             EXPECT_FALSE(hidden->isAncestorOf(w)) << w->objectName().toStdString();
             EXPECT_TRUE(w->isVisible());
             onPage += shown->isAncestorOf(w);
