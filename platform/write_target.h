@@ -39,6 +39,17 @@ std::string writeTarget(const std::string& path);
 // either. A descriptor (close on exec), or -1 with errno when open fails; throws as writeTarget.
 int openWriteTarget(const std::string& path, int flags, mode_t mode = 0666);
 
+// Makes the file that is to take target's place by rename: a new file at pattern, whose last six
+// characters ("XXXXXX") are filled with letters and digits as mkstemp fills them, made afresh (a
+// link or file already there is never written through). It gets the mode of the file at target
+// when there is one, so a private file stays private, and otherwise the mode any new file gets
+// (0666 less the umask); it is never more open than that meanwhile. A descriptor (read and write,
+// close on exec) and the name made, or -1 with errno.
+int makeReplacement(const std::string& pattern, const std::string& target, std::string& made);
+
+// Whether fd is (still) the file that path names.
+bool isFileAt(int fd, const std::string& path);
+
 // Writes all of bytes to fd; false, with errno, when a write fails.
 bool writeAll(int fd, std::string_view bytes);
 
