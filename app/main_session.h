@@ -91,8 +91,8 @@ class MainSession {
 
     // Start-up, in the order the window calls them. First of all the data folder is claimed for
     // this program alone: false when another program holds it (the user has been told; start-up
-    // must stop without touching anything in the folder). A folder that cannot be locked at all is
-    // used as before.
+    // must stop without touching anything in the folder). A folder that cannot be locked at all
+    // (read-only, or its lock file another user's) is used as before, once the user has been told.
     bool claimDataFolder();
     void createLog();         // a new empty log with both undo switches on
     void createFormats();     // the output formats
@@ -159,6 +159,8 @@ class MainSession {
     static std::string changedOnDiskText(const std::string& file);
     // Told to a second program started on a data folder in use.
     static std::string alreadyRunningText(const std::string& folder);
+    // Told when the folder cannot be locked; why: the lock's reason (see platform::FolderLock).
+    static std::string folderNotLockedText(const std::string& folder, const std::string& why);
 
   private:
     void setBusy(bool value) {
