@@ -48,6 +48,11 @@ RefusedLink::RefusedLink(std::string link, std::string target, std::string folde
             "to stays as it is.";
 }
 
+std::string failureReason(const std::system_error& e) {
+    if (const auto* refused = dynamic_cast<const RefusedLink*>(&e)) return refused->what();
+    return e.code().message();
+}
+
 std::string writeTarget(const std::string& path) {
     std::string name = path;
     for (int links = 0;; ++links) {

@@ -28,6 +28,10 @@ class RefusedLink : public std::system_error {
     std::string link_, target_, text_;
 };
 
+// Why a write failed, as the user is told: a refused link's own text (it names the link and where
+// it points), else the system's reason.
+std::string failureReason(const std::system_error& e);
+
 // The file that a write to path replaces or makes: path itself when it names no link, else where
 // its links lead (a link to a missing file leads to that file, which a write makes). Throws
 // RefusedLink for a link the rule does not follow, std::system_error (ELOOP) for a chain of links
