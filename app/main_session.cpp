@@ -10,8 +10,10 @@
 #include "model/xl_formats.h"
 #include "platform/folder_lock.h"
 #include "platform/folders.h"
+#include "platform/ports/port_files.h"
 #include "platform/prompt.h"
 #include "platform/registry.h"
+#include "platform/write_target.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -113,6 +115,24 @@ void MainSession::resolveDataFolder() {
     registry =
         std::make_unique<platform::RegistryStore>(dataFolder + "/" + platform::RegistryStore::FileName);
     ctx.registry = registry.get();
+}
+
+std::string MainSession::refusedLinksText() const {
+    std::string links;
+    for (const std::string& file : {settingsFilePath, registry ? registry->file() : std::string(),
+                                    dataFolder + "/" + ports::kAssignedFile, incomingExposureFile}) {
+        if (file.empty()) continue;
+        try {
+            platform::writeTarget(file);
+        } catch (const platform::RefusedLink& e) {
+            links += std::string(e.what()) + "\r\n\r\n";
+        } catch (const std::system_error&) {
+            // Not another user's doing: written or not as ever.
+        }
+    }
+    if (links.empty()) return links;
+    return links + "What Mirelon keeps there (settings, recent files, COM numbers) is not saved while such a "
+                   "link is in its place.";
 }
 
 void MainSession::setUndoSwitches() {

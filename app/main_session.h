@@ -97,7 +97,11 @@ class MainSession {
     void createLog();         // a new empty log with both undo switches on
     void createFormats();     // the output formats
     void resolveDataFolder(); // data folder, old settings file moved in, file paths, registry store
-    void readSettings();      // settings file, display names, undo switches, start cell
+    // Another user's links at the files of the data folder whose writes fail without a word
+    // (settings, registry values, COM numbers, the copy of the latest record): the message that
+    // names each link and where it points; empty when there are none.
+    std::string refusedLinksText() const;
+    void readSettings(); // settings file, display names, undo switches, start cell
     std::string startCellText() const;
     void createRecentFiles();
     // Loads "exposures.tmp"; true when it holds data and the recovery offer is due.

@@ -344,6 +344,8 @@ void frmMain::Form_Load() {
     s.createLog();
     s.createFormats();
     s.resolveDataFolder();
+    if (const std::string refused = s.refusedLinksText(); !refused.empty())
+        notice(refused, platform::MsgIcon::Exclamation);
     s.readSettings();
     StartCell->setText(QString::fromStdString(s.startCellText()));
 

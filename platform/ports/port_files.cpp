@@ -13,7 +13,6 @@ namespace ports {
 namespace {
 
 const char* const kMapFile = "ports.ini";
-const char* const kAssignedFile = "ports-assigned.ini";
 
 // COMn keys of one section with their values; the first line of a number wins, as with every
 // private-profile read.

@@ -11,6 +11,9 @@ namespace ports {
 constexpr int kFirstCom = 1;
 constexpr int kLastCom = 255;
 
+// The numbers handed out, in the data folder.
+constexpr const char* kAssignedFile = "ports-assigned.ini";
+
 // "COM7" -> 7; 0 for anything that is not COM followed by 1..255.
 int comNumber(const std::string& name);
 

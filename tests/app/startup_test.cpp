@@ -521,6 +521,31 @@ TEST_F(StartUp, aLockFileOfAnotherUserIsToldByName_andTheProgramRunsAllTheSame) 
                                                                  ")."));
 }
 
+// Another user's links at the files whose writes fail without a word (a data folder open to
+// everyone, as /tmp is) are told once at start-up, each by name and where it points; nothing is
+// written through them, also at the end.
+TEST_F(StartUp, anotherUsersLinksAtTheQuietlyWrittenFilesAreToldAtStartUp) {
+    if (!ForeignLink::possible()) GTEST_SKIP() << ForeignLink::kSkipReason;
+    ASSERT_EQ(::chmod(dataFolder().c_str(), 01777), 0);
+    const std::string target = appData.file("his-target");
+    TempDir::write(target, "his\n");
+    std::string told;
+    for (const char* name : {"mirelon.ini", "registry.ini", "incomingexposure.tmp"}) {
+        const std::string link = dataFile(name);
+        std::filesystem::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), ForeignLink::kOtherUser, ForeignLink::kOtherUser), 0);
+        told += std::string(platform::RefusedLink(link, target, dataFolder()).what()) + "\r\n\r\n";
+    }
+    frmMain& f = start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !prompt.calls.empty(); }, 10000));
+    EXPECT_EQ(prompt.calls[0].text, f.session().refusedLinksText());
+    EXPECT_EQ(prompt.calls[0].text.rfind(told, 0), 0u) << prompt.calls[0].text;
+    EXPECT_EQ(prompt.calls[0].icon, MsgIcon::Exclamation);
+    ASSERT_TRUE(f.close());
+    EXPECT_EQ(TempDir::read(target), "his\n");
+    EXPECT_EQ(prompt.calls.size(), 1u);
+}
+
 // Private files stay private when the program writes them anew (under umask 022): the settings and
 // the registry at the end, the COM numbers when the port list numbers new devices.
 TEST_F(StartUp, privateSettingsRegistryAndPortNumbersStayPrivateWhenWrittenAnew) {
