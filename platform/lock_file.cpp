@@ -126,8 +126,9 @@ LockFile::Status LockFile::tryLock() {
     if (st.st_uid != ::geteuid())
         return unavailable(target_ + " belongs to another user (" + userName(st.st_uid) + ")", true);
     // Whatever the umask made of it, or an older version of the program left: the user's alone.
-    if ((st.st_mode & 07777) != kPrivate && ::fchmod(fd_, kPrivate) != 0)
-        return unavailable(target_ + " cannot be made private: " + std::strerror(errno));
+    // Where modes cannot be changed (a read-only file system) it still serves the user's programs;
+    // a hold of another user's is then told below.
+    if ((st.st_mode & 07777) != kPrivate) (void)::fchmod(fd_, kPrivate);
     return lockOpenFile();
 }
 
