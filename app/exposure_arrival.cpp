@@ -90,7 +90,8 @@ bool ExposureArrival::saveStore() {
     } catch (const std::system_error& e) {
         // The store keeps the text and appends it with the next record; the log holds it
         // meanwhile, but a crash would lose it: the user must know now.
-        if (!storeFailing_ && StoreFailed) StoreFailed(storeFailedText(store_.file(), e.code().message()));
+        if (!storeFailing_ && StoreFailed)
+            StoreFailed(storeFailedText(store_.file(), platform::failureReason(e)));
         storeFailing_ = true;
         return false;
     }
@@ -108,8 +109,9 @@ void ExposureArrival::announceNewest() {
 }
 
 std::string ExposureArrival::storeFailedText(const std::string& file, const std::string& reason) {
-    return "The recovery file " + file + " cannot be written: " + reason +
-           ".\r\n\r\nThe exposures received are in the log, but an unexpected end of Mirelon would lose "
+    const bool sentence = !reason.empty() && reason.back() == '.';
+    return "The recovery file " + file + " cannot be written: " + reason + (sentence ? "" : ".") +
+           "\r\n\r\nThe exposures received are in the log, but an unexpected end of Mirelon would lose "
            "them. Please save the log now (File > Save).";
 }
 

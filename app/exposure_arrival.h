@@ -85,7 +85,8 @@ class ExposureArrival {
     // Told, with a message for the user, when the recovery file cannot be written; once, until it
     // could be written again. Called inside the receive poll: it must not wait for the user.
     std::function<void(const std::string& message)> StoreFailed;
-    // The message: names the file and the reason, and asks to save the log.
+    // The message: names the file and the reason (a refused link's text names the link and where
+    // it points), and asks to save the log.
     static std::string storeFailedText(const std::string& file, const std::string& reason);
 
   private:

@@ -10,8 +10,10 @@
 #include "model/xl_formats.h"
 #include "platform/folder_lock.h"
 #include "platform/folders.h"
+#include "platform/ports/port_files.h"
 #include "platform/prompt.h"
 #include "platform/registry.h"
+#include "platform/write_target.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -48,13 +50,30 @@ std::string MainSession::alreadyRunningText(const std::string& folder) {
            "exposures not yet saved. Please use the Mirelon that is running.";
 }
 
+std::string MainSession::folderNotLockedText(const std::string& folder, const std::string& why) {
+    return "Mirelon cannot lock its data folder " + folder + ".\r\n\r\n" + why +
+           "\r\n\r\nMirelon runs all the same, but it cannot keep another Mirelon from using this folder "
+           "meanwhile. Please start no other Mirelon with it, or the settings and the exposures not yet "
+           "saved may be written over.";
+}
+
 bool MainSession::claimDataFolder() {
     dataFolder = platform::dataFolder();
     folderLock_ = std::make_unique<platform::FolderLock>(dataFolder);
-    if (folderLock_->status() != platform::FolderLock::Status::InUse) return true;
-    folderLock_.reset();
-    prompt_.messageBox(alreadyRunningText(dataFolder), MsgButtons::Ok, MsgIcon::Exclamation, "Mirelon");
-    return false;
+    switch (folderLock_->status()) {
+    case platform::FolderLock::Status::InUse:
+        folderLock_.reset();
+        prompt_.messageBox(alreadyRunningText(dataFolder), MsgButtons::Ok, MsgIcon::Exclamation, "Mirelon");
+        return false;
+    case platform::FolderLock::Status::Unavailable:
+        // Users of a folder that cannot be locked (read-only, on a file system without locks) have
+        // always had their program: it runs, but not silently without its lock.
+        prompt_.messageBox(folderNotLockedText(dataFolder, folderLock_->error()), MsgButtons::Ok,
+                           MsgIcon::Exclamation, "Mirelon");
+        return true;
+    default:
+        return true;
+    }
 }
 
 void MainSession::createLog() {
@@ -96,6 +115,24 @@ void MainSession::resolveDataFolder() {
     registry =
         std::make_unique<platform::RegistryStore>(dataFolder + "/" + platform::RegistryStore::FileName);
     ctx.registry = registry.get();
+}
+
+std::string MainSession::refusedLinksText() const {
+    std::string links;
+    for (const std::string& file : {settingsFilePath, registry ? registry->file() : std::string(),
+                                    dataFolder + "/" + ports::kAssignedFile, incomingExposureFile}) {
+        if (file.empty()) continue;
+        try {
+            platform::writeTarget(file);
+        } catch (const platform::RefusedLink& e) {
+            links += std::string(e.what()) + "\r\n\r\n";
+        } catch (const std::system_error&) {
+            // Not another user's doing: written or not as ever.
+        }
+    }
+    if (links.empty()) return links;
+    return links + "What Mirelon keeps there (settings, recent files, COM numbers) is not saved while such a "
+                   "link is in its place.";
 }
 
 void MainSession::setUndoSwitches() {

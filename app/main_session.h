@@ -91,13 +91,17 @@ class MainSession {
 
     // Start-up, in the order the window calls them. First of all the data folder is claimed for
     // this program alone: false when another program holds it (the user has been told; start-up
-    // must stop without touching anything in the folder). A folder that cannot be locked at all is
-    // used as before.
+    // must stop without touching anything in the folder). A folder that cannot be locked at all
+    // (read-only, or its lock file another user's) is used as before, once the user has been told.
     bool claimDataFolder();
     void createLog();         // a new empty log with both undo switches on
     void createFormats();     // the output formats
     void resolveDataFolder(); // data folder, old settings file moved in, file paths, registry store
-    void readSettings();      // settings file, display names, undo switches, start cell
+    // Another user's links at the files of the data folder whose writes fail without a word
+    // (settings, registry values, COM numbers, the copy of the latest record): the message that
+    // names each link and where it points; empty when there are none.
+    std::string refusedLinksText() const;
+    void readSettings(); // settings file, display names, undo switches, start cell
     std::string startCellText() const;
     void createRecentFiles();
     // Loads "exposures.tmp"; true when it holds data and the recovery offer is due.
@@ -159,6 +163,8 @@ class MainSession {
     static std::string changedOnDiskText(const std::string& file);
     // Told to a second program started on a data folder in use.
     static std::string alreadyRunningText(const std::string& folder);
+    // Told when the folder cannot be locked; why: the lock's reason (see platform::FolderLock).
+    static std::string folderNotLockedText(const std::string& folder, const std::string& why);
 
   private:
     void setBusy(bool value) {

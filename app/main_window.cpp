@@ -15,6 +15,7 @@
 #include "app/tool_tip.h"
 #include "app/value_grid.h"
 #include "app/window_icon.h"
+#include "link/core/serial_port_list.h"
 #include "link/core/wscl32.h"
 #include "link/status_window.h"
 #include "model/data.h"
@@ -343,6 +344,8 @@ void frmMain::Form_Load() {
     s.createLog();
     s.createFormats();
     s.resolveDataFolder();
+    if (const std::string refused = s.refusedLinksText(); !refused.empty())
+        notice(refused, platform::MsgIcon::Exclamation);
     s.readSettings();
     StartCell->setText(QString::fromStdString(s.startCellText()));
 
@@ -532,6 +535,9 @@ void frmMain::SetupSendButton() {
 void frmMain::RefreshPortList() {
     session_->refreshPortList();
     showPortEntries(comboboxPorts, session_->ports);
+    const std::string problem = session_->portList ? session_->portList->numberingProblem() : "";
+    if (!problem.empty() && problem != toldNumberingProblem_) notice(problem, platform::MsgIcon::Exclamation);
+    toldNumberingProblem_ = problem;
 }
 
 void frmMain::SetMousePointer(int32_t pointer) {

@@ -244,5 +244,7 @@ class frmMain : public QMainWindow {
     bool highBandwidth_ = false; // Measure > High Bandwidth: the chart's waveforms unfiltered
     bool unloaded_ = false;
     bool dataFolderInUse_ = false;
+    // What the user was last told about the port list's COM numbers: each problem once.
+    std::string toldNumberingProblem_;
     qint64 lastWheel_ = -1;
 };

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 constexpr size_t kChunk = 1 << 16;
@@ -22,21 +21,12 @@ constexpr size_t kChunk = 1 << 16;
 
 constexpr std::string_view kTemporaryPrefix = ".saving-";
 
-// A name mkstemp gives from ".saving-XXXXXX".
+// A name made from ".saving-XXXXXX" (see platform::makeReplacement).
 bool isTemporaryName(std::string_view name) {
     if (name.size() != kTemporaryPrefix.size() + 6 || !name.starts_with(kTemporaryPrefix)) return false;
     for (char c : name.substr(kTemporaryPrefix.size()))
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
     return true;
-}
-
-// Whether fd is still the file at path (a leftover sweep of another program may have removed it
-// between its making and its locking).
-bool stillAt(int fd, const std::string& path) {
-    struct stat open {
-    }, named{};
-    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
 }
 } // namespace
 
@@ -80,14 +70,13 @@ SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
     // target whose name is as long as the folder allows still gets one.
     const std::string pattern = folder + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        fd_ = ::mkstemp(name.data());
+        // With the target's mode: a private file stays private.
+        fd_ = platform::makeReplacement(pattern, path_, tmpPath_);
         if (fd_ < 0) fail("no file can be made in its folder");
-        tmpPath_ = name.data();
         // A file system without locks leaves the file unlocked: no sweep removes it there either.
         const bool taken = ::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        if (!taken && stillAt(fd_, tmpPath_)) break;
+        // A leftover sweep of another program may have removed it between its making and its locking.
+        if (!taken && platform::isFileAt(fd_, tmpPath_)) break;
         // Swept away by another program's save before it was locked: make another one.
         ::close(fd_);
         fd_ = -1;
@@ -97,11 +86,6 @@ SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
         }
     }
     lockFd_ = ::dup(fd_);
-    // mkstemp makes the file private; give it the mode a plainly created file would have.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    const mode_t mode = exists ? (target.st_mode & 07777) : (0666 & ~mask);
-    ::fchmod(fd_, mode);
     buffer_.reserve(kChunk);
 }
 

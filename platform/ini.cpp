@@ -217,16 +217,11 @@ bool writeFileBytes(const std::string& path, std::string_view bytes) {
     } catch (const std::system_error&) {
         return false;
     }
-    // Made afresh (O_EXCL): nothing already at the temporary name, a planted link least of all,
-    // is written through.
+    // Made afresh: nothing already at the temporary name, a planted link least of all, is written
+    // through; and with the file's mode, so private settings stay private.
     std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        tmp =
-            target + ".tmp" + std::to_string(::getpid()) + (attempt > 0 ? "-" + std::to_string(attempt) : "");
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 16)) return false;
-    }
+    const int fd = makeReplacement(target + ".tmp" + std::to_string(::getpid()) + "-XXXXXX", target, tmp);
+    if (fd < 0) return false;
     bool written = writeAll(fd, bytes);
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(tmp.c_str(), target.c_str()) != 0) {

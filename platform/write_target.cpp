@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -46,6 +48,11 @@ RefusedLink::RefusedLink(std::string link, std::string target, std::string folde
             "to stays as it is.";
 }
 
+std::string failureReason(const std::system_error& e) {
+    if (const auto* refused = dynamic_cast<const RefusedLink*>(&e)) return refused->what();
+    return e.code().message();
+}
+
 std::string writeTarget(const std::string& path) {
     std::string name = path;
     for (int links = 0;; ++links) {
@@ -71,6 +78,54 @@ int openWriteTarget(const std::string& path, int flags, mode_t mode) {
         fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+namespace {
+
+// Six letters or digits for a temporary name, as unpredictable as the system makes them.
+void fillName(std::string& name) {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[6];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        static thread_local std::mt19937 fallback{std::random_device{}()};
+        for (unsigned char& b : bytes)
+            b = static_cast<unsigned char>(fallback());
+    }
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        name[name.size() - sizeof bytes + i] = kChars[bytes[i] % (sizeof kChars - 1)];
+}
+
+} // namespace
+
+int makeReplacement(const std::string& pattern, const std::string& target, std::string& made) {
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const mode_t mode = exists ? (old.st_mode & 07777) : 0666;
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string name = pattern;
+        fillName(name);
+        int fd;
+        do {
+            fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return -1;
+        // The umask may have taken bits the old file had (it never adds any): given back, as far
+        // as the file system keeps modes.
+        if (exists) (void)::fchmod(fd, mode);
+        made = std::move(name);
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool isFileAt(int fd, const std::string& path) {
+    struct stat open {
+    }, named{};
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 std::string folderOf(const std::string& path) {

@@ -28,6 +28,10 @@ class RefusedLink : public std::system_error {
     std::string link_, target_, text_;
 };
 
+// Why a write failed, as the user is told: a refused link's own text (it names the link and where
+// it points), else the system's reason.
+std::string failureReason(const std::system_error& e);
+
 // The file that a write to path replaces or makes: path itself when it names no link, else where
 // its links lead (a link to a missing file leads to that file, which a write makes). Throws
 // RefusedLink for a link the rule does not follow, std::system_error (ELOOP) for a chain of links
@@ -38,6 +42,17 @@ std::string writeTarget(const std::string& path);
 // file is opened without following a link, so one planted there in the meantime is not followed
 // either. A descriptor (close on exec), or -1 with errno when open fails; throws as writeTarget.
 int openWriteTarget(const std::string& path, int flags, mode_t mode = 0666);
+
+// Makes the file that is to take target's place by rename: a new file at pattern, whose last six
+// characters ("XXXXXX") are filled with letters and digits as mkstemp fills them, made afresh (a
+// link or file already there is never written through). It gets the mode of the file at target
+// when there is one, so a private file stays private, and otherwise the mode any new file gets
+// (0666 less the umask); it is never more open than that meanwhile. A descriptor (read and write,
+// close on exec) and the name made, or -1 with errno.
+int makeReplacement(const std::string& pattern, const std::string& target, std::string& made);
+
+// Whether fd is (still) the file that path names.
+bool isFileAt(int fd, const std::string& path);
 
 // Writes all of bytes to fd; false, with errno, when a write fails.
 bool writeAll(int fd, std::string_view bytes);

@@ -18,8 +18,8 @@ std::string clsSerialPortList::folder() const {
     return folder_.empty() ? platform::dataFolder() : folder_;
 }
 
-std::vector<ports::ComPort> clsSerialPortList::numbered() const {
-    return ports::numberPorts(source_ ? source_() : ports::findSerialDevices(), folder());
+std::vector<ports::ComPort> clsSerialPortList::numbered() {
+    return ports::numberPorts(source_ ? source_() : ports::findSerialDevices(), folder(), &numberingProblem_);
 }
 
 void clsSerialPortList::EnumerateList(int16_t n, bool CheckIfExist, bool CheckIfBusy, bool PopulateOther) {

@@ -39,12 +39,15 @@ class clsSerialPortList {
     // holding ports.ini (the program's data folder when empty).
     void setDeviceSource(DeviceSource source) { source_ = std::move(source); }
     void setDataFolder(const std::string& folder) { folder_ = folder; }
+    // What the user should know about the last listing's COM numbers (see ports::numberPorts);
+    // empty when nothing.
+    const std::string& numberingProblem() const { return numberingProblem_; }
 
   private:
     // Appends p unless the filter rule drops it.
     static void filterInto(Ports& list, std::shared_ptr<clsSerialPort> p, bool checkExist, bool checkBusy);
     // The numbered ports of the devices found and of ports.ini.
-    std::vector<ports::ComPort> numbered() const;
+    std::vector<ports::ComPort> numbered();
     // COM1..COMn, each with its device path when numbered has one.
     static Ports probe(const std::vector<ports::ComPort>& numbered, int16_t n, bool checkExist,
                        bool checkBusy);
@@ -53,4 +56,5 @@ class clsSerialPortList {
     Ports ports_;
     DeviceSource source_;
     std::string folder_;
+    std::string numberingProblem_;
 };

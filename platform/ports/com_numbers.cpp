@@ -35,7 +35,8 @@ int freeNumber(const std::set<int>& taken, int preferred) {
 
 } // namespace
 
-std::vector<ComPort> numberPorts(const std::vector<SerialDevice>& devices, const std::string& dataFolder) {
+std::vector<ComPort> numberPorts(const std::vector<SerialDevice>& devices, const std::string& dataFolder,
+                                 std::string* problem) {
     const std::map<int, std::string> map = readPortMap(dataFolder);
     std::map<std::string, const SerialDevice*> byNode;
     for (const SerialDevice& d : devices)
@@ -59,7 +60,8 @@ std::vector<ComPort> numberPorts(const std::vector<SerialDevice>& devices, const
 
     std::error_code ec;
     std::filesystem::create_directories(dataFolder, ec);
-    AssignmentLock lock(dataFolder);
+    const AssignmentLock lock(dataFolder);
+    if (problem) *problem = lock.problem();
     std::map<int, std::string> assigned = readAssignments(dataFolder);
     std::map<std::string, int> numberOf;
     std::set<int> taken;
@@ -91,7 +93,9 @@ std::vector<ComPort> numberPorts(const std::vector<SerialDevice>& devices, const
         }
         out.push_back({com, d.devnode, d.description, d.usb, false});
     }
-    if (changed) writeAssignments(dataFolder, assigned);
+    // While another program holds the lock it may be writing numbers of its own: these are for
+    // this listing only.
+    if (changed && lock.mayWrite()) writeAssignments(dataFolder, assigned);
 
     std::stable_sort(out.begin(), out.end(),
                      [](const ComPort& a, const ComPort& b) { return a.com < b.com; });

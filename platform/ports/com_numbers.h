@@ -19,8 +19,11 @@ struct ComPort {
 
 // Every numbered port, by number: the map's entries and the devices. A device that a map entry
 // names is listed under the map's number only; a device whose number the map has taken moves to
-// a free one. New numbers are written to ports-assigned.ini when dataFolder can be written.
-std::vector<ComPort> numberPorts(const std::vector<SerialDevice>& devices, const std::string& dataFolder);
+// a free one. New numbers are written to ports-assigned.ini when dataFolder can be written and its
+// lock had; problem, when given, is set to why they could not be that the user should know
+// (see AssignmentLock::problem), else emptied.
+std::vector<ComPort> numberPorts(const std::vector<SerialDevice>& devices, const std::string& dataFolder,
+                                 std::string* problem = nullptr);
 
 struct ComTarget {
     std::string path;  // the device to open, empty when there is none

@@ -2,18 +2,17 @@
 
 #include "platform/ini.h"
 
+#include <algorithm>
 #include <cctype>
-#include <fcntl.h>
+#include <chrono>
 #include <optional>
-#include <sys/file.h>
-#include <unistd.h>
+#include <thread>
 
 namespace ports {
 
 namespace {
 
 const char* const kMapFile = "ports.ini";
-const char* const kAssignedFile = "ports-assigned.ini";
 
 // COMn keys of one section with their values; the first line of a number wins, as with every
 // private-profile read.
@@ -63,14 +62,25 @@ bool writeAssignments(const std::string& dataFolder, const std::map<int, std::st
     return platform::writeFileBytes(dataFolder + "/" + kAssignedFile, doc.text());
 }
 
-AssignmentLock::AssignmentLock(const std::string& dataFolder) {
-    // The folder itself is locked: the file is replaced by rename, so a lock on it would not last.
-    fd_ = ::open(dataFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-}
-
-AssignmentLock::~AssignmentLock() {
-    if (fd_ >= 0) ::close(fd_); // releases the lock
+AssignmentLock::AssignmentLock(const std::string& dataFolder) : lock_(dataFolder + "/" + FileName) {
+    // Another program of the user's holds it only while it reads and writes one small file: a
+    // short while of tries, so that no caller (the window's port list) is held up for longer.
+    using namespace std::chrono;
+    constexpr milliseconds kBound{200};
+    const auto end = steady_clock::now() + kBound;
+    for (milliseconds pause{1}; lock_.status() == platform::LockFile::Status::InUse;
+         pause = std::min(pause * 2, milliseconds{20})) {
+        if (steady_clock::now() >= end) {
+            problem_ = "The COM numbers of new serial devices cannot be saved now: " + lock_.path() +
+                       " stays locked by another program of yours. The port list shows them as they "
+                       "stand; a device new to this machine may get another number next time.";
+            return;
+        }
+        std::this_thread::sleep_for(pause);
+        lock_.tryLock();
+    }
+    if (lock_.refusedForAnotherUser())
+        problem_ = "The COM numbers of new serial devices are not saved: " + lock_.error();
 }
 
 } // namespace ports

@@ -1,6 +1,8 @@
 // The two files of the COM numbering in the data folder: the user's map "ports.ini" and the
 // numbers handed out to devices, "ports-assigned.ini".
 #pragma once
+#include "platform/lock_file.h"
+
 #include <map>
 #include <string>
 
@@ -8,6 +10,9 @@ namespace ports {
 
 constexpr int kFirstCom = 1;
 constexpr int kLastCom = 255;
+
+// The numbers handed out, in the data folder.
+constexpr const char* kAssignedFile = "ports-assigned.ini";
 
 // "COM7" -> 7; 0 for anything that is not COM followed by 1..255.
 int comNumber(const std::string& name);
@@ -20,17 +25,27 @@ std::map<int, std::string> readAssignments(const std::string& dataFolder);
 // Rewrites ports-assigned.ini; false when the folder cannot be written.
 bool writeAssignments(const std::string& dataFolder, const std::map<int, std::string>& assigned);
 
-// Holds an exclusive lock on ports-assigned.ini while numbers are handed out, so that two
-// programs (or quillon and the program) never give one number to two devices.
+// Holds the lock under which numbers are handed out, so that two programs of the user's (the
+// program and quillon in another process) never give one number to two devices. The lock is a
+// file of its own, the user's alone (see platform/lock_file.h), since ports-assigned.ini is
+// replaced by rename. Held by another program of the user's, it is tried again for a short while
+// and then given up: numbers are then handed out for the moment and not written.
 class AssignmentLock {
   public:
     explicit AssignmentLock(const std::string& dataFolder);
-    ~AssignmentLock();
-    AssignmentLock(const AssignmentLock&) = delete;
-    AssignmentLock& operator=(const AssignmentLock&) = delete;
+
+    // Whether numbers may be written: unless another program of the user's holds the lock (one
+    // that cannot be had at all, on a file system without locks, stops nothing, as before).
+    bool mayWrite() const { return lock_.status() != platform::LockFile::Status::InUse; }
+    // Why the lock is not held, for the user; empty when it is, or when the folder simply cannot
+    // be written (which ports-assigned.ini could not be either).
+    const std::string& problem() const { return problem_; }
+
+    static constexpr const char* FileName = "ports.lock";
 
   private:
-    int fd_ = -1;
+    platform::LockFile lock_;
+    std::string problem_;
 };
 
 } // namespace ports

@@ -9,7 +9,9 @@
 #include "model/stored_records.h"
 #include "model/temp_file.h"
 #include "platform/registry.h"
+#include "platform/write_target.h"
 #include "support/fake_excel.h"
+#include "support/foreign_link.h"
 #include "support/record_builder.h"
 #include "support/recording_sound.h"
 #include "support/temp_dir.h"
@@ -253,6 +255,30 @@ TEST_F(ArrivalFixture, unwritableRecoveryFileIsToldOnceAndCaughtUpLater) {
     TempDir::write(dir.file("plain"), "blocked again");
     a.ProcessIncomingExposure(rec);
     EXPECT_EQ(told.size(), 2u) << "a new failure is told again";
+}
+
+// Another user's link at the recovery file: told as every writer tells it, naming the link and
+// where it points; nothing is written through it and the record is still answered.
+TEST_F(ArrivalFixture, aRefusedLinkAtTheRecoveryFileIsToldByNameAndTarget) {
+    if (!ForeignLink::possible()) GTEST_SKIP() << ForeignLink::kSkipReason;
+    ForeignLink f;
+    const std::string link = f.plant("exposures.tmp");
+    clsTempFile refused;
+    refused.Init(link, "");
+    ExposureArrival a{ctx, [this]() -> clsData& { return log; }, refused, ""};
+    a.setAnswer(&answer);
+    answer.storeFile = link;
+    std::vector<std::string> told;
+    a.StoreFailed = [&](const std::string& text) { told.push_back(text); };
+
+    EXPECT_TRUE(a.ProcessIncomingExposure(readFixture("record_v600_rf.txt")));
+    EXPECT_EQ(answer.bytes, std::vector<uint8_t>{kAnswerAck});
+    ASSERT_EQ(told.size(), 1u);
+    const std::string refusal = platform::RefusedLink(link, f.secret(), f.shared()).what();
+    EXPECT_EQ(told[0], ExposureArrival::storeFailedText(link, refusal));
+    EXPECT_EQ(told[0].find("The recovery file " + link + " cannot be written: " + refusal + "\r\n"), 0u)
+        << told[0];
+    f.expectUntouched(link);
 }
 
 TEST(CalibrationWarning, isDueAfterAYearUnlessSilencedForThatDate) {

@@ -1,5 +1,6 @@
 #include "main_window_fixture.h"
 
+#include "app/command_queue.h"
 #include "app/link_glue.h"
 #include "link/core/link_engine.h"
 #include "link/core/wscl32.h"
@@ -8,9 +9,15 @@
 #include "model/exposure.h"
 #include "model/stored_records.h"
 #include "model/temp_file.h"
+#include "platform/folder_lock.h"
+#include "platform/lock_file.h"
+#include "platform/ports/port_files.h"
 #include "platform/qt/box_button.h"
 #include "platform/registry.h"
+#include "platform/write_target.h"
 #include "support/env_var.h"
+#include "support/file_mode.h"
+#include "support/foreign_link.h"
 #include "support/log_file.h"
 #include "support/stored_texts.h"
 
@@ -24,6 +31,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <map>
 
 namespace {
 
@@ -465,6 +474,96 @@ TEST_F(StartUp, aSecondWindowOnTheDataFolderIsToldAndTouchesNothing) {
     EXPECT_EQ(first.session().gData->ExpCount(), 2);
     EXPECT_TRUE(first.close());
     EXPECT_FALSE(start().dataFolderInUse());
+}
+
+// A lock file that another user owns, or his link where links are not followed (a data folder
+// open to everyone, as /tmp is), is not taken for a running Mirelon: the user is told whose it is,
+// by name, and the program runs. The COM numbers' lock is told likewise, once.
+TEST_F(StartUp, aLockFileOfAnotherUserIsToldByName_andTheProgramRunsAllTheSame) {
+    if (!ForeignLink::possible()) GTEST_SKIP() << ForeignLink::kSkipReason;
+    ASSERT_EQ(::chmod(dataFolder().c_str(), 01777), 0);
+    const std::string target = appData.file("his-target"); // missing: a write would make it
+    const std::string folderLock = dataFile(platform::FolderLock::FileName);
+    const std::string portsLock = dataFile(ports::AssignmentLock::FileName);
+    for (const std::string& link : {folderLock, portsLock}) {
+        std::filesystem::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), ForeignLink::kOtherUser, ForeignLink::kOtherUser), 0);
+    }
+    const auto refusal = [&](const std::string& link) {
+        return std::string(platform::RefusedLink(link, target, dataFolder()).what());
+    };
+    frmMain& f = start();
+    EXPECT_FALSE(f.dataFolderInUse());
+    ASSERT_GE(prompt.calls.size(), 1u);
+    EXPECT_EQ(prompt.calls[0].text, MainSession::folderNotLockedText(dataFolder(), refusal(folderLock)));
+    EXPECT_EQ(prompt.calls[0].icon, MsgIcon::Exclamation);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return prompt.calls.size() >= 2; }, 10000));
+    EXPECT_EQ(prompt.calls[1].text,
+              "The COM numbers of new serial devices are not saved: " + refusal(portsLock));
+    f.RefreshPortList();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&f] { return f.commands().idle(); }, 10000));
+    EXPECT_EQ(prompt.calls.size(), 2u) << "told once";
+    EXPECT_EQ(f.comboboxPorts->count(), 2) << "the ports are listed all the same";
+    EXPECT_FALSE(std::filesystem::exists(target)) << "written through his link";
+
+    // His file rather than his link.
+    w.reset();
+    prompt.calls.clear();
+    std::filesystem::remove(folderLock);
+    TempDir::write(folderLock, "");
+    ASSERT_EQ(::chown(folderLock.c_str(), ForeignLink::kOtherUser, ForeignLink::kOtherUser), 0);
+    EXPECT_FALSE(start().dataFolderInUse());
+    ASSERT_GE(prompt.calls.size(), 1u);
+    EXPECT_EQ(prompt.calls[0].text,
+              MainSession::folderNotLockedText(dataFolder(), folderLock + " belongs to another user (" +
+                                                                 platform::userName(ForeignLink::kOtherUser) +
+                                                                 ")."));
+}
+
+// Another user's links at the files whose writes fail without a word (a data folder open to
+// everyone, as /tmp is) are told once at start-up, each by name and where it points; nothing is
+// written through them, also at the end.
+TEST_F(StartUp, anotherUsersLinksAtTheQuietlyWrittenFilesAreToldAtStartUp) {
+    if (!ForeignLink::possible()) GTEST_SKIP() << ForeignLink::kSkipReason;
+    ASSERT_EQ(::chmod(dataFolder().c_str(), 01777), 0);
+    const std::string target = appData.file("his-target");
+    TempDir::write(target, "his\n");
+    std::string told;
+    for (const char* name : {"mirelon.ini", "registry.ini", "incomingexposure.tmp"}) {
+        const std::string link = dataFile(name);
+        std::filesystem::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), ForeignLink::kOtherUser, ForeignLink::kOtherUser), 0);
+        told += std::string(platform::RefusedLink(link, target, dataFolder()).what()) + "\r\n\r\n";
+    }
+    frmMain& f = start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !prompt.calls.empty(); }, 10000));
+    EXPECT_EQ(prompt.calls[0].text, f.session().refusedLinksText());
+    EXPECT_EQ(prompt.calls[0].text.rfind(told, 0), 0u) << prompt.calls[0].text;
+    EXPECT_EQ(prompt.calls[0].icon, MsgIcon::Exclamation);
+    ASSERT_TRUE(f.close());
+    EXPECT_EQ(TempDir::read(target), "his\n");
+    EXPECT_EQ(prompt.calls.size(), 1u);
+}
+
+// Private files stay private when the program writes them anew (under umask 022): the settings and
+// the registry at the end, the COM numbers when the port list numbers new devices.
+TEST_F(StartUp, privateSettingsRegistryAndPortNumbersStayPrivateWhenWrittenAnew) {
+    const UmaskFor mask(022);
+    TempDir::write(dataFile("mirelon.ini"), "[Settings]\r\nCOM=3\r\n");
+    setLastFile("/logs/first.xml");
+    TempDir::write(dataFile("ports-assigned.ini"), "[Assigned]\r\nCOM9=usb:unplugged\r\n");
+    std::map<std::string, std::string> before;
+    for (const char* name : {"mirelon.ini", "registry.ini", "ports-assigned.ini"}) {
+        before[name] = TempDir::read(dataFile(name));
+        ASSERT_EQ(::chmod(dataFile(name).c_str(), 0600), 0);
+    }
+    ASSERT_TRUE(start().close());
+    for (const auto& [name, text] : before) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(TempDir::read(dataFile(name)), text) << "written anew";
+        EXPECT_EQ(modeOf(dataFile(name)), 0600u);
+    }
 }
 
 // Closing.

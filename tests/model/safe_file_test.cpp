@@ -6,6 +6,7 @@
 #include "model/safe_file.h"
 #include "model/temp_file.h"
 #include "platform/write_target.h"
+#include "support/file_mode.h"
 #include "support/foreign_link.h"
 #include "support/record_builder.h"
 #include "support/scripted_prompt.h"
@@ -193,6 +194,20 @@ TEST(SafeFile, noWriterWritesThroughAnotherUsersLink) {
         f.expectUntouched(name);
     }
     f.expectSharedHolds(3);
+}
+
+// A saved file keeps the mode of the one it replaces, whatever the umask; a new one gets the mode
+// any new file gets.
+TEST(SafeFile, aSavedFileKeepsTheModeOfTheOneItReplaces) {
+    for (const ModeCase& c : {ModeCase{022, 0600, 0600}, ModeCase{022, 0664, 0664}, ModeCase{077, 0644, 0644},
+                              ModeCase{022, -1, 0644}, ModeCase{027, -1, 0640}}) {
+        SCOPED_TRACE(c);
+        TempDir dir;
+        const std::string path = dir.file("log.xml");
+        EXPECT_EQ(modeAfterWrite(path, c.umask, c.before, "old", [&] { writeFileSafely(path, "new"); }),
+                  c.after);
+        EXPECT_EQ(TempDir::read(path), "new");
+    }
 }
 
 TEST(SafeFile, ourOwnLinkSavesIntoItsTargetAndStays) {

@@ -1,6 +1,9 @@
 // The crash-recovery store: append, load, clear and the remembered last log file.
+#include "model/stored_records.h"
 #include "model/temp_file.h"
+#include "platform/numbers.h"
 #include "platform/registry.h"
+#include "support/file_mode.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +168,23 @@ TEST_F(TempFileFixture, takenTextLeavesTheFileAndIsNotAppendedAgain) {
 
 // Declining the recovery drops only the records found at start-up: what was appended since stays,
 // and only an empty store forgets the last file.
+// The store written anew, sealed behind an entry cut short or with its first records dropped,
+// keeps its mode under any umask: a private store stays private.
+TEST_F(TempFileFixture, aStoreWrittenAnewKeepsItsMode) {
+    const std::string entry = storedRecordEntry("<Tavo a></Tavo>", vb::DateSerial(2024, 6, 1));
+    const std::string cut = entry + entry.substr(0, entry.find("</Tavo>")); // inside its record
+    for (const mode_t mode : {0600, 0640}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(modeAfterWrite(path, 022, mode, cut, [&] { EXPECT_EQ(store.Load(), 0); }), mode)
+            << "after the seal";
+        EXPECT_NE(TempDir::read(path), cut) << "sealed";
+        store.TakeStr();
+        EXPECT_EQ(modeAfterWrite(path, 022, -1, "", [&] { EXPECT_EQ(store.DropFirst(entry.size()), 0); }),
+                  mode)
+            << "after the drop";
+    }
+}
+
 TEST_F(TempFileFixture, droppingTheFirstBytesKeepsWhatWasAppendedAfterThem) {
     struct Case {
         const char* what;

@@ -1,5 +1,6 @@
 #include "platform/folder_lock.h"
 
+#include "support/held_in_child.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -32,25 +33,10 @@ TEST(FolderLock, onlyOneHolderAtATimeAndTheNextOneAfterItsRelease) {
 // A program killed the hard way leaves no lock behind.
 TEST(FolderLock, aKilledHolderLeavesTheFolderFree) {
     TempDir dir;
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        FolderLock held(dir.path().string());
-        const char c = held.status() == Status::Held ? 'y' : 'n';
-        (void)::write(ready[1], &c, 1);
-        for (;;)
-            ::pause();
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    HeldInChild held([&dir] { return (new FolderLock(dir.path().string()))->status() == Status::Held; });
+    ASSERT_TRUE(held.held());
     EXPECT_EQ(FolderLock(dir.path().string()).status(), Status::InUse);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    held.end();
     EXPECT_EQ(FolderLock(dir.path().string()).status(), Status::Held);
 }
 
@@ -74,7 +60,8 @@ TEST(FolderLock, aFolderThatCannotHoldTheFileIsUnavailableWithTheReason) {
     TempDir dir;
     const FolderLock lock(dir.file("missing"));
     EXPECT_EQ(lock.status(), Status::Unavailable);
-    EXPECT_EQ(lock.error(), "No such file or directory");
+    EXPECT_EQ(lock.error(), dir.file("missing") + "/" + FolderLock::FileName +
+                                " cannot be opened: No such file or directory.");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/ini.h"
 
+#include "support/file_mode.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,24 @@ TEST(IniFile, unwritablePlace_reportsFailureAndReadsStillWork) {
     EXPECT_FALSE(platform::iniWrite(dir.file("no/such/folder/x.ini"), "A", "k", "v"));
     EXPECT_FALSE(platform::iniWrite(dir.path().string(), "A", "k", "v")); // a folder, not a file
     EXPECT_EQ(platform::iniRead(dir.path().string(), "A", "k", "d"), "d");
+}
+
+// The file is replaced whole, but keeps its mode whatever the umask: private settings stay
+// private, a file the umask would have narrowed keeps its bits. A new file gets the usual mode.
+TEST(IniFile, aRewrittenFileKeepsItsMode_aNewOneGetsTheUmasks) {
+    for (const ModeCase& c : {ModeCase{022, 0600, 0600}, ModeCase{022, 0640, 0640}, ModeCase{022, 0664, 0664},
+                              ModeCase{0, 0600, 0600}, ModeCase{022, -1, 0644}, ModeCase{077, -1, 0600}}) {
+        SCOPED_TRACE(c);
+        TempDir dir;
+        const std::string path = dir.file("mirelon.ini");
+        bool written = false;
+        EXPECT_EQ(modeAfterWrite(path, c.umask, c.before, "[Settings]\r\nCOM=1\r\n",
+                                 [&] { written = platform::iniWrite(path, "Settings", "COM", "3"); }),
+                  c.after);
+        EXPECT_TRUE(written);
+        EXPECT_EQ(platform::iniRead(path, "Settings", "COM"), "3");
+        EXPECT_EQ(dir.names().size(), 1u) << "no temporary file left";
+    }
 }
 
 TEST(Ini, malformedText_neverCrashes) {

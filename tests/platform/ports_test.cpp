@@ -2,10 +2,13 @@
 #include "platform/ports/com_numbers.h"
 #include "platform/ports/port_files.h"
 #include "sim/data_folder.h"
+#include "support/file_mode.h"
+#include "support/held_in_child.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -135,6 +138,30 @@ TEST_F(ComNumbers, resolvingANumber) {
     ASSERT_TRUE(ports::writeAssignments(folder_, {{252, "usb:0403:6001:A50285BI:00"}}));
     EXPECT_EQ(ports::resolveCom(252).error,
               "The device of COM252 is not connected (usb:0403:6001:A50285BI:00)");
+}
+
+// Numbers are handed out under a lock of their own, which another program of the user's (quillon
+// in another process) may hold for a moment: a holder that does not let go is waited for only
+// briefly; the numbers are then this listing's alone, not written, and the user is told why.
+TEST_F(ComNumbers, aLockHeldByAnotherProgramIsGivenUpSoon_andNothingIsWrittenMeanwhile) {
+    const std::string lock = folder_ + "/" + ports::AssignmentLock::FileName;
+    const std::string assigned = folder_ + "/ports-assigned.ini";
+    HeldInChild holder([this] { return (new ports::AssignmentLock(folder_))->problem().empty(); });
+    ASSERT_TRUE(holder.held());
+
+    std::string problem;
+    const std::vector<ports::ComPort> listed =
+        ports::numberPorts({usb("/dev/ttyUSB0", "usb:a")}, folder_, &problem);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].com, 3) << "numbered all the same";
+    EXPECT_NE(problem.find(lock), std::string::npos) << problem;
+    EXPECT_FALSE(std::filesystem::exists(assigned)) << "written while another program held the lock";
+
+    holder.end();
+    ports::numberPorts({usb("/dev/ttyUSB0", "usb:a")}, folder_, &problem);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(ports::readAssignments(folder_), (std::map<int, std::string>{{3, "usb:a"}}));
+    EXPECT_EQ(modeOf(lock), 0600u) << "the lock is the user's alone";
 }
 
 } // namespace

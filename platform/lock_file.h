@@ -1,0 +1,62 @@
+// A lock file of the user's own, held by flock for the life of the object; the system drops the
+// lock however the process ends. No other user can take it from the program: the file is made
+// with mode 0600 whatever the umask, one of the user's found with a wider mode is narrowed, and one
+// that another user's program holds all the same (opened while it was wider) is replaced by a
+// fresh file, which that program cannot open. Another user's file, or another user's link where
+// links are not followed (see write_target.h), is not used; the text says whose it is.
+//
+// Nothing here waits: a lock held by another program of the user's is InUse, and the caller tries
+// again later or gives up.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace platform {
+
+class LockFile {
+  public:
+    enum class Status {
+        Held,        // this object holds the lock
+        InUse,       // a program of the user's holds it (or another lock object of this one)
+        Unavailable, // the file cannot be used as the user's own lock: error() says why
+    };
+
+    // Tries once to lock the file at path, made when missing.
+    explicit LockFile(std::string path);
+    ~LockFile();
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+
+    // Tries once more unless the lock is held; the status.
+    Status tryLock();
+    Status status() const { return status_; }
+    // Why the status is Unavailable: whole sentences that name the file (and a link's target, or
+    // the other user).
+    const std::string& error() const { return error_; }
+    // Whether another user is why it is Unavailable: his link, his file, or his program holding it
+    // where it cannot be replaced.
+    bool refusedForAnotherUser() const { return foreign_; }
+    // Gives the lock up; the file stays, so that the next holder locks the same file.
+    void release();
+
+    const std::string& path() const { return path_; }
+
+  private:
+    Status lockOpenFile();
+    // The file held by another user's program only: a fresh one takes its place, locked here.
+    Status replaceForeignHeld(const std::string& holder);
+    Status unavailable(std::string why, bool foreign = false);
+
+    std::string path_;
+    std::string target_; // the file path leads to (through the user's own links)
+    int fd_ = -1;
+    Status status_ = Status::Unavailable;
+    std::string error_;
+    bool foreign_ = false;
+};
+
+// The name of the user with uid, or "user <uid>" when the system has none.
+std::string userName(uid_t uid);
+
+} // namespace platform
