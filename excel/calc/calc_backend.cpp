@@ -91,9 +91,16 @@ std::shared_ptr<OfficeLink> CalcBackend::State::connect() {
     try {
         // Our pipe answers at once unless the office is busy; one left behind by an office that
         // ended has nobody behind it.
-        if (ownPipe())
-            if (auto link = open()) return link;
-        // Our pipe is not there: only an office that runs is asked to open it.
+        if (pipeThere(pipes.unoPath, lookAtPipe, true))
+            if (auto link = open()) {
+                forgetRefusal();
+                return link;
+            }
+        // Our pipe is not there: only an office that runs, and whose own pipe is the user's alone,
+        // is asked to open it.
+        const bool officePipe = pipeThere(pipes.singleInstance, lookAtOfficePipe, true);
+        forgetRefusal();
+        if (!officePipe) return nullptr;
         switch (officeState(pipes, left())) {
         case OfficeState::None:
             return nullptr;
@@ -105,7 +112,7 @@ std::shared_ptr<OfficeLink> CalcBackend::State::connect() {
         if (!forwardAccept(pipes, left())) return nullptr;
         // The office opens the pipe from its event loop, soon after it took the request.
         for (;;) {
-            if (ownPipe())
+            if (pipeThere(pipes.unoPath, lookAtPipe, false))
                 if (auto link = open()) return link;
             if (left() == 0) throw notAnswering("The office did not open its pipe in time");
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -117,18 +124,24 @@ std::shared_ptr<OfficeLink> CalcBackend::State::connect() {
     }
 }
 
-bool CalcBackend::State::ownPipe() {
-    const PipeSeen seen = lookAtPipe(pipes.unoPath);
+bool CalcBackend::State::pipeThere(const std::string& path, PipeSeen (*look)(const std::string&),
+                                   bool clearDead) {
+    PipeSeen seen = look(path);
+    // A socket of the user's that an office left when it ended reaches nobody: it holds nothing
+    // back. Not while the office is opening our pipe, which it may not listen on yet.
+    if (clearDead && seen.kind == PipeName::OpenToOthers && clearDeadSocket(path)) seen = look(path);
+    if (seen.kind == PipeName::Free || seen.kind == PipeName::Ours) return seen.kind == PipeName::Ours;
     std::lock_guard lock(refusedMutex);
-    if (seen.kind == PipeName::Free || seen.kind == PipeName::Ours) {
-        refusedTold.clear();
-        return seen.kind == PipeName::Ours;
-    }
     if (tellRefused && seen.what != refusedTold) {
         refusedTold = seen.what;
         tellRefused(seen.why);
     }
     throw Fault(fault::Other, seen.why);
+}
+
+void CalcBackend::State::forgetRefusal() {
+    std::lock_guard lock(refusedMutex);
+    refusedTold.clear();
 }
 
 namespace {
@@ -325,10 +338,7 @@ std::unique_ptr<Application> CalcBackend::attach() {
 
 std::string CalcBackend::newBook() {
     // Asked for by the user: a refused pipe is told again, whatever the panel was told before.
-    {
-        std::lock_guard lock(state_->refusedMutex);
-        state_->refusedTold.clear();
-    }
+    state_->forgetRefusal();
     std::unique_ptr<Application> app;
     try {
         app = attach();

@@ -33,13 +33,17 @@ struct CalcBackend::State {
 
     // Who is told of an office not used for safety's sake (onRefused); told once of what is at
     // the name (a refresh of the panel asks several times, and each return to the window), again
-    // once something else is there or the user asks for a new book.
+    // once something else is there, once nothing was refused in between, or when the user asks
+    // for a new book.
     std::mutex refusedMutex;
     std::function<void(const std::string&)> tellRefused;
     std::string refusedTold; // what was at the name when it was told (PipeSeen::what)
-    // Our pipe may be used or asked for: true when our own private socket is there, false when its
-    // name is free. Anything else is told and thrown as a fault (see PipeName).
-    bool ownPipe();
+    // Whether a socket of the user alone is at path (false: the name is free), by look (our pipe
+    // or the office's own); with clearDead, a socket of the user's that nobody listens on is
+    // cleared first. Anything else is told and thrown as a fault (see PipeName).
+    bool pipeThere(const std::string& path, PipeSeen (*look)(const std::string&), bool clearDead);
+    // Nothing is refused now: what is met next is told even if it was told before.
+    void forgetRefusal();
 
     // A new connection to the running office, with its desktop; null when no office runs.
     // fault::Busy when the office does not answer in time.

@@ -226,42 +226,63 @@ PipeName kindOf(const struct stat& st) {
     return PipeName::Ours;
 }
 
-} // namespace
+enum class Whose { Ours, Office };
 
-PipeSeen lookAtPipe(const std::string& path) {
+PipeSeen look(const std::string& path, Whose whose) {
     PipeSeen seen;
     struct stat st {};
     const bool found = ::lstat(path.c_str(), &st) == 0;
     if (!found && errno == ENOENT) return seen;
     seen.kind = found ? kindOf(st) : PipeName::NoSocket;
-    seen.what = "unreadable";
+    seen.what = path + ":unreadable";
     if (found)
-        seen.what = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+        seen.what = path + ":" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
                     std::to_string(st.st_uid) + ":" + std::to_string(st.st_mode);
+    const bool ours = whose == Whose::Ours;
     const std::string lead = "Mirelon cannot reach the office safely: ";
+    const std::string name = ours ? "the name of its pipe, " : "the name of the office's own pipe, ";
     const std::string notAsked =
-        " Mirelon does not use it, nor does it ask the office to open its pipe there.";
+        ours ? " Mirelon does not use it, nor does it ask the office to open its pipe there."
+             : " Mirelon neither asks an office there to open a pipe for it nor starts one.";
     switch (seen.kind) {
     case PipeName::Free:
     case PipeName::Ours:
         break;
     case PipeName::OtherUser:
-        seen.why = lead + "the name of its pipe, " + path + ", is taken by another user (" +
-                   userName(st.st_uid) + ")." + notAsked +
+        seen.why = lead + name + path + ", is taken by another user (" + userName(st.st_uid) + ")." +
+                   notAsked +
                    "\r\n\r\nPlease have that file removed (the administrator can), then try again.";
         break;
     case PipeName::OpenToOthers:
-        seen.why =
-            lead + "other users may connect to its pipe " + path + " (" + modeText(st.st_mode) +
-            ") and so take control of the office." + notAsked +
-            "\r\n\r\nPlease close the office, then try again: New Book starts it with a pipe of your own.";
+        if (ours)
+            seen.why = lead + "other users may connect to its pipe " + path + " (" + modeText(st.st_mode) +
+                       ") and so take control of the office." + notAsked +
+                       "\r\n\r\nPlease close the office, then try again: New Book starts it with a pipe of "
+                       "your own.";
+        else
+            seen.why = lead + "other users may connect to the office's own pipe " + path + " (" +
+                       modeText(st.st_mode) +
+                       ") and so take control of the office, and of any pipe it would open for Mirelon. "
+                       "Mirelon does not ask that office to open one."
+                       "\r\n\r\nPlease close that office, then try again: New Book then starts one whose "
+                       "pipes are yours alone.";
         break;
     case PipeName::NoSocket:
-        seen.why = lead + "the name of its pipe, " + path + ", is taken by something that is no pipe." +
-                   notAsked + "\r\n\r\nPlease remove that file, then try again.";
+        seen.why = lead + name + path + ", is taken by something that is no pipe." + notAsked +
+                   "\r\n\r\nPlease remove that file, then try again.";
         break;
     }
     return seen;
+}
+
+} // namespace
+
+PipeSeen lookAtPipe(const std::string& path) {
+    return look(path, Whose::Ours);
+}
+
+PipeSeen lookAtOfficePipe(const std::string& path) {
+    return look(path, Whose::Office);
 }
 
 PipeName pipeName(const std::string& path) {
@@ -333,6 +354,68 @@ int connectBefore(const std::string& path, int64_t deadlineMs, Reach& why) {
     return -1;
 }
 
+namespace {
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether a connection to the socket at path is refused: nobody listens on it.
+bool nobodyListens(const std::string& path) {
+    sockaddr_un addr{};
+    if (path.size() >= sizeof(addr.sun_path)) return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    int r = 0;
+    do
+        r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    while (r != 0 && errno == EINTR);
+    const bool refused = r != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
+// Puts what was taken off a name back there, unless the name was taken again meanwhile.
+bool putBack(const std::string& taken, const std::string& path) {
+    if (::renameat2(AT_FDCWD, taken.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that rename: a link is never made over anything either.
+    return ::link(taken.c_str(), path.c_str()) == 0 && ::unlink(taken.c_str()) == 0;
+}
+
+} // namespace
+
+bool clearDeadSocket(const std::string& path) {
+    struct stat seen {};
+    struct stat still {};
+    if (::lstat(path.c_str(), &seen) != 0 || !S_ISSOCK(seen.st_mode) || seen.st_uid != ::getuid())
+        return false;
+    // The refusal is that socket's when the socket was at the name before it and after it.
+    if (!nobodyListens(path) || ::lstat(path.c_str(), &still) != 0 || !sameFile(seen, still)) return false;
+    // Only the user can put something else at a name of his in the pipes' folder (it is sticky),
+    // but an office of his may, at any moment. So the socket is not unlinked by its name: what is
+    // at the name is moved, in one step, into a folder of our own, and removed there only when it
+    // is the socket looked at and nobody listens on it still (an office may have bound it and
+    // begun to listen only since the first try). Anything else goes back to its name.
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return false;
+    std::string folder = path.substr(0, slash) + "/.mirelon-dead-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) return false;
+    const std::string taken = folder + "/pipe";
+    bool cleared = false;
+    if (::rename(path.c_str(), taken.c_str()) == 0) {
+        struct stat moved {};
+        if (::lstat(taken.c_str(), &moved) == 0 && sameFile(seen, moved) && nobodyListens(taken))
+            cleared = ::unlink(taken.c_str()) == 0;
+        else
+            putBack(taken, path); // when it cannot go back, it stays in the folder: never lost
+    }
+    ::rmdir(folder.c_str());
+    return cleared;
+}
+
 bool bridgeAnswers(const std::string& path, int boundMs) {
     const int64_t end = steadyMs() + boundMs;
     Socket s(path, end);
@@ -355,11 +438,16 @@ OfficeState officeState(const OfficePipes& pipes, int timeoutMs) {
 bool forwardAccept(const OfficePipes& pipes, int timeoutMs) {
     const int64_t end = steadyMs() + timeoutMs;
     const auto left = [end] { return static_cast<int>(std::max<int64_t>(0, end - steadyMs())); };
+    // The office makes our pipe as it made its own: it is asked only when others cannot reach
+    // its own, and only on a connection to the very socket that was looked at.
+    const PipeSeen looked = lookAtOfficePipe(pipes.singleInstance);
+    if (looked.kind != PipeName::Ours) return false;
     Socket s(pipes.singleInstance, end);
     if (!s.connected()) return false;
     std::string reply;
     bool timedOut = false;
     if (!s.readMessage(reply, left(), timedOut) || reply != kSendArguments) return false;
+    if (lookAtOfficePipe(pipes.singleInstance).what != looked.what) return false;
     // "0": no working folder; the office only takes the acceptor from this command line.
     const std::string args = std::string("InternalIPC::Arguments0") +
                              pipeArgument("--accept=pipe,name=" + pipes.unoName + ";urp;");

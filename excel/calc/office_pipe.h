@@ -44,8 +44,8 @@ bool bridgeAnswers(const std::string& path, int boundMs);
 enum class OfficeState { None, Runs, NotAnswering };
 // Whether an office of the profile runs and answers on its pipe (it is asked nothing).
 OfficeState officeState(const OfficePipes& pipes, int timeoutMs);
-// Hands "--accept=pipe,name=<unoName>;urp;" to the running office. False when no office took it;
-// never starts one.
+// Hands "--accept=pipe,name=<unoName>;urp;" to the running office. False when no office took it,
+// or when its own pipe is not the user's alone (see lookAtOfficePipe); never starts one.
 bool forwardAccept(const OfficePipes& pipes, int timeoutMs);
 // True when a socket file of ours exists at path (a file of another user is never trusted).
 bool ownSocket(const std::string& path);
@@ -72,5 +72,14 @@ struct PipeSeen {
     std::string what;
 };
 PipeSeen lookAtPipe(const std::string& path);
+// The same look at the office's own pipe (singleInstance). The office makes the pipe it is asked
+// for with the mode it made its own with, and whoever may connect to its own controls it already:
+// an office whose own pipe is not the user's alone is never asked for ours.
+PipeSeen lookAtOfficePipe(const std::string& path);
+
+// Removes a socket of the user's own at path that nobody listens on (an office that ended leaves
+// its pipes behind): true when it was removed. Anything of another user, anything that is no
+// socket, and a socket listened on stay as they are, also when they come to the name meanwhile.
+bool clearDeadSocket(const std::string& path);
 
 } // namespace excel::calc

@@ -1,7 +1,8 @@
 // The office's pipe stays the user's own. A socket at the program's pipe name held by another user,
 // or one others may connect to, is refused at the first use with a message, and the office is not
-// asked to open its pipe there (an office asked for a name it cannot have tries without end). The
-// office New Book starts has pipes of the user alone, whatever the user's umask.
+// asked to open its pipe there (an office asked for a name it cannot have tries without end); nor
+// is an office whose own pipe others may connect to. The office New Book starts has pipes of the
+// user alone, whatever the user's umask.
 #include "program_with_calc.h"
 #include "unanswered_pipe.h"
 
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -119,6 +121,66 @@ void endOfficesOf(const std::string& profileUrl) {
         }
         if (proc) ::closedir(proc);
     }
+}
+
+// Ends, at the end of a test, the offices New Book started for a profile, and the pipes they leave.
+struct EndOfficesAfter {
+    std::string profileUrl;
+    ~EndOfficesAfter() {
+        endOfficesOf(profileUrl);
+        const auto pipes = excel::calc::officePipes(profileUrl);
+        ::unlink(pipes.unoPath.c_str());
+        ::unlink(pipes.singleInstance.c_str());
+    }
+};
+
+// An office the user started under umask 000: its own pipe is open to all, and so would be any
+// pipe it opened for the program. It is not asked for one; the message says why and what to do.
+// Once it is closed (killed: its dead pipe stays at the name), New Book starts an office whose
+// pipes are the user's alone and makes its book there.
+class OfficeOpenToAll : public ProgramWithCalc {
+  protected:
+    mode_t officeUmask() const override { return 0; }
+    void adjustCalc(excel::calc::CalcOptions& o) override {
+        o.startArguments = {"--headless", "--invisible", "--nolockcheck"};
+        o.startMs = 180000;
+    }
+};
+
+TEST_F(OfficeOpenToAll, isNotAskedForAPipe_andOnceClosedNewBookStartsOneOfTheUsersOwn) {
+    const EndOfficesAfter cleanup{office->profileUrl()};
+    const auto pipes = excel::calc::officePipes(office->profileUrl());
+    struct stat single {};
+    ASSERT_EQ(::lstat(pipes.singleInstance.c_str(), &single), 0);
+    ASSERT_EQ(single.st_mode & 0777, 0777u) << "the office's own pipe, under umask 000";
+
+    QTest::mouseClick(w->boxInitExcel, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !prompt.calls.empty() && !w->spreadsheet().busy(); }, seconds(60)));
+    ASSERT_EQ(prompt.calls.size(), 1u) << testing::PrintToString(prompt.texts());
+    const std::string& text = prompt.calls[0].text;
+    EXPECT_THAT(text, testing::HasSubstr(pipes.singleInstance + " (srwxrwxrwx)"));
+    EXPECT_THAT(text, testing::HasSubstr("Please close that office"));
+    EXPECT_EQ(prompt.calls[0].icon, platform::MsgIcon::Exclamation);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(pipes.unoPath)))
+        << "the office was asked to open a pipe";
+    EXPECT_EQ(w->combBooks->currentText().toStdString(), excel::kNoBookSelected) << "no book was made";
+
+    // Closed as a crash closes it: its pipe stays, open to all, with nobody behind it.
+    ::kill(-office->group(), SIGKILL);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return excel::calc::officeState(pipes, 500) == excel::calc::OfficeState::None; }, seconds(60)));
+    ASSERT_TRUE(std::filesystem::is_socket(pipes.singleInstance));
+    prompt.calls.clear();
+
+    QTest::mouseClick(w->boxInitExcel, Qt::LeftButton);
+    ASSERT_TRUE(settled(seconds(300)));
+    EXPECT_THAT(prompt.texts(), testing::IsEmpty());
+    EXPECT_NE(w->combBooks->currentText().toStdString(), excel::kNoBookSelected) << "New Book made no book";
+    struct stat uno {};
+    ASSERT_EQ(::lstat(pipes.unoPath.c_str(), &uno), 0);
+    ASSERT_EQ(::lstat(pipes.singleInstance.c_str(), &single), 0);
+    EXPECT_EQ(uno.st_mode & 0777, 0700u);
+    EXPECT_EQ(single.st_mode & 0777, 0700u);
 }
 
 TEST(NewBookOffice, hasPipesOfTheUserAlone_whateverTheUmask) {

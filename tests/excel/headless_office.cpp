@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -31,7 +32,7 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 
 } // namespace
 
-HeadlessOffice::HeadlessOffice() {
+HeadlessOffice::HeadlessOffice(mode_t umask) : umask_(umask) {
     std::string pattern = (std::filesystem::temp_directory_path() / "mirelon-office-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder for the office");
     folder_ = pattern;
@@ -72,7 +73,13 @@ HeadlessOffice::HeadlessOffice() {
 }
 
 bool HeadlessOffice::spawn() {
-    std::vector<std::string> args{"soffice",
+    // The office makes its pipes with the umask it starts with; a shell sets it.
+    char mask[8];
+    std::snprintf(mask, sizeof(mask), "%03o", static_cast<unsigned>(umask_ & 0777));
+    std::vector<std::string> args{"/bin/sh",
+                                  "-c",
+                                  std::string("umask ") + mask + " && exec soffice \"$@\"",
+                                  "soffice",
                                   "--headless",
                                   "--invisible",
                                   "--norestore",
@@ -95,7 +102,7 @@ bool HeadlessOffice::spawn() {
     // A process group of its own, so ending it ends the launcher and the office alike.
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
-    const int rc = ::posix_spawnp(&launcher_, "soffice", &files, &attr, argv.data(), environ);
+    const int rc = ::posix_spawn(&launcher_, "/bin/sh", &files, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&files);
     if (rc != 0) return false;

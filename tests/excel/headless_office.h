@@ -7,10 +7,10 @@
 
 class HeadlessOffice {
   public:
-    // Starts the office and waits until it answers on its pipe. An office that ends before it
-    // answers is started again (twice at most); throws, with what the office printed, when none
-    // answers.
-    HeadlessOffice();
+    // Starts the office, with the umask given (a user's usual one by default, whatever the
+    // test's), and waits until it answers on its pipe. An office that ends before it answers is
+    // started again (twice at most); throws, with what the office printed, when none answers.
+    explicit HeadlessOffice(mode_t umask = 022);
     ~HeadlessOffice();
     HeadlessOffice(const HeadlessOffice&) = delete;
     HeadlessOffice& operator=(const HeadlessOffice&) = delete;
@@ -37,6 +37,7 @@ class HeadlessOffice {
 
     std::string folder_;
     std::string profileUrl_;
+    mode_t umask_ = 022;
     pid_t group_ = 0;
     pid_t launcher_ = 0;
 };

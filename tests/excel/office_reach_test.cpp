@@ -1,7 +1,8 @@
 // Reaching the office and watching its calls, without an office: a pipe that never takes a
 // connection is told as not answering within its bound, every time; a call that works goes on
 // while the office answers, and one of an office that stopped answering is broken off; our pipe is
-// used only when it is the user's alone.
+// used only when it is the user's alone, and the office asked for it only when its own pipe is; a
+// dead socket of the user's is cleared.
 #include "excel/backend.h"
 #include "excel/calc/calc_backend.h"
 #include "excel/calc/call_watch.h"
@@ -10,11 +11,18 @@
 #include "support/temp_dir.h"
 #include "unanswered_pipe.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -116,6 +124,209 @@ TEST(OfficeReach, ourPipeIsUsedOnlyWhenItIsTheUsersAlone) {
     EXPECT_EQ(excel::calc::pipeName(path), PipeName::NoSocket) << "a link to a socket is no socket of ours";
 }
 
+// A stand-in for an office's own pipe: greets each connection as the office does and keeps the
+// command line handed to it.
+class GreetingPipe {
+  public:
+    explicit GreetingPipe(const std::string& path) : path_(path) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+              ::listen(fd_, 8) == 0;
+        if (ok_) thread_ = std::thread([this] { serve(); });
+    }
+    ~GreetingPipe() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    GreetingPipe(const GreetingPipe&) = delete;
+    GreetingPipe& operator=(const GreetingPipe&) = delete;
+    bool ok() const { return ok_; }
+    std::vector<std::string> handed() const {
+        std::lock_guard lock(m_);
+        return handed_;
+    }
+
+  private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            static const char greeting[] = "InternalIPC::SendArguments";
+            ::send(c, greeting, sizeof(greeting), MSG_NOSIGNAL);
+            std::string message;
+            char byte = 0;
+            pollfd in{c, POLLIN, 0};
+            while (::poll(&in, 1, 5000) > 0 && ::recv(c, &byte, 1, 0) == 1) {
+                if (byte != '\0') {
+                    message += byte;
+                    continue;
+                }
+                {
+                    std::lock_guard lock(m_);
+                    handed_.push_back(message);
+                }
+                static const char done[] = "InternalIPC::ProcessingDone";
+                ::send(c, done, sizeof(done), MSG_NOSIGNAL);
+                break;
+            }
+            ::close(c);
+        }
+    }
+
+    std::string path_;
+    int fd_ = -1;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex m_;
+    std::vector<std::string> handed_;
+    std::thread thread_;
+};
+
+// A socket of the user's at path that nobody listens on, as an office that ended leaves it.
+void deadSocket(const std::string& path, mode_t mode) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0) << path;
+    ::close(fd);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+// The office is asked for our pipe only when its own pipe is the user's alone, by the rules our
+// pipe is judged by: it makes the new pipe with the mode it made its own with.
+TEST(OfficeReach, theOfficeIsAskedForOurPipeOnlyWhenItsOwnIsTheUsersAlone) {
+    using excel::calc::PipeName;
+    TempDir dir;
+    const auto pipes = pipesIn(dir);
+    GreetingPipe office(pipes.singleInstance);
+    ASSERT_TRUE(office.ok());
+    const std::pair<mode_t, bool> modes[] = {{0700, true}, {0755, true}, {0777, false}, {0702, false}};
+    size_t asked = 0;
+    for (const auto& [mode, askable] : modes) {
+        ASSERT_EQ(::chmod(pipes.singleInstance.c_str(), mode), 0);
+        const auto seen = excel::calc::lookAtOfficePipe(pipes.singleInstance);
+        EXPECT_EQ(seen.kind, askable ? PipeName::Ours : PipeName::OpenToOthers) << std::oct << mode;
+        EXPECT_EQ(excel::calc::forwardAccept(pipes, 5000), askable) << std::oct << mode;
+        if (askable) ++asked;
+        EXPECT_EQ(office.handed().size(), asked) << std::oct << mode;
+    }
+    ASSERT_EQ(office.handed().size(), 2u);
+    EXPECT_THAT(office.handed()[0], testing::HasSubstr("--accept=pipe"));
+    ASSERT_EQ(::chmod(pipes.singleInstance.c_str(), 0777), 0);
+    const std::string why = excel::calc::lookAtOfficePipe(pipes.singleInstance).why;
+    EXPECT_THAT(why, testing::HasSubstr(pipes.singleInstance + " (srwxrwxrwx)"));
+    EXPECT_THAT(why, testing::HasSubstr("Please close that office"));
+    if (::geteuid() == 0) {
+        // Writable by a group others belong to; another user's, whatever its mode.
+        ASSERT_EQ(::chown(pipes.singleInstance.c_str(), 0, 65534), 0);
+        ASSERT_EQ(::chmod(pipes.singleInstance.c_str(), 0770), 0);
+        EXPECT_EQ(excel::calc::lookAtOfficePipe(pipes.singleInstance).kind, PipeName::OpenToOthers);
+        EXPECT_FALSE(excel::calc::forwardAccept(pipes, 5000));
+        ASSERT_EQ(::lchown(pipes.singleInstance.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(pipes.singleInstance.c_str(), 0700), 0);
+        EXPECT_EQ(excel::calc::lookAtOfficePipe(pipes.singleInstance).kind, PipeName::OtherUser);
+        EXPECT_FALSE(excel::calc::forwardAccept(pipes, 5000));
+        EXPECT_EQ(office.handed().size(), 2u);
+    }
+}
+
+// Only a socket of the user's own that nobody listens on is cleared; what else is at a name stays.
+TEST(OfficeReach, onlyADeadSocketOfTheUsersOwnIsCleared) {
+    TempDir dir;
+    const std::string path = dir.file("pipe");
+    EXPECT_FALSE(excel::calc::clearDeadSocket(path)) << "nothing there";
+    for (const mode_t mode : {0700, 0777}) {
+        deadSocket(path, mode);
+        EXPECT_TRUE(excel::calc::clearDeadSocket(path)) << std::oct << mode;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << std::oct << mode;
+    }
+    {
+        UnansweredPipe listened(path, 4);
+        ASSERT_TRUE(listened.ok());
+        ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+        EXPECT_FALSE(excel::calc::clearDeadSocket(path)) << "a socket listened on";
+        EXPECT_TRUE(std::filesystem::is_socket(path));
+    }
+    TempDir::write(path, "a file");
+    EXPECT_FALSE(excel::calc::clearDeadSocket(path));
+    EXPECT_EQ(TempDir::read(path), "a file");
+    ::unlink(path.c_str());
+    deadSocket(dir.file("elsewhere"), 0777);
+    std::filesystem::create_symlink(dir.file("elsewhere"), path);
+    EXPECT_FALSE(excel::calc::clearDeadSocket(path)) << "a link to a dead socket";
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_TRUE(std::filesystem::is_socket(dir.file("elsewhere")));
+    ::unlink(path.c_str());
+    if (::geteuid() == 0) {
+        deadSocket(path, 0777);
+        ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(excel::calc::clearDeadSocket(path)) << "another user's";
+        EXPECT_TRUE(std::filesystem::is_socket(path));
+        ::unlink(path.c_str());
+    }
+    std::vector<std::string> names = dir.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, std::vector<std::string>{"elsewhere"}) << "nothing left behind";
+}
+
+// Another office of the user's may put a live socket at the name at any moment, also between the
+// look at a dead one and its removal: a live socket is never removed. Here one is put in the dead
+// one's place, over and over, while the dead ones are cleared; each must stay reachable there.
+TEST(OfficeReach, aSocketPutInTheDeadOnesPlaceWhileItIsCleared_staysThere) {
+    TempDir dir;
+    const std::string path = dir.file("pipe");
+    const auto reachable = [&path] {
+        // Never a blocking connect: the clearer's tries fill the backlog of a live socket.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+        const bool listened = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 ||
+                              errno == EAGAIN || errno == EWOULDBLOCK;
+        ::close(fd);
+        return listened;
+    };
+    std::atomic<bool> done{false};
+    std::atomic<int> cleared{0};
+    std::thread clearer([&] {
+        while (!done)
+            if (excel::calc::clearDeadSocket(path)) ++cleared;
+    });
+    constexpr int kRounds = 300;
+    int lost = 0;
+    for (int round = 0; round < kRounds && lost == 0; ++round) {
+        // Made under another name and moved to the name in one step, as a live socket.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string next = dir.file("next");
+        std::strncpy(addr.sun_path, next.c_str(), sizeof(addr.sun_path) - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        ASSERT_EQ(::listen(fd, 64), 0);
+        ASSERT_EQ(::rename(next.c_str(), path.c_str()), 0);
+        // Taken off the name for a moment at most.
+        const auto start = Clock::now();
+        bool there = false;
+        while (!(there = reachable()) && msSince(start) < 30000)
+            std::this_thread::yield();
+        if (!there) ++lost;
+        ::close(fd); // dead now: the clearer's to remove
+    }
+    done = true;
+    clearer.join();
+    EXPECT_EQ(lost, 0) << "a live socket was removed";
+    EXPECT_GT(cleared.load(), 0);
+    ::testing::Test::RecordProperty("cleared", cleared.load());
+}
+
 // Options whose office is a stand-in that runs the shell command and ends; a profile where no
 // office runs, and a short wait for a started office.
 excel::calc::CalcOptions standInOffice(const TempDir& dir, const std::string& command) {
@@ -128,26 +339,39 @@ excel::calc::CalcOptions standInOffice(const TempDir& dir, const std::string& co
     return o;
 }
 
+// The backend with a stand-in office that marks that it was started, and what the user is told.
+struct StandInCalc {
+    TempDir dir;
+    const excel::calc::CalcOptions options = standInOffice(dir, "touch " + dir.file("started"));
+    const excel::calc::OfficePipes pipes = excel::calc::officePipes(options.profileUrl);
+    excel::calc::CalcBackend calc{options};
+    std::vector<std::string> told;
+
+    StandInCalc() {
+        calc.onRefused([this](const std::string& text) { told.push_back(text); });
+    }
+    ~StandInCalc() { calc.onRefused({}); }
+    bool started() const { return std::filesystem::exists(dir.file("started")); }
+};
+
 // A pipe name others may connect to: no office is asked or started, and the user is told once of
 // it, however often the panel asks (each return to the window does); again when New Book is asked
 // for, or once something else is at the name, and not for a name that was freed meanwhile.
 TEST(OfficeReach, aPipeNotTheUsersAloneIsTold_andNoOfficeIsAskedOrStarted) {
-    TempDir dir;
-    const auto o = standInOffice(dir, "touch " + dir.file("started"));
-    const auto pipes = excel::calc::officePipes(o.profileUrl);
+    StandInCalc office;
+    auto& calc = office.calc;
+    auto& told = office.told;
+    const auto& pipes = office.pipes;
     UnansweredPipe open(pipes.unoPath, 4);
     ASSERT_TRUE(open.ok());
     ASSERT_EQ(::chmod(pipes.unoPath.c_str(), 0777), 0);
-    excel::calc::CalcBackend calc(o);
-    std::vector<std::string> told;
-    calc.onRefused([&told](const std::string& text) { told.push_back(text); });
     EXPECT_THROW(calc.attach(), excel::Fault);
     EXPECT_THROW(calc.attach(), excel::Fault);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find(pipes.unoPath + " (srwxrwxrwx)"), std::string::npos) << told[0];
     EXPECT_EQ(calc.newBook(), "");
     EXPECT_EQ(told.size(), 2u) << "New Book asked for: told again";
-    EXPECT_FALSE(std::filesystem::exists(dir.file("started"))) << "New Book started an office";
+    EXPECT_FALSE(office.started()) << "New Book started an office";
     told.clear();
 
     ASSERT_EQ(::chmod(pipes.unoPath.c_str(), 0766), 0); // changed: told again
@@ -165,7 +389,53 @@ TEST(OfficeReach, aPipeNotTheUsersAloneIsTold_andNoOfficeIsAskedOrStarted) {
     ASSERT_EQ(::chmod(pipes.unoPath.c_str(), 0766), 0); // as before, but after the name was free
     EXPECT_THROW(calc.attach(), excel::Fault);
     EXPECT_EQ(told.size(), 2u);
-    calc.onRefused({});
+}
+
+// An office whose own pipe others may connect to is not asked for ours: the user is told once why
+// and what to do, again when New Book is asked for, which starts no office either.
+TEST(OfficeReach, anOfficeWhosePipeOthersMayReachIsTold_notAsked_andNoOtherIsStarted) {
+    StandInCalc stand;
+    auto& calc = stand.calc;
+    auto& told = stand.told;
+    const auto& pipes = stand.pipes;
+    GreetingPipe office(pipes.singleInstance);
+    ASSERT_TRUE(office.ok());
+    ASSERT_EQ(::chmod(pipes.singleInstance.c_str(), 0777), 0);
+    EXPECT_THROW(calc.attach(), excel::Fault);
+    EXPECT_THROW(calc.attach(), excel::Fault);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_THAT(told[0], testing::HasSubstr(pipes.singleInstance + " (srwxrwxrwx)"));
+    EXPECT_EQ(calc.newBook(), "");
+    EXPECT_EQ(told.size(), 2u) << "New Book asked for: told again";
+    EXPECT_THAT(office.handed(), testing::IsEmpty()) << "the office was asked for a pipe";
+    EXPECT_FALSE(std::filesystem::exists(pipes.unoPath));
+    EXPECT_FALSE(stand.started()) << "New Book started an office";
+
+    // Its own pipe made the user's alone: asked.
+    ASSERT_EQ(::chmod(pipes.singleInstance.c_str(), 0700), 0);
+    try {
+        calc.attach(); // the stand-in opens no pipe: no office to talk to in the end
+    } catch (const excel::Fault&) {
+    }
+    EXPECT_EQ(office.handed().size(), 1u);
+    EXPECT_EQ(told.size(), 2u);
+}
+
+// A socket of the user's that nobody listens on, left at either name by an office that ended (one
+// that others could connect to, too), holds nothing back: it is cleared and New Book starts the
+// office, with nothing to tell.
+TEST(OfficeReach, deadSocketsOfTheUsersAtTheNames_areClearedAndNewBookStartsTheOffice) {
+    StandInCalc office;
+    deadSocket(office.pipes.unoPath, 0777);
+    deadSocket(office.pipes.singleInstance, 0777);
+    EXPECT_EQ(office.calc.newBook(), "") << "the stand-in makes no book";
+    const auto start = Clock::now();
+    while (!office.started() && msSince(start) < 60000)
+        std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_TRUE(office.started()) << "New Book started no office";
+    EXPECT_THAT(office.told, testing::IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(office.pipes.unoPath)));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(office.pipes.singleInstance)));
 }
 
 // New Book starts the office with umask 077 (a stand-in office tells the umask it got).

@@ -16,7 +16,7 @@ namespace e2e {
 class ProgramWithCalc : public ProgramOnSim {
   protected:
     void SetUp() override {
-        office = std::make_unique<HeadlessOffice>();
+        office = std::make_unique<HeadlessOffice>(officeUmask());
         excel::calc::CalcOptions o;
         o.profileUrl = office->profileUrl();
         o.probeMs = o.answerMs = 60000; // a loaded test machine; the time limits have tests of their own
@@ -39,6 +39,8 @@ class ProgramWithCalc : public ProgramOnSim {
         office.reset();
     }
     virtual void adjustCalc(excel::calc::CalcOptions&) {}
+    // The umask the user started the office with.
+    virtual mode_t officeUmask() const { return 022; }
     // Until the office's answers so far are all shown (the window does not wait for them).
     bool settled(std::chrono::milliseconds limit = std::chrono::seconds(120)) {
         return pumpUntil([&] { return !w->spreadsheet().busy(); }, limit);
