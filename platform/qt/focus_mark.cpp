@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // Amber: far from the greys and the blue-grey of the default button, bright on the dark ground.
@@ -42,15 +45,17 @@ class FocusTracker : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == target_) {
+        if (std::find(watched_.begin(), watched_.end(), watched) != watched_.end()) {
             switch (e->type()) {
             case QEvent::Move:
             case QEvent::Resize:
             case QEvent::Show:
             case QEvent::Hide:
-            case QEvent::ParentChange:
             case QEvent::ZOrderChange:
                 place();
+                break;
+            case QEvent::ParentChange:
+                follow(target_); // held elsewhere now
                 break;
             default:
                 break;
@@ -68,9 +73,15 @@ class FocusTracker : public QObject {
     }
 
     void follow(QWidget* now) {
-        if (target_) target_->removeEventFilter(this);
+        for (const QPointer<QWidget>& w : watched_)
+            if (w) w->removeEventFilter(this);
+        watched_.clear();
         target_ = markable(now) ? now : nullptr;
-        if (target_) target_->installEventFilter(this);
+        // The control and what holds it: a holder that moves or hides takes the control along.
+        for (QWidget* w = target_; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            w->installEventFilter(this);
+            watched_.emplace_back(w);
+        }
         place();
     }
 
@@ -79,18 +90,26 @@ class FocusTracker : public QObject {
             if (ring_) ring_->hide();
             return;
         }
-        QWidget* parent = target_->parentWidget();
-        if (!ring_)
-            ring_ = new FocusRing(parent);
-        else if (ring_->parentWidget() != parent)
-            ring_->setParent(parent);
+        // The ring goes into the nearest holder with room for all of it: in the holder of a
+        // control flush with its edges (a message box's buttons in their row) it would be cut.
         const int k = kFocusMarkWidth;
-        ring_->setGeometry(target_->geometry().adjusted(-k, -k, k, k));
+        QRect at = target_->geometry().adjusted(-k, -k, k, k);
+        QWidget* holder = target_->parentWidget();
+        while (!holder->isWindow() && !holder->rect().contains(at)) {
+            at.translate(holder->pos());
+            holder = holder->parentWidget();
+        }
+        if (!ring_)
+            ring_ = new FocusRing(holder);
+        else if (ring_->parentWidget() != holder)
+            ring_->setParent(holder);
+        ring_->setGeometry(at);
         ring_->raise();
         ring_->show();
     }
 
     QPointer<QWidget> target_;
+    std::vector<QPointer<QWidget>> watched_;
     QPointer<FocusRing> ring_;
 };
 
