@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <algorithm>
@@ -67,7 +70,8 @@ class FocusTracker : public QObject {
   private:
     static bool markable(const QWidget* w) {
         if (w == nullptr || w->isWindow() || w->parentWidget() == nullptr) return false;
-        // A menu or an open drop-down draws its own current item.
+        // A menu, an open drop-down and the menu bar draw their own current item.
+        if (qobject_cast<const QMenuBar*>(w)) return false;
         const Qt::WindowType type = w->window()->windowType();
         return type != Qt::Popup && type != Qt::ToolTip;
     }
@@ -113,7 +117,31 @@ class FocusTracker : public QObject {
     QPointer<FocusRing> ring_;
 };
 
+// The menu bar has the focus only while the keyboard is in it; its current title then shows
+// as the title of an open menu does.
+class MenuBarKeyboardTitle : public QProxyStyle {
+  public:
+    void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p,
+                     const QWidget* w) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(opt);
+        if (ce != CE_MenuBarItem || item == nullptr || w == nullptr || !w->hasFocus() ||
+            !(opt->state & State_Selected)) {
+            QProxyStyle::drawControl(ce, opt, p, w);
+            return;
+        }
+        QStyleOptionMenuItem current = *item;
+        current.state |= State_Sunken;
+        QProxyStyle::drawControl(ce, &current, p, w);
+    }
+};
+
 } // namespace
+
+void markMenuBarKeyboard(QMenuBar* bar) {
+    static QPointer<QStyle> style;
+    if (!style) style = new MenuBarKeyboardTitle();
+    bar->setStyle(style);
+}
 
 QColor focusMarkColour() {
     return kRing;

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 
 #include <set>
@@ -40,8 +42,8 @@ class KeyboardReachOnDesktop : public ProgramOnDesktop {
     QImage screenPicture() const { return w->screen()->grabWindow(w->winId()).toImage(); }
 
     // The ring around target, all of it in the mark's colour, and no such pixel elsewhere.
-    bool markShownAround(const QWidget* target) const {
-        const QImage shot = screenPicture();
+    bool markShownAround(const QWidget* target) const { return markShownAround(target, screenPicture()); }
+    bool markShownAround(const QWidget* target, const QImage& shot) const {
         const QRect inner(target->mapTo(w.get(), QPoint(0, 0)), target->size());
         const QRect outer =
             inner.adjusted(-kFocusMarkWidth, -kFocusMarkWidth, kFocusMarkWidth, kFocusMarkWidth);
@@ -56,6 +58,13 @@ class KeyboardReachOnDesktop : public ProgramOnDesktop {
                 elsewhere += !band && isRing;
             }
         return bandSize > 0 && inBand == bandSize && elsewhere == 0;
+    }
+    bool noRingShown(const QImage& shot) const {
+        const QRgb ring = focusMarkColour().rgb() & 0xFFFFFF;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if ((shot.pixel(x, y) & 0xFFFFFF) == ring) return false;
+        return true;
     }
 
     // What a copy of the value grid would put on the clipboard: any of its cells.
@@ -150,6 +159,60 @@ TEST_F(KeyboardReachOnDesktop, tabAndShiftTabGoRoundTheVisibleControlsWithAMarkA
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Up")}));
     EXPECT_TRUE(pumpUntil([this] { return w->VectorDataChart->IsZoomed(); }));
     EXPECT_EQ(focused(), w->VectorDataChart);
+}
+
+// After a menu opened with Alt and a letter is left with Escape, the screen shows where the
+// keyboard is: on the menu bar's title, highlighted as an open menu's title is, which Tab moves on;
+// a second Escape gives the keyboard back to the control that had it, ring and all.
+TEST_F(KeyboardReachOnDesktop, aMenuLeftWithEscapeLeavesTheKeyboardWhereTheScreenShowsIt) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(clickAt(w->txtComment));
+    ASSERT_TRUE(pumpUntil([this] { return w->txtComment->hasFocus() && w->isActiveWindow(); }));
+    ASSERT_TRUE(pumpUntil([this] { return markShownAround(w->txtComment); }));
+    QMenuBar* bar = w->menuBar();
+    // The menu bar as it draws itself now (the screen may lag behind by a repaint).
+    const auto barPicture = [bar] { return bar->grab().toImage(); };
+    const QImage plain = barPicture();
+    // The titles that look other than without the keyboard: most of their pixels changed.
+    const auto litTitles = [&] {
+        const QImage now = barPicture();
+        std::vector<QAction*> lit;
+        for (QAction* title : bar->actions()) {
+            const QRect r = bar->actionGeometry(title);
+            int changed = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    changed += now.pixel(x, y) != plain.pixel(x, y);
+            if (changed * 2 > r.width() * r.height()) lit.push_back(title);
+        }
+        return lit;
+    };
+    // Where the keyboard is, as the window shows it: the lit title while the menu bar has it, the
+    // ring around the control that has it otherwise; nothing else marked.
+    const auto keyboardShown = [&] {
+        const QImage shot = screenPicture();
+        if (focused() == bar)
+            return litTitles() == std::vector<QAction*>{bar->activeAction()} && noRingShown(shot);
+        return focused() != nullptr && litTitles().empty() && markShownAround(focused(), shot);
+    };
+
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+v")}));
+    ASSERT_TRUE(pumpUntil([this] { return w->mnuView->isVisible(); }));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(pumpUntil([this] { return !w->mnuView->isVisible(); }));
+    EXPECT_TRUE(pumpUntil(keyboardShown)) << "after Escape";
+    const QAction* before = bar->activeAction();
+    const QWidget* from = focused();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
+    ASSERT_TRUE(pumpUntil([&] { return focused() != from || bar->activeAction() != before; }));
+    EXPECT_TRUE(pumpUntil(keyboardShown)) << "after Tab";
+    // Back in the window, where it was.
+    if (focused() == bar) {
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(pumpUntil([&] { return focused() != bar; }));
+    }
+    EXPECT_TRUE(pumpUntil([this] { return markShownAround(w->txtComment); }));
+    EXPECT_TRUE(litTitles().empty());
 }
 
 } // namespace
