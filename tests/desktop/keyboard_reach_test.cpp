@@ -4,15 +4,22 @@
 #include "desktop/desktop_input.h"
 #include "desktop/program_on_desktop.h"
 
+#include "link/core/commands.h"
+#include "link/tab_strip.h"
+#include "link/tavo_settings_dialog.h"
 #include "platform/qt/box_button.h"
 #include "platform/qt/focus_mark.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 
+#include <algorithm>
 #include <set>
 
 namespace e2e {
@@ -38,13 +45,19 @@ class KeyboardReachOnDesktop : public ProgramOnDesktop {
         return focused();
     }
 
-    // The screen's picture of the window.
-    QImage screenPicture() const { return w->screen()->grabWindow(w->winId()).toImage(); }
+    // The screen's picture of a window of the program (the main window unless given).
+    QImage screenPicture(const QWidget* window = nullptr) const {
+        if (window == nullptr) window = w.get();
+        return window->screen()->grabWindow(window->winId()).toImage();
+    }
 
-    // The ring around target, all of it in the mark's colour, and no such pixel elsewhere.
-    bool markShownAround(const QWidget* target) const { return markShownAround(target, screenPicture()); }
+    // The ring around target, all of it in the mark's colour, and no such pixel elsewhere in its
+    // window.
+    bool markShownAround(const QWidget* target) const {
+        return markShownAround(target, screenPicture(target->window()));
+    }
     bool markShownAround(const QWidget* target, const QImage& shot) const {
-        const QRect inner(target->mapTo(w.get(), QPoint(0, 0)), target->size());
+        const QRect inner(target->mapTo(target->window(), QPoint(0, 0)), target->size());
         const QRect outer =
             inner.adjusted(-kFocusMarkWidth, -kFocusMarkWidth, kFocusMarkWidth, kFocusMarkWidth);
         const QRgb ring = focusMarkColour().rgb();
@@ -213,6 +226,88 @@ TEST_F(KeyboardReachOnDesktop, aMenuLeftWithEscapeLeavesTheKeyboardWhereTheScree
     }
     EXPECT_TRUE(pumpUntil([this] { return markShownAround(w->txtComment); }));
     EXPECT_TRUE(litTitles().empty());
+}
+
+// Instrument Settings from the keyboard, as the instrument has them ("20 min", "Minute"): Tab
+// lands in each option group on the chosen option, ring and all, so Space there changes nothing
+// and OK writes back what the instrument had; the next showing starts on the tab strip again, not
+// on the OK that put the last one away.
+TEST_F(KeyboardReachOnDesktop, instrumentSettingsByKeysLandOnTheChosenOptionsAndStartAtTheTopEachTime) {
+    using namespace tavoconfig;
+    TavoTRX::ConfigBytes record{};
+    record[TimeUnit] = 1;     // Minute
+    record[AutoPowerOff] = 1; // 20 min
+    instrument->setConfig(record);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    startLink();
+    ASSERT_TRUE(pumpUntil([this] { return w->mnuTavoSettings->isEnabled(); }));
+    frmTavoSettings& d = w->link().tavoSettings();
+    const auto key = [](const char* k) { return xdotool({QStringLiteral("key"), QString::fromLatin1(k)}); };
+    // File > Instrument Settings by the keyboard; the user's part runs once the dialog has the keys.
+    const auto open = [&](const std::function<void()>& part) {
+        bool done = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() != &d || !d.isActiveWindow()) return;
+            watch.stop();
+            part();
+            done = true;
+        });
+        watch.start(10);
+        ASSERT_TRUE(key("alt+f"));
+        ASSERT_TRUE(pumpUntil([this] { return w->mnuFile->isVisible(); }));
+        for (int i = 0; i < 6 && w->mnuFile->activeAction() != w->mnuTavoSettings; ++i) {
+            QAction* from = w->mnuFile->activeAction();
+            ASSERT_TRUE(key("Up"));
+            ASSERT_TRUE(pumpUntil([&] { return w->mnuFile->activeAction() != from; }));
+        }
+        ASSERT_EQ(w->mnuFile->activeAction(), w->mnuTavoSettings);
+        ASSERT_TRUE(key("Return"));
+        ASSERT_TRUE(pumpUntil([&] { return done && w->commands().idle(); }, std::chrono::seconds(15)));
+    };
+    // Tab (or another key) until the focus is on target, at most ten times.
+    const auto tabTo = [&](const char* k, QWidget* target) {
+        for (int i = 0; i < 10 && focused() != target; ++i)
+            press(k, focused());
+        return focused() == target;
+    };
+    const auto checkedIn = [&](int byte) { return d.group(byte)->checkedId(); };
+
+    open([&] {
+        EXPECT_EQ(focused(), d.tabBox);
+        // General: the third Tab after the delay lists.
+        for (int i = 0; i < 4; ++i)
+            press("Tab", focused());
+        EXPECT_EQ(focused(), d.enmAutoPowerOff->button(1)) << "20 min, not 5 min";
+        EXPECT_TRUE(pumpUntil([&] { return markShownAround(focused()); }));
+        ASSERT_TRUE(key("space"));
+        ASSERT_TRUE(tabTo("shift+Tab", d.tabBox));
+        press("Right", nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return d.fraUnits->isVisible(); }));
+        // Units: down the left column, "Minute" second.
+        press("Tab", focused());
+        press("Tab", focused());
+        EXPECT_EQ(focused(), d.enmTimeUnit->button(1)) << "Minute, not Second";
+        EXPECT_TRUE(pumpUntil([&] { return markShownAround(focused()); }));
+        ASSERT_TRUE(key("space"));
+        ASSERT_TRUE(tabTo("Tab", d.OKBox));
+        EXPECT_EQ(checkedIn(AutoPowerOff), 1);
+        EXPECT_EQ(checkedIn(TimeUnit), 1);
+        ASSERT_TRUE(key("space"));
+    });
+    EXPECT_TRUE(d.Ok);
+    const std::vector<FrameBytes> sent = instrument->commands();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), TavoTRX::FrameSetConfig(record)), 1)
+        << "OK wrote back what the instrument had";
+
+    // Shown again, on the page it was closed on, with the keyboard at the top.
+    open([&] {
+        EXPECT_TRUE(d.fraUnits->isVisible());
+        EXPECT_EQ(focused(), d.tabBox);
+        EXPECT_TRUE(pumpUntil([&] { return markShownAround(d.tabBox); }));
+        ASSERT_TRUE(key("Escape"));
+    });
+    EXPECT_FALSE(d.Ok);
 }
 
 } // namespace
