@@ -15,6 +15,7 @@
 #include "model/stored_records.h"
 #include "model/temp_file.h"
 #include "platform/prompt.h"
+#include "platform/qt/focus_mark.h"
 #include "platform/qt/qt_prompt.h"
 
 #include <QAction>
@@ -98,6 +99,7 @@ const char* const frmMain::ManualProblem = "There were a problem opening the Mir
 
 void frmMain::createMenus() {
     QMenuBar* bar = menuBar();
+    markMenuBarKeyboard(bar);
     mnuFile = bar->addMenu(QStringLiteral("&File"));
     mnuFileNew = item(mnuFile, QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
     mnuFileOpen = item(mnuFile, QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));

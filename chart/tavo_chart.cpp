@@ -110,10 +110,16 @@ void TavoChart::createMenu() {
 void TavoChart::Clear() {
     DataChart->setChartData(WaveMatrix(1, 2));
     DataChart->setRowLabels(nullptr); // the times were those of the exposure shown
+    ClearAxisTitles();
     leadRows_ = 0;
     zoom_ = ZoomWindow{};
     exposure_.reset();
     ResetCursors();
+}
+
+void TavoChart::ClearAxisTitles() {
+    for (ChartAxis a : {ChartAxis::X, ChartAxis::Y, ChartAxis::Y2})
+        DataChart->axis(a).Title.clear();
 }
 
 void TavoChart::ResetCursors() {
@@ -187,9 +193,12 @@ void TavoChart::RedrawChart() {
                 DrawChartmA();
                 break;
             default:
+                ClearAxisTitles(); // a light reading: no curves, and no titles of the one before
                 break;
             }
         }
+    } else {
+        ClearAxisTitles();
     }
     DataChart->setRepaint(true);
     DataChart->Refresh();

@@ -139,6 +139,8 @@ class TavoChart : public QWidget, public ChartView {
     void SetRowLabels();
     void DrawChartmA();
     void DrawChartGainIndex();
+    // An empty chart (no exposure, or one without waveforms) names no axis.
+    void ClearAxisTitles();
     bool kvCurveShown() const;
     // The exposure the cursors measure: the log's selected one, or the one shown without a log.
     const clsExposure* measuredExposure() const;

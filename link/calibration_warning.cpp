@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QShowEvent>
 
 namespace {
 
@@ -82,4 +83,13 @@ void dlgCalibrationWarning::closeEvent(QCloseEvent* e) {
     // Closed by its title bar: hidden like OK, but nothing is silenced.
     e->ignore();
     hide();
+}
+
+void dlgCalibrationWarning::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // Each warning starts on its check box, whatever had the keyboard when the last one was put
+    // away: a Space meant to tick the box must not press OK, and the Return after it must not go
+    // to the main window. It is the window's focus for when the user clicks on it: showing it
+    // takes no keyboard.
+    if (!e->spontaneous()) chkShowAgain->setFocus(Qt::OtherFocusReason);
 }

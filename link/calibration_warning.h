@@ -46,6 +46,7 @@ class dlgCalibrationWarning : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
   private:
     void Form_Load();

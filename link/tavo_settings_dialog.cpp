@@ -68,6 +68,7 @@ void frmTavoSettings::createControls() {
             g->addButton(b, v);
         }
         groups_[static_cast<size_t>(k)] = g;
+        tabToChosenOption(g);
         return g;
     };
     // Options perRow to a row.
@@ -153,12 +154,14 @@ void frmTavoSettings::createControls() {
         QButtonGroup** group;
         int byte, perRow, column, row;
     };
+    // Made in reading order, down the left column and then down the right one: Tab follows the
+    // order in which controls are made.
     const UnitFrame unitFrames[] = {
         {&Frame2, "Frame2", "Dose Unit R/F && MAM", &enmDoseUnit, DoseUnit, 2, 0, 0},
         {&Frame3, "Frame3", "Time Unit  R/F && MAM", &enmTimeUnit, TimeUnit, 2, 0, 1},
         {&Frame4, "Frame4", "Light Unit", &enmLightUnit, LightUnit, 1, 0, 2},
-        {&Frame5, "Frame5", "Dose Unit CT", &enmCtDoseUnit, CtDoseUnit, 2, 1, 0},
         {&Frame6, "Frame6", "Temperature Unit CT", &enmCtTempUnit, CtTempUnit, 2, 0, 3},
+        {&Frame5, "Frame5", "Dose Unit CT", &enmCtDoseUnit, CtDoseUnit, 2, 1, 0},
         {&Frame7, "Frame7", "Pressure Unit CT", &emnCtPressureUnit, CtPressureUnit, 2, 1, 1},
         {&Frame8, "Frame8", "Dose Unit Survey", &enmSurveyDoseUnit, SurveyDoseUnit, 2, 1, 2},
         {&Frame9, "Frame9", "Time Unit Survey ", &enmSurveyTimeUnit, SurveyTimeUnit, 2, 1, 3},
@@ -252,8 +255,10 @@ void frmTavoSettings::GetConfig(clsTavoConfiguration* config) const {
 }
 
 void frmTavoSettings::showModal() {
-    // Only an OK pressed in this showing counts.
+    // Only an OK pressed in this showing counts, and the keyboard starts at the top, on the tab
+    // strip, not on the OK or the option that had it when the dialog was last put away.
     Ok = false;
+    tabBox->setFocus(Qt::OtherFocusReason);
     exec();
 }
 

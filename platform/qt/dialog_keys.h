@@ -7,8 +7,14 @@
 #include <functional>
 
 class BoxButton;
+class QButtonGroup;
 class QWidget;
 
 // Lives as long as dialog. defaultButton may be null (Return then does nothing); an empty cancel
 // leaves Escape to the dialog.
 void bindDialogKeys(QWidget* dialog, BoxButton* defaultButton, std::function<void()> cancel);
+
+// Tab into the option group lands on its chosen option (or, with none chosen or the chosen one
+// disabled, on the first enabled one), as the group's one Tab stop; the arrows move among the
+// options. Lives as long as group; give it the group's options first.
+void tabToChosenOption(QButtonGroup* group);

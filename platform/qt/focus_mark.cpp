@@ -2,9 +2,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QWidget>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -42,15 +48,17 @@ class FocusTracker : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == target_) {
+        if (std::find(watched_.begin(), watched_.end(), watched) != watched_.end()) {
             switch (e->type()) {
             case QEvent::Move:
             case QEvent::Resize:
             case QEvent::Show:
             case QEvent::Hide:
-            case QEvent::ParentChange:
             case QEvent::ZOrderChange:
                 place();
+                break;
+            case QEvent::ParentChange:
+                follow(target_); // held elsewhere now
                 break;
             default:
                 break;
@@ -62,15 +70,22 @@ class FocusTracker : public QObject {
   private:
     static bool markable(const QWidget* w) {
         if (w == nullptr || w->isWindow() || w->parentWidget() == nullptr) return false;
-        // A menu or an open drop-down draws its own current item.
+        // A menu, an open drop-down and the menu bar draw their own current item.
+        if (qobject_cast<const QMenuBar*>(w)) return false;
         const Qt::WindowType type = w->window()->windowType();
         return type != Qt::Popup && type != Qt::ToolTip;
     }
 
     void follow(QWidget* now) {
-        if (target_) target_->removeEventFilter(this);
+        for (const QPointer<QWidget>& w : watched_)
+            if (w) w->removeEventFilter(this);
+        watched_.clear();
         target_ = markable(now) ? now : nullptr;
-        if (target_) target_->installEventFilter(this);
+        // The control and what holds it: a holder that moves or hides takes the control along.
+        for (QWidget* w = target_; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            w->installEventFilter(this);
+            watched_.emplace_back(w);
+        }
         place();
     }
 
@@ -79,22 +94,54 @@ class FocusTracker : public QObject {
             if (ring_) ring_->hide();
             return;
         }
-        QWidget* parent = target_->parentWidget();
-        if (!ring_)
-            ring_ = new FocusRing(parent);
-        else if (ring_->parentWidget() != parent)
-            ring_->setParent(parent);
+        // The ring goes into the nearest holder with room for all of it: in the holder of a
+        // control flush with its edges (a message box's buttons in their row) it would be cut.
         const int k = kFocusMarkWidth;
-        ring_->setGeometry(target_->geometry().adjusted(-k, -k, k, k));
+        QRect at = target_->geometry().adjusted(-k, -k, k, k);
+        QWidget* holder = target_->parentWidget();
+        while (!holder->isWindow() && !holder->rect().contains(at)) {
+            at.translate(holder->pos());
+            holder = holder->parentWidget();
+        }
+        if (!ring_)
+            ring_ = new FocusRing(holder);
+        else if (ring_->parentWidget() != holder)
+            ring_->setParent(holder);
+        ring_->setGeometry(at);
         ring_->raise();
         ring_->show();
     }
 
     QPointer<QWidget> target_;
+    std::vector<QPointer<QWidget>> watched_;
     QPointer<FocusRing> ring_;
 };
 
+// The menu bar has the focus only while the keyboard is in it; its current title then shows
+// as the title of an open menu does.
+class MenuBarKeyboardTitle : public QProxyStyle {
+  public:
+    void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p,
+                     const QWidget* w) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(opt);
+        if (ce != CE_MenuBarItem || item == nullptr || w == nullptr || !w->hasFocus() ||
+            !(opt->state & State_Selected)) {
+            QProxyStyle::drawControl(ce, opt, p, w);
+            return;
+        }
+        QStyleOptionMenuItem current = *item;
+        current.state |= State_Sunken;
+        QProxyStyle::drawControl(ce, &current, p, w);
+    }
+};
+
 } // namespace
+
+void markMenuBarKeyboard(QMenuBar* bar) {
+    static QPointer<QStyle> style;
+    if (!style) style = new MenuBarKeyboardTitle();
+    bar->setStyle(style);
+}
 
 QColor focusMarkColour() {
     return kRing;

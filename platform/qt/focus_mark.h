@@ -5,6 +5,8 @@
 
 #include <QColor>
 
+class QMenuBar;
+
 // The ring's colour and width in pixels; it lies around the control, touching its edges.
 QColor focusMarkColour();
 constexpr int kFocusMarkWidth = 2;
@@ -14,3 +16,7 @@ constexpr int kFocusMarkWidth = 2;
 // drawn while no window of the program is active or an open drop-down list has the keyboard (a
 // menu leaves it where the keyboard comes back to).
 void showFocusMarks();
+
+// Draws the title of bar that has the keyboard (after Alt, or after Escape out of a menu opened
+// from it) as the title of an open menu is drawn; the style marks it only while its menu is open.
+void markMenuBarKeyboard(QMenuBar* bar);

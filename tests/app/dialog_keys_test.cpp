@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 #include <algorithm>
@@ -296,6 +297,95 @@ TEST_F(DialogKeys, theInstrumentSettingsPagesTurnWithTheArrowsAndTabStaysOnThePa
     press(Qt::Key_Left);
     EXPECT_EQ(d.tabBox->current(), 0);
     EXPECT_TRUE(d.fraGeneral->isVisible());
+}
+
+// Tab goes through each page of the instrument settings in reading order (the Units page down its
+// left column, then down its right one) and into each option group onto its chosen option, so a
+// Space there changes nothing; Shift+Tab goes the other way.
+TEST_F(DialogKeys, instrumentSettingsTabInReadingOrderOntoTheChosenOptions) {
+    using namespace tavoconfig;
+    // Wherever a group offers more than the first choice, a later one is chosen.
+    const std::pair<int, uint8_t> chosen[] = {{TimeUnit, 1},       {LightUnit, 1},      {CtDoseUnit, 1},
+                                              {CtTempUnit, 1},     {CtPressureUnit, 1}, {SurveyDoseUnit, 2},
+                                              {SurveyTimeUnit, 2}, {AutoPowerOff, 1},   {BackLight, 3}};
+    for (const auto& [byte, value] : chosen)
+        config.field(byte) = value;
+    const TavoTRX::ConfigBytes before = config.bytes();
+    auto& d = show(std::make_unique<frmTavoSettings>());
+    d.SetConfig(&config);
+    // The option of the record's choice.
+    const auto option = [&](int byte) -> QWidget* {
+        return d.group(byte)->button(before[static_cast<size_t>(byte)]);
+    };
+    struct Page {
+        const char* name;
+        std::vector<QWidget*> order; // from the tab strip round to it
+    };
+    const Page pages[] = {
+        {"General",
+         {d.cbxTrigDelay, d.cbxCalcDelay, d.cbxkVpDelay, option(AutoPowerOff), option(BackLight), d.OKBox,
+          d.CancelBox, d.tabBox}},
+        {"Units",
+         {option(DoseUnit), option(TimeUnit), option(LightUnit), option(CtTempUnit), option(CtDoseUnit),
+          option(CtPressureUnit), option(SurveyDoseUnit), option(SurveyTimeUnit), d.OKBox, d.CancelBox,
+          d.tabBox}},
+    };
+    const auto name = [](const std::vector<QWidget*>& ws) {
+        std::string s;
+        for (const QWidget* w : ws)
+            s += (w ? w->objectName().toStdString() : "-") + " ";
+        return s;
+    };
+    d.tabBox->setFocus();
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        std::vector<QWidget*> forward, backward;
+        for (size_t i = 0; i < page.order.size(); ++i) {
+            press(Qt::Key_Tab);
+            forward.push_back(QApplication::focusWidget());
+            if (qobject_cast<QRadioButton*>(forward.back())) press(Qt::Key_Space);
+        }
+        EXPECT_EQ(name(forward), name(page.order));
+        for (size_t i = 0; i < page.order.size(); ++i) {
+            press(Qt::Key_Tab, Qt::ShiftModifier);
+            backward.push_back(QApplication::focusWidget());
+        }
+        std::vector<QWidget*> reversed(page.order.rbegin() + 1, page.order.rend());
+        reversed.push_back(d.tabBox);
+        EXPECT_EQ(name(backward), name(reversed));
+        d.GetConfig(&config);
+        EXPECT_EQ(config.bytes(), before) << "Space on a chosen option changes nothing";
+        ASSERT_EQ(QApplication::focusWidget(), d.tabBox);
+        press(Qt::Key_Right);
+    }
+}
+
+// The option chosen with the arrows becomes the group's Tab stop; a group whose chosen option is
+// disabled (a Roentgen unit not offered) is reached on its first option that can be chosen.
+TEST_F(DialogKeys, instrumentSettingsTabStopFollowsTheChoice) {
+    using namespace tavoconfig;
+    config.XRayUnit = 1; // Roentgen, not offered
+    auto& d = show(std::make_unique<frmTavoSettings>());
+    d.SetConfig(&config);
+    d.tabBox->setFocus();
+    press(Qt::Key_Right);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), d.enmDoseUnit->button(0)) << "Gray, the one that can be chosen";
+    EXPECT_TRUE(d.enmDoseUnit->button(1)->isChecked()) << "the record's choice stays until the user moves";
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), d.enmTimeUnit->button(0));
+    press(Qt::Key_Right); // Minute
+    EXPECT_TRUE(d.enmTimeUnit->button(1)->isChecked());
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), d.enmTimeUnit->button(1));
+    // A press on another option that is let go elsewhere chooses nothing, and leaves the Tab stop.
+    QTest::mousePress(d.enmTimeUnit->button(2), Qt::LeftButton, {}, QPoint(6, 6));
+    QTest::mouseRelease(d.enmTimeUnit->button(2), Qt::LeftButton, {}, QPoint(-50, -50));
+    ASSERT_TRUE(d.enmTimeUnit->button(1)->isChecked());
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), d.enmTimeUnit->button(1));
 }
 
 TEST_F(DialogKeys, keysWithCtrlOrAltAreNotTheDialogs) {

@@ -1,3 +1,4 @@
+#include "platform/qt/focus_mark.h"
 #include "platform/qt/qt_prompt.h"
 #include "platform/qt/sound_player.h"
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -114,6 +116,46 @@ TEST(QtPrompt, boxesShownWithoutWaitingComeOneAtATimeAndKeepTheWindowUsable) {
     QTest::qWait(50);
     EXPECT_TRUE(visibleBoxes().isEmpty());
     EXPECT_EQ(answers.size(), 2u) << "nothing answered for the boxes taken away";
+}
+
+// The ring around the button that has the keyboard is whole, though the buttons stand flush with
+// the edges of their row.
+TEST(QtPrompt, theFocusRingIsWholeAroundEachButtonOfABox) {
+    showFocusMarks();
+    QWidget window;
+    window.show();
+    platform::QtPrompt prompt(&window);
+    prompt.showMessage("Do you want to save your exposures?", platform::MsgButtons::YesNoCancel,
+                       platform::MsgIcon::Exclamation, "Mirelon", {});
+    QMessageBox* box = prompt.shownMessage();
+    ASSERT_NE(box, nullptr);
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    // The band around a control as the box draws itself: how much of it is the ring's colour.
+    const auto ringShare = [box](const QWidget* control) {
+        const QImage shot = box->grab().toImage();
+        const QRect inner(control->mapTo(box, QPoint(0, 0)), control->size());
+        const int k = kFocusMarkWidth;
+        const QRect outer = inner.adjusted(-k, -k, k, k);
+        int band = 0, ring = 0;
+        for (int y = outer.top(); y <= outer.bottom(); ++y)
+            for (int x = outer.left(); x <= outer.right(); ++x)
+                if (!inner.contains(x, y)) {
+                    ++band;
+                    ring += shot.pixelColor(x, y) == focusMarkColour();
+                }
+        return static_cast<double>(ring) / band;
+    };
+    std::set<QWidget*> seen;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_NE(button, nullptr);
+        seen.insert(button);
+        EXPECT_EQ(ringShare(button), 1.0) << button->text().toStdString();
+    }
+    EXPECT_EQ(seen.size(), 3u) << "Yes, No and Cancel";
+    prompt.dismissMessages();
 }
 
 TEST(QtPrompt, fileFiltersInQtForm) {

@@ -298,6 +298,30 @@ TEST_F(ChartFixture, noTimesOfAnEarlierExposureStayOnTheAxis) {
     EXPECT_EQ(labelled(), 0);
 }
 
+// Nor do the axis titles: an empty chart, cleared or showing a light reading, names no axis,
+// whichever view was drawn before it.
+TEST_F(ChartFixture, anEmptyChartKeepsNoAxisTitleOfTheExposureBefore) {
+    const auto titles = [this] {
+        std::string all;
+        for (ChartAxis a : {ChartAxis::X, ChartAxis::Y, ChartAxis::Y2})
+            all += chart.DataChart->axis(a).Title + "|";
+        return all;
+    };
+    for (const char* drawn : {"record_v600_rf_curves.txt", "record_v600_mas_curves.txt"})
+        for (const bool light : {true, false}) {
+            SCOPED_TRACE(std::string(drawn) + (light ? ", then a light reading" : ", then cleared"));
+            show(drawn);
+            ASSERT_NE(titles(), "||||");
+            if (light) {
+                show("record_v600_light.txt");
+                EXPECT_EQ(chart.DataChart->ColumnCount(), 0);
+            } else {
+                chart.Clear();
+            }
+            EXPECT_EQ(titles(), "|||");
+        }
+}
+
 TEST_F(ChartFixture, theHostsPointerShowsOnTheChart) {
     chart.setMousePointer(11);
     EXPECT_EQ(chart.DataChart->cursor().shape(), Qt::WaitCursor);

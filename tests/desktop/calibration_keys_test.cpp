@@ -4,6 +4,7 @@
 #include "desktop/desktop_input.h"
 #include "desktop/program_on_desktop.h"
 
+#include "app/settings_file.h"
 #include "link/calibration_warning.h"
 #include "platform/numbers.h"
 #include "platform/qt/box_button.h"
@@ -90,6 +91,64 @@ TEST_F(CalibrationKeysOnDesktop, aCommentTypedWhileTheWarningAppearsStaysInTheCo
     EXPECT_TRUE(warning()->chkShowAgain->isChecked());
     EXPECT_FALSE(warning()->isActiveWindow());
     EXPECT_EQ(TempDir::read(dataFile("mirelon.ini")).find("SkipCalibrationWarning"), std::string::npos);
+}
+
+// Each warning starts with the keyboard on its check box, whatever had it when the last one was put
+// away: the user who clicks on it and types Space and Return silences it, and neither key reaches
+// the main window, where the keyboard is on Stop.
+TEST_F(CalibrationKeysOnDesktop, eachWarningStartsOnItsCheckBoxAndItsKeysStayInIt) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    startLink();
+    // The keyboard on Stop, reached with Tab from the comment box.
+    ASSERT_TRUE(clickAt(w->txtComment));
+    ASSERT_TRUE(pumpUntil([this] { return w->txtComment->hasFocus() && w->isActiveWindow(); }));
+    for (int i = 0; i < 10 && !w->boxStartStop->hasFocus(); ++i) {
+        QWidget* from = QApplication::focusWidget();
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
+        ASSERT_TRUE(pumpUntil([from] { return QApplication::focusWidget() != from; }));
+    }
+    ASSERT_TRUE(w->boxStartStop->hasFocus());
+
+    // The first warning is put away with OK, reached with Tab.
+    instrument->sendRecord(fixture("record_v600_old_calibration.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && settled() && warningShown(); }));
+    ASSERT_TRUE(clickAt(warning()->sc_labInfo));
+    ASSERT_TRUE(pumpUntil([this] { return warning()->isActiveWindow(); }));
+    EXPECT_TRUE(warning()->chkShowAgain->hasFocus());
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
+    ASSERT_TRUE(pumpUntil([this] { return warning()->boxOK->hasFocus(); }));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("space")}));
+    ASSERT_TRUE(pumpUntil([this] { return !warningShown() && w->isActiveWindow(); }));
+    EXPECT_TRUE(w->boxStartStop->hasFocus());
+    EXPECT_FALSE(w->session().linkStopped);
+
+    // The second is clicked on as the README says, and answered with Space and Return.
+    instrument->clearReceived();
+    instrument->sendRecord(fixture("record_v600_old_calibration.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 2 && settled() && warningShown(); }));
+    EXPECT_FALSE(warning()->isActiveWindow());
+    ASSERT_TRUE(clickAt(warning()->sc_labInfo));
+    ASSERT_TRUE(pumpUntil([this] { return warning()->isActiveWindow(); }));
+    EXPECT_TRUE(warning()->chkShowAgain->hasFocus()) << "the keyboard starts on the check box";
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("space")}));
+    EXPECT_TRUE(pumpUntil([this] { return warning()->chkShowAgain->isChecked(); }));
+    EXPECT_TRUE(warningShown()) << "Space ticked the box and did not close the warning";
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(pumpUntil([this] { return !warningShown() && w->isActiveWindow(); }));
+    EXPECT_EQ(SettingsFile(dataFile("mirelon.ini")).ReadIniValue("SkipCalibrationWarning", "ED_77", ""),
+              "2020-05-01");
+
+    // The link still runs: the next record is answered.
+    const size_t replies = instrument->replies().size();
+    instrument->sendRecord(fixture("record_v600_rf.txt"));
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 3 && settled(); }));
+    ASSERT_TRUE(pumpUntil([&] { return instrument->replies().size() > replies; }));
+    const sim::Instrument::Reply answer = instrument->replies().back();
+    EXPECT_EQ(answer.what, "record");
+    EXPECT_EQ(answer.byte, kAck);
+    EXPECT_FALSE(w->session().linkStopped);
+    EXPECT_TRUE(w->boxStartStop->hasFocus());
+    EXPECT_FALSE(warningShown()) << "the detector is silenced";
 }
 
 // The warning stays in view over the main window while the user works on there: a click into the
