@@ -65,6 +65,7 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
     void timersChanged() override;
     void lineLost(const std::string& text) override;
     void startFailed(const std::string& text, const std::string& title) override;
+    void sequenceFailed(const std::string& name, const std::string& what) override;
     // --- LinkObserver: the status window ---
     void CtrlEnabled() override { status_.CtrlEnabled(); }
     void SelectSensorInit(const SensorIdList& dsfs, int32_t Selected, int32_t EdVariant) override;

@@ -137,10 +137,7 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent) {
     createMenus();
     Form_Load();
     commands_ = std::make_unique<CommandQueue>();
-    commands_->failed = [this](const std::string& key, const std::string& what) {
-        notice("Mirelon could not complete the command (" + key + ")" + (what.empty() ? "." : ": " + what),
-               platform::MsgIcon::Stop);
-    };
+    commands_->failed = [this](const std::string& key, const std::string& what) { commandFailed(key, what); };
     // The link needs the recovery store and the settings that the load has just read.
     link_ = std::make_unique<LinkGlue>(*this, *commands_);
     link_->arrival().StoreFailed = [this](const std::string& text) {
@@ -477,6 +474,11 @@ void frmMain::notice(const std::string& text, platform::MsgIcon icon, const std:
             prompt_->messageBox(text, platform::MsgButtons::Ok, icon, title);
         });
     });
+}
+
+void frmMain::commandFailed(const std::string& key, const std::string& what) {
+    notice("Mirelon could not complete the command (" + key + ")" + (what.empty() ? "." : ": " + what),
+           platform::MsgIcon::Stop);
 }
 
 void frmMain::Update_Data() {

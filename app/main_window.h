@@ -96,6 +96,9 @@ class frmMain : public QMainWindow {
     // A message of the program's own (the line was lost, the recovery store failed), shown in its
     // turn among the user's commands: never inside another command's dialog.
     void notice(const std::string& text, platform::MsgIcon icon, const std::string& title = "Mirelon");
+    // A command (or a sequence of the link's own) ended by an exception that said what: the user
+    // is told so in its turn.
+    void commandFailed(const std::string& key, const std::string& what);
     // The user's commands, one at a time and in order.
     CommandQueue& commands() { return *commands_; }
     // Runs fn as the user's command key in its turn (see CommandQueue); false when the same
