@@ -100,9 +100,12 @@ platform::Task<> MainSession::mnuFileOpen_Click() {
     if (whole && recentFiles) recentFiles->SavePath(gData->FileName(), true);
 }
 
-platform::Task<> MainSession::mnuFileRecent_Click(int32_t Index) {
-    if (Index <= 0 || !recentFiles || Index > recentFiles->count()) co_return;
-    const std::string path = recentFiles->GetPath(Index);
+std::optional<std::string> MainSession::recentPath(int32_t Index) const {
+    if (Index <= 0 || !recentFiles || Index > recentFiles->count()) return std::nullopt;
+    return recentFiles->GetPath(Index);
+}
+
+platform::Task<> MainSession::mnuFileRecent_Click(std::string path) {
     if (!fileExists(path)) co_return;
     const Command command(*this);
     if (!command.ok()) co_return;

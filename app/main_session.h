@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -120,7 +121,10 @@ class MainSession {
     // its turns while it reads: the window answers, and the commands given meanwhile wait.
     void mnuFileNew_Click();
     platform::Task<> mnuFileOpen_Click();
-    platform::Task<> mnuFileRecent_Click(int32_t Index);
+    // The recent file at Index, as the menu shows it now; none for no such item.
+    std::optional<std::string> recentPath(int32_t Index) const;
+    // The recent-file item whose file was path when it was chosen.
+    platform::Task<> mnuFileRecent_Click(std::string path);
     bool mnuFileSave_Click();
     bool mnuFileSaveAs_Click();
     // Replaces the log by the file's exposures. The log keeps the file's name only when the whole

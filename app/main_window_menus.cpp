@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 QAction* item(QMenu* menu, const QString& text, const QKeySequence& key = {}) {
@@ -205,8 +206,12 @@ void frmMain::connectMenuHandlers() {
             [this, &s] { command("new", [&s] { s.mnuFileNew_Click(); }); });
     connect(mnuFileOpen, &QAction::triggered, this,
             [this, &s] { commands_->submit("open", [&s] { return s.mnuFileOpen_Click(); }); });
+    // The item's file as the menu showed it: by the command's turn an open before it may have
+    // moved its own file to the top. The path is the command: another file is another command.
     connect(this, &frmMain::recentFileChosen, this, [this, &s](int i) {
-        commands_->submit("recent " + std::to_string(i), [&s, i] { return s.mnuFileRecent_Click(i); });
+        const std::optional<std::string> path = s.recentPath(i);
+        if (!path) return;
+        commands_->submit("recent " + *path, [&s, path = *path] { return s.mnuFileRecent_Click(path); });
     });
     connect(mnuFileSave, &QAction::triggered, this,
             [this, &s] { command("save", [&s] { s.mnuFileSave_Click(); }); });
