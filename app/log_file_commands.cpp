@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 using platform::MsgButtons;
 using platform::MsgIcon;
@@ -88,6 +89,7 @@ platform::Task<> MainSession::mnuFileOpen_Click() {
     d.filter = kOpenFilter;
     d.filterIndex = 2;
     d.fileName = dialogFileName_;
+    d.folder = dialogFolder();
     const auto chosen = prompt_.openFileName(d);
     if (!chosen) co_return;
     dialogFileName_ = *chosen;
@@ -168,6 +170,13 @@ platform::Task<bool> MainSession::OpenFile(std::string path) {
     co_return whole;
 }
 
+std::string MainSession::dialogFolder() const {
+    std::string known = dialogFileName_;
+    if (known.empty() && recentFiles && recentFiles->count() > 0) known = recentFiles->GetPath(1);
+    if (known.empty()) return {};
+    return std::filesystem::path(known).parent_path().string();
+}
+
 bool MainSession::mnuFileSave_Click() {
     const Command command(*this);
     return command.ok() && saveLog();
@@ -226,6 +235,8 @@ bool MainSession::saveLogAs() {
     d.title = "Save As";
     d.filter = kSaveFilter;
     d.filterIndex = 2;
+    // No name offered, in the folder last used.
+    d.folder = dialogFolder();
     dialogFileName_.clear();
     csvExported_.clear();
     const auto chosen = platform::askSaveName(prompt_, d, dialogFileName_);

@@ -136,6 +136,10 @@ class MainSession {
     // while the question was open and the answer was No.
     bool SavePrompt();
     bool fileCommandRunning() const { return commandRunning_; }
+    // The folder the program's file dialogs start in when they name no file: that of the name
+    // last chosen in Open or Save As, else that of the newest recent file; empty when neither is
+    // known (the dialog takes the home folder).
+    std::string dialogFolder() const;
     // How long a long open reads between the turns it gives the event loop.
     std::chrono::milliseconds readSlice{40};
     // The busy flag: set while a log-file command replaces or writes the log, so that the receive

@@ -229,6 +229,8 @@ void frmMain::createControls() {
     VectorDataChart->setLog([this]() -> const clsData* { return session_->gData.get(); });
     VectorDataChart->setSettings(&session_->ctx);
     VectorDataChart->setPrompt(prompt_);
+    // Its first save starts where the log's dialogs last were.
+    VectorDataChart->setDialogFolder([this] { return session_->dialogFolder(); });
     txtTavoSettings = new QLineEdit(client);
     darkPaneLook(txtTavoSettings);
     auto* ports = new PortListBox(client);

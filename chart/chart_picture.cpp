@@ -17,6 +17,7 @@ void TavoChart::rmnuChartSave_Click() {
     d.title = "Save As";
     d.filter = "All Files (*.*)|*.*|Windows Bitmap (*.bmp)|*.bmp";
     d.filterIndex = 2;
+    if (dialogFolder_) d.folder = dialogFolder_();
     const auto chosen = platform::askSaveName(*prompt_, d, saveName_);
     if (!chosen) return;
     const std::string& name = *chosen;
