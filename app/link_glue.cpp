@@ -225,12 +225,12 @@ clsData& LinkGlue::gData() {
     return *w_.session().gData;
 }
 
-void LinkGlue::UndoExp() {
-    w_.session().UndoExp();
+void LinkGlue::UndoExp(const clsData::ExpRef& meant) {
+    w_.session().UndoExp(meant);
 }
 
-void LinkGlue::RedoExp() {
-    w_.session().RedoExp();
+void LinkGlue::RedoExp(const clsData::ExpRef& meant) {
+    w_.session().RedoExp(meant);
 }
 
 void LinkGlue::statusWindowClosed() {

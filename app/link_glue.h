@@ -80,8 +80,8 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
 
     // --- StatusHost ---
     clsData& gData() override;
-    void UndoExp() override;
-    void RedoExp() override;
+    void UndoExp(const clsData::ExpRef& meant) override;
+    void RedoExp(const clsData::ExpRef& meant) override;
     void statusWindowClosed() override;
     void command(const std::string& key, std::function<void()> fn) override;
     void SetIcon(QWidget* window) override;

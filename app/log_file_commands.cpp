@@ -67,7 +67,7 @@ void MainSession::mnuFileNew_Click() {
         const Busy busy(*this);
         if (!SavePrompt()) return;
         if (ClearDisplay) ClearDisplay();
-        gData = std::make_unique<clsData>(ctx);
+        replaceLog();
         gData->DataChanged(false);
         setUndoSwitches();
         ChartDataColumn = 1;
@@ -120,7 +120,7 @@ platform::Task<> MainSession::mnuFileRecent_Click(std::string path) {
 platform::Task<bool> MainSession::OpenFile(std::string path) {
     pointer(11);
     if (ClearDisplay) ClearDisplay();
-    gData = std::make_unique<clsData>(ctx);
+    replaceLog();
     gData->FileName(path);
     // A long count shows its progress in percent of the file (one fast pass: it runs through).
     bool counting = false;

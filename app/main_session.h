@@ -49,6 +49,9 @@ class MainSession {
     // Program-wide state: settings values, the exposure log and the owned objects.
     ProgramContext ctx;
     std::unique_ptr<clsData> gData;
+    // Which log gData is: another number each time New, Open or the start-up puts a new log in
+    // its place. A command carries the number of the log its press saw.
+    uint64_t logNumber() const { return logNumber_; }
     std::unique_ptr<clsXlFormats> xlFormats;
     SettingsFile settings;
     NameReplacements names;
@@ -148,9 +151,12 @@ class MainSession {
 
     // Undo and Redo of the log (the Exposure menu and the status window). An exposure brought
     // back that was taken back before the log was last saved is in no file and no longer in the
-    // recovery store: it goes into the store again (SecureExposure).
-    void UndoExp();
-    void RedoExp();
+    // recovery store: it goes into the store again (SecureExposure). Each acts only on meant, the
+    // exposure the press saw it would take back or bring back (UndoTarget, RedoTarget): when
+    // something else has come to the top meanwhile (a record, another log), nothing happens.
+    void UndoExp(const std::shared_ptr<clsExposure>& meant);
+    // True when it brought meant back.
+    bool RedoExp(const std::shared_ptr<clsExposure>& meant);
     // Puts an exposure's record into the recovery store with its receive time.
     std::function<void(const clsExposure&)> SecureExposure;
 
@@ -201,6 +207,8 @@ class MainSession {
         MainSession& s_;
         bool ok_;
     };
+    // gData becomes a new empty log.
+    void replaceLog();
     bool saveLog();
     bool saveLogAs();
     static bool fileExists(const std::string& path);
@@ -227,6 +235,7 @@ class MainSession {
     std::unique_ptr<platform::FolderLock> folderLock_;
     NoExcel noExcel_;
     bool commandRunning_ = false;
+    uint64_t logNumber_ = 0;
     bool busy_ = false;
     // The CSV file the last Save As exported to instead of saving the log; empty otherwise.
     std::string csvExported_;

@@ -450,11 +450,14 @@ void frmMain::connectCommands() {
             "status window", [this, on] { return link_->mnuViewStatus_Click(on); },
             CommandQueue::Again::Latest);
     });
-    // Undo and Redo of the menu and of the status window are one command each.
-    connect(mnuExposureUndo, &QAction::triggered, this,
-            [this] { command("undo", [this] { mnuExposureUndo_Click(); }); });
-    connect(mnuExposureRedo, &QAction::triggered, this,
-            [this] { command("redo", [this] { mnuExposureRedo_Click(); }); });
+    // Undo and Redo of the menu and of the status window are one command each. Each acts on the
+    // exposure it would have taken back or brought back when pressed, or on none.
+    connect(mnuExposureUndo, &QAction::triggered, this, [this] {
+        command("undo", [this, meant = session_->gData->UndoTarget()] { mnuExposureUndo_Click(meant); });
+    });
+    connect(mnuExposureRedo, &QAction::triggered, this, [this] {
+        command("redo", [this, meant = session_->gData->RedoTarget()] { mnuExposureRedo_Click(meant); });
+    });
     connectMenuHandlers();
 }
 
@@ -487,17 +490,17 @@ void frmMain::Update_Data() {
     display_->Update_Data();
 }
 
-void frmMain::mnuExposureUndo_Click() {
-    session_->UndoExp();
+void frmMain::mnuExposureUndo_Click(const std::shared_ptr<clsExposure>& meant) {
+    session_->UndoExp(meant);
     RefreshStatusAndUndoMenus(0);
     Update_Data();
 }
 
-void frmMain::mnuExposureRedo_Click() {
-    session_->RedoExp();
+void frmMain::mnuExposureRedo_Click(const std::shared_ptr<clsExposure>& meant) {
+    const bool redone = session_->RedoExp(meant);
     RefreshStatusAndUndoMenus(0);
     Update_Data();
-    if (frmStatus* f = link_->status().loaded()) f->LastExpCount += 1;
+    if (frmStatus* f = link_->status().loaded(); f != nullptr && redone) f->LastExpCount += 1;
 }
 
 void frmMain::hookMainWindow() {

@@ -41,6 +41,7 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class SpreadsheetPanel;
+struct ExportPress;
 namespace excel {
 class Backend;
 }
@@ -190,8 +191,8 @@ class frmMain : public QMainWindow {
     void hookMainWindow();
     void createDisplay();
     void connectCommands();
-    void mnuExposureUndo_Click();
-    void mnuExposureRedo_Click();
+    void mnuExposureUndo_Click(const std::shared_ptr<clsExposure>& meant);
+    void mnuExposureRedo_Click(const std::shared_ptr<clsExposure>& meant);
 
     // Menu handlers, one file per topic: log files (main_window_files.cpp), the instrument's
     // settings (main_window_instrument.cpp), the chart (main_window_chart.cpp), the spreadsheet
@@ -202,10 +203,11 @@ class frmMain : public QMainWindow {
     // (a write per key would make the window wait on the disk), and before the window closes.
     void commentStored(const std::shared_ptr<clsExposure>& e);
     void secureComments();
-    void mnuFileSageGraphAs_Click();
-    void mnuChartToExcel_Click();
-    void mnuThisToExcel_Click();
-    void mnuAllToExcel_Click();
+    // The chart's picture as it was when the item was chosen, to a file.
+    void mnuFileSageGraphAs_Click(const QImage& picture);
+    void mnuChartToExcel_Click(const ExportPress& press);
+    void mnuThisToExcel_Click(const ExportPress& press);
+    void mnuAllToExcel_Click(const ExportPress& press);
     void mnuFilePrint_Click();
     void mnuFileSettings_Click();
     void mnuTavoSettings_Click();

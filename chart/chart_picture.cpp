@@ -11,7 +11,14 @@ void TavoChart::rmnuChartCopy_Click() {
 
 void TavoChart::rmnuChartSave_Click() {
     // The picture as it is now, cursors included, before the dialog covers it.
-    const QImage snapshot = CopyWindowToDC(DataChart, DataChart->width(), DataChart->height());
+    savePicture(picture());
+}
+
+QImage TavoChart::picture() {
+    return CopyWindowToDC(DataChart, DataChart->width(), DataChart->height());
+}
+
+void TavoChart::savePicture(const QImage& snapshot) {
     if (prompt_ == nullptr) return;
     platform::Prompt::FileDialog d;
     d.title = "Save As";

@@ -78,6 +78,8 @@ class TavoChart : public QWidget, public ChartView {
     void ZoomChart(int32_t steps) override;
     void PanChart(int32_t steps) override;
     void rmnuChartSave_Click() override;
+    QImage picture() override;
+    void savePicture(const QImage& picture) override;
     void setSkipFilter(bool on) override { SkipFilter = on; }
     void setMousePointer(int32_t pointer) override { MousePointer(pointer); }
 
