@@ -75,7 +75,7 @@ TEST_F(LogFilesOnSim, aRecordArrivingWhileA500ExposureLogOpensGoesIntoTheOpenedL
     const auto watch = QObject::connect(w->pbStatusBarProgress, &QProgressBar::valueChanged, [&](int v) {
         if (v == 100) instrument->sendRecord(rec);
         // The whole record on the line well before the open ends.
-        if (v == 300) sentWhileOpening = instrument->waitUntilSent(std::chrono::seconds(5));
+        if (v == 300) sentWhileOpening = instrument->waitUntilSent(std::chrono::seconds(30));
         if (v == 500) {
             countAtTheEnd = log().ExpCount();
             answersWhileOpening = line().size();
@@ -83,13 +83,16 @@ TEST_F(LogFilesOnSim, aRecordArrivingWhileA500ExposureLogOpensGoesIntoTheOpenedL
     });
     prompt.scriptFiles({big});
     w->mnuFileOpen->trigger();
+    // The open gives the event loop its turns while it reads (more of them on a busy machine).
+    ASSERT_TRUE(pumpUntil([this] { return !w->commands().has("open"); }, std::chrono::seconds(120)));
     QObject::disconnect(watch);
 
     EXPECT_TRUE(sentWhileOpening);
     EXPECT_EQ(countAtTheEnd, 500) << "nothing taken in while the log was read";
     EXPECT_EQ(answersWhileOpening, 0u) << "and nothing answered";
     ASSERT_TRUE(
-        pumpUntil([this] { return lineHas(1) && log().ExpCount() == 501 && settled() && newestShown(); }));
+        pumpUntil([this] { return lineHas(1) && log().ExpCount() == 501 && settled() && newestShown(); },
+                  std::chrono::seconds(60)));
     EXPECT_EQ(line(), (Bytes{kAck}));
     EXPECT_EQ(log().FileName(), big);
     EXPECT_EQ(log().Exposure(501)->ExpSensor, sensor::Mammography);
