@@ -41,40 +41,64 @@ bool CommandQueue::submit(const std::string& key, Body body, Again again) {
     return true;
 }
 
-void CommandQueue::endFailed() {
-    const Task ended = std::move(running_);
-    const std::string key = current_ ? current_->key : std::string();
-    current_.reset();
-    std::string what;
+namespace {
+// What an exception said (empty for one that is no std::exception).
+std::string whatOf(const std::exception_ptr& error) {
     try {
-        ended.rethrowIfFailed();
+        std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        what = e.what();
+        return e.what();
     } catch (...) {
+        return {};
     }
+}
+} // namespace
+
+void CommandQueue::tellFailed(const std::string& key, const std::exception_ptr& error) {
+    const std::string what = whatOf(error);
     // Not from here: whoever is told may give a command, which must not begin inside this one's end.
     QTimer::singleShot(0, this, [this, key, what] {
         if (failed && !shutDown_) failed(key, what);
     });
 }
 
+void CommandQueue::endFailed() {
+    const Task ended = std::move(running_);
+    const std::string key = current_ ? current_->key : std::string();
+    current_.reset();
+    try {
+        ended.rethrowIfFailed();
+    } catch (...) {
+        tellFailed(key, std::current_exception());
+    }
+}
+
 void CommandQueue::startNext() {
     if (running_.failed()) endFailed();
-    if (shutDown_ || runningNow() || waiting_.empty()) return;
-    // Never inside a dialog's loop: the command goes once the dialog is closed.
-    if (QApplication::activeModalWidget() != nullptr) {
-        next_.start(kDialogRetryMs);
+    while (!shutDown_ && !runningNow() && !waiting_.empty()) {
+        // Never inside a dialog's loop: the command goes once the dialog is closed.
+        if (QApplication::activeModalWidget() != nullptr) {
+            next_.start(kDialogRetryMs);
+            return;
+        }
+        running_.reset();
+        current_ = std::move(waiting_.front());
+        waiting_.pop_front();
+        try {
+            running_ = current_->body();
+        } catch (...) {
+            // Not even made: told as a command that failed, and the next one gets its turn.
+            tellFailed(current_->key, std::current_exception());
+            current_.reset();
+            continue;
+        }
+        if (started) started(current_->key);
+        try {
+            running_.start([this] { next_.start(0); });
+        } catch (...) {
+            // Failed before its first wait: ended, and told, at the next turn as one failing later.
+        }
         return;
-    }
-    running_.reset();
-    current_ = std::move(waiting_.front());
-    waiting_.pop_front();
-    running_ = current_->body();
-    if (started) started(current_->key);
-    try {
-        running_.start([this] { next_.start(0); });
-    } catch (...) {
-        // Failed before its first wait: ended, and told, at the next turn as one failing later.
     }
 }
 

@@ -5,8 +5,8 @@
 // gave it is still being handled), else from the event loop.
 //
 // A command is a coroutine: it runs up to its first wait (for the instrument, for the event loop)
-// and goes on from the event loop. A command that ends by an exception is told (failed) and the
-// next one gets its turn. Only the window thread uses this.
+// and goes on from the event loop. A command that ends by an exception, or that cannot even be
+// made, is told (failed) and the next one gets its turn. Only the window thread uses this.
 #pragma once
 
 #include "platform/task.h"
@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -67,6 +68,8 @@ class CommandQueue : public QObject {
     void startNext();
     // Ends the command that failed, and tells of it.
     void endFailed();
+    // Tells of a command that ended by an exception (or could not be made), from the event loop.
+    void tellFailed(const std::string& key, const std::exception_ptr& error);
 
     std::deque<Entry> waiting_;
     std::optional<Entry> current_;

@@ -155,6 +155,10 @@ void LinkGlue::startFailed(const std::string& text, const std::string& title) {
     w_.notice(text, platform::MsgIcon::Information, title);
 }
 
+void LinkGlue::sequenceFailed(const std::string& name, const std::string& what) {
+    w_.commandFailed(name, what);
+}
+
 void LinkGlue::command(const std::string& key, std::function<void()> fn) {
     w_.command(key, std::move(fn));
 }
@@ -221,12 +225,12 @@ clsData& LinkGlue::gData() {
     return *w_.session().gData;
 }
 
-void LinkGlue::UndoExp() {
-    w_.session().UndoExp();
+void LinkGlue::UndoExp(const clsData::ExpRef& meant) {
+    w_.session().UndoExp(meant);
 }
 
-void LinkGlue::RedoExp() {
-    w_.session().RedoExp();
+void LinkGlue::RedoExp(const clsData::ExpRef& meant) {
+    w_.session().RedoExp(meant);
 }
 
 void LinkGlue::statusWindowClosed() {

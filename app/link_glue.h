@@ -65,6 +65,7 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
     void timersChanged() override;
     void lineLost(const std::string& text) override;
     void startFailed(const std::string& text, const std::string& title) override;
+    void sequenceFailed(const std::string& name, const std::string& what) override;
     // --- LinkObserver: the status window ---
     void CtrlEnabled() override { status_.CtrlEnabled(); }
     void SelectSensorInit(const SensorIdList& dsfs, int32_t Selected, int32_t EdVariant) override;
@@ -79,8 +80,8 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
 
     // --- StatusHost ---
     clsData& gData() override;
-    void UndoExp() override;
-    void RedoExp() override;
+    void UndoExp(const clsData::ExpRef& meant) override;
+    void RedoExp(const clsData::ExpRef& meant) override;
     void statusWindowClosed() override;
     void command(const std::string& key, std::function<void()> fn) override;
     void SetIcon(QWidget* window) override;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 using platform::MsgButtons;
 using platform::MsgIcon;
@@ -66,7 +67,7 @@ void MainSession::mnuFileNew_Click() {
         const Busy busy(*this);
         if (!SavePrompt()) return;
         if (ClearDisplay) ClearDisplay();
-        gData = std::make_unique<clsData>(ctx);
+        replaceLog();
         gData->DataChanged(false);
         setUndoSwitches();
         ChartDataColumn = 1;
@@ -88,6 +89,7 @@ platform::Task<> MainSession::mnuFileOpen_Click() {
     d.filter = kOpenFilter;
     d.filterIndex = 2;
     d.fileName = dialogFileName_;
+    d.folder = dialogFolder();
     const auto chosen = prompt_.openFileName(d);
     if (!chosen) co_return;
     dialogFileName_ = *chosen;
@@ -100,9 +102,12 @@ platform::Task<> MainSession::mnuFileOpen_Click() {
     if (whole && recentFiles) recentFiles->SavePath(gData->FileName(), true);
 }
 
-platform::Task<> MainSession::mnuFileRecent_Click(int32_t Index) {
-    if (Index <= 0 || !recentFiles || Index > recentFiles->count()) co_return;
-    const std::string path = recentFiles->GetPath(Index);
+std::optional<std::string> MainSession::recentPath(int32_t Index) const {
+    if (Index <= 0 || !recentFiles || Index > recentFiles->count()) return std::nullopt;
+    return recentFiles->GetPath(Index);
+}
+
+platform::Task<> MainSession::mnuFileRecent_Click(std::string path) {
     if (!fileExists(path)) co_return;
     const Command command(*this);
     if (!command.ok()) co_return;
@@ -115,7 +120,7 @@ platform::Task<> MainSession::mnuFileRecent_Click(int32_t Index) {
 platform::Task<bool> MainSession::OpenFile(std::string path) {
     pointer(11);
     if (ClearDisplay) ClearDisplay();
-    gData = std::make_unique<clsData>(ctx);
+    replaceLog();
     gData->FileName(path);
     // A long count shows its progress in percent of the file (one fast pass: it runs through).
     bool counting = false;
@@ -163,6 +168,13 @@ platform::Task<bool> MainSession::OpenFile(std::string path) {
     setUndoSwitches();
     caption();
     co_return whole;
+}
+
+std::string MainSession::dialogFolder() const {
+    std::string known = dialogFileName_;
+    if (known.empty() && recentFiles && recentFiles->count() > 0) known = recentFiles->GetPath(1);
+    if (known.empty()) return {};
+    return std::filesystem::path(known).parent_path().string();
 }
 
 bool MainSession::mnuFileSave_Click() {
@@ -223,6 +235,8 @@ bool MainSession::saveLogAs() {
     d.title = "Save As";
     d.filter = kSaveFilter;
     d.filterIndex = 2;
+    // No name offered, in the folder last used.
+    d.folder = dialogFolder();
     dialogFileName_.clear();
     csvExported_.clear();
     const auto chosen = platform::askSaveName(prompt_, d, dialogFileName_);

@@ -76,8 +76,13 @@ bool MainSession::claimDataFolder() {
     }
 }
 
-void MainSession::createLog() {
+void MainSession::replaceLog() {
     gData = std::make_unique<clsData>(ctx);
+    ++logNumber_;
+}
+
+void MainSession::createLog() {
+    replaceLog();
     gData->DataChanged(false);
     gData->UndoRedoExcel = true;
     gData->UndoRedoMirelon = true;
@@ -294,19 +299,21 @@ void MainSession::restoreComments(const std::string& store,
     }
 }
 
-void MainSession::UndoExp() {
+void MainSession::UndoExp(const std::shared_ptr<clsExposure>& meant) {
+    if (!meant || gData->UndoTarget() != meant) return;
     const size_t before = gData->Redo().size();
     gData->UndoExp();
     if (gData->UndoRedoMirelon && gData->Redo().size() > before)
         undoneSinceStoreClear_.insert(gData->Redo().back().get());
 }
 
-void MainSession::RedoExp() {
-    if (!gData->CanRedo()) return;
+bool MainSession::RedoExp(const std::shared_ptr<clsExposure>& meant) {
+    if (!meant || gData->RedoTarget() != meant) return false;
     const clsData::ExpRef e = gData->Redo().back();
     gData->RedoExp();
-    if (!gData->UndoRedoMirelon) return; // it never left the log
+    if (!gData->UndoRedoMirelon) return true; // it never left the log
     if (undoneSinceStoreClear_.erase(e.get()) == 0 && SecureExposure) SecureExposure(*e);
+    return true;
 }
 
 bool MainSession::Form_QueryUnload() {

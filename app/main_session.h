@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -48,6 +49,9 @@ class MainSession {
     // Program-wide state: settings values, the exposure log and the owned objects.
     ProgramContext ctx;
     std::unique_ptr<clsData> gData;
+    // Which log gData is: another number each time New, Open or the start-up puts a new log in
+    // its place. A command carries the number of the log its press saw.
+    uint64_t logNumber() const { return logNumber_; }
     std::unique_ptr<clsXlFormats> xlFormats;
     SettingsFile settings;
     NameReplacements names;
@@ -124,7 +128,10 @@ class MainSession {
     // its turns while it reads: the window answers, and the commands given meanwhile wait.
     void mnuFileNew_Click();
     platform::Task<> mnuFileOpen_Click();
-    platform::Task<> mnuFileRecent_Click(int32_t Index);
+    // The recent file at Index, as the menu shows it now; none for no such item.
+    std::optional<std::string> recentPath(int32_t Index) const;
+    // The recent-file item whose file was path when it was chosen.
+    platform::Task<> mnuFileRecent_Click(std::string path);
     bool mnuFileSave_Click();
     bool mnuFileSaveAs_Click();
     // Replaces the log by the file's exposures. The log keeps the file's name only when the whole
@@ -136,6 +143,10 @@ class MainSession {
     // while the question was open and the answer was No.
     bool SavePrompt();
     bool fileCommandRunning() const { return commandRunning_; }
+    // The folder the program's file dialogs start in when they name no file: that of the name
+    // last chosen in Open or Save As, else that of the newest recent file; empty when neither is
+    // known (the dialog takes the home folder).
+    std::string dialogFolder() const;
     // How long a long open reads between the turns it gives the event loop.
     std::chrono::milliseconds readSlice{40};
     // The busy flag: set while a log-file command replaces or writes the log, so that the receive
@@ -144,9 +155,12 @@ class MainSession {
 
     // Undo and Redo of the log (the Exposure menu and the status window). An exposure brought
     // back that was taken back before the log was last saved is in no file and no longer in the
-    // recovery store: it goes into the store again (SecureExposure).
-    void UndoExp();
-    void RedoExp();
+    // recovery store: it goes into the store again (SecureExposure). Each acts only on meant, the
+    // exposure the press saw it would take back or bring back (UndoTarget, RedoTarget): when
+    // something else has come to the top meanwhile (a record, another log), nothing happens.
+    void UndoExp(const std::shared_ptr<clsExposure>& meant);
+    // True when it brought meant back.
+    bool RedoExp(const std::shared_ptr<clsExposure>& meant);
     // Puts an exposure's record into the recovery store with its receive time.
     std::function<void(const clsExposure&)> SecureExposure;
 
@@ -199,6 +213,8 @@ class MainSession {
         MainSession& s_;
         bool ok_;
     };
+    // gData becomes a new empty log.
+    void replaceLog();
     bool saveLog();
     bool saveLogAs();
     static bool fileExists(const std::string& path);
@@ -225,6 +241,7 @@ class MainSession {
     std::unique_ptr<platform::FolderLock> folderLock_;
     NoExcel noExcel_;
     bool commandRunning_ = false;
+    uint64_t logNumber_ = 0;
     bool busy_ = false;
     // The CSV file the last Save As exported to instead of saving the log; empty otherwise.
     std::string csvExported_;

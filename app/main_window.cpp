@@ -138,10 +138,7 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent) {
     createMenus();
     Form_Load();
     commands_ = std::make_unique<CommandQueue>();
-    commands_->failed = [this](const std::string& key, const std::string& what) {
-        notice("Mirelon could not complete the command (" + key + ")" + (what.empty() ? "." : ": " + what),
-               platform::MsgIcon::Stop);
-    };
+    commands_->failed = [this](const std::string& key, const std::string& what) { commandFailed(key, what); };
     // The link needs the recovery store and the settings that the load has just read.
     link_ = std::make_unique<LinkGlue>(*this, *commands_);
     link_->arrival().StoreFailed = [this](const std::string& text) {
@@ -233,6 +230,8 @@ void frmMain::createControls() {
     VectorDataChart->setLog([this]() -> const clsData* { return session_->gData.get(); });
     VectorDataChart->setSettings(&session_->ctx);
     VectorDataChart->setPrompt(prompt_);
+    // Its first save starts where the log's dialogs last were.
+    VectorDataChart->setDialogFolder([this] { return session_->dialogFolder(); });
     txtTavoSettings = new QLineEdit(client);
     darkPaneLook(txtTavoSettings);
     auto* ports = new PortListBox(client);
@@ -454,11 +453,14 @@ void frmMain::connectCommands() {
             "status window", [this, on] { return link_->mnuViewStatus_Click(on); },
             CommandQueue::Again::Latest);
     });
-    // Undo and Redo of the menu and of the status window are one command each.
-    connect(mnuExposureUndo, &QAction::triggered, this,
-            [this] { command("undo", [this] { mnuExposureUndo_Click(); }); });
-    connect(mnuExposureRedo, &QAction::triggered, this,
-            [this] { command("redo", [this] { mnuExposureRedo_Click(); }); });
+    // Undo and Redo of the menu and of the status window are one command each. Each acts on the
+    // exposure it would have taken back or brought back when pressed, or on none.
+    connect(mnuExposureUndo, &QAction::triggered, this, [this] {
+        command("undo", [this, meant = session_->gData->UndoTarget()] { mnuExposureUndo_Click(meant); });
+    });
+    connect(mnuExposureRedo, &QAction::triggered, this, [this] {
+        command("redo", [this, meant = session_->gData->RedoTarget()] { mnuExposureRedo_Click(meant); });
+    });
     connectMenuHandlers();
 }
 
@@ -482,21 +484,26 @@ void frmMain::notice(const std::string& text, platform::MsgIcon icon, const std:
     });
 }
 
+void frmMain::commandFailed(const std::string& key, const std::string& what) {
+    notice("Mirelon could not complete the command (" + key + ")" + (what.empty() ? "." : ": " + what),
+           platform::MsgIcon::Stop);
+}
+
 void frmMain::Update_Data() {
     display_->Update_Data();
 }
 
-void frmMain::mnuExposureUndo_Click() {
-    session_->UndoExp();
+void frmMain::mnuExposureUndo_Click(const std::shared_ptr<clsExposure>& meant) {
+    session_->UndoExp(meant);
     RefreshStatusAndUndoMenus(0);
     Update_Data();
 }
 
-void frmMain::mnuExposureRedo_Click() {
-    session_->RedoExp();
+void frmMain::mnuExposureRedo_Click(const std::shared_ptr<clsExposure>& meant) {
+    const bool redone = session_->RedoExp(meant);
     RefreshStatusAndUndoMenus(0);
     Update_Data();
-    if (frmStatus* f = link_->status().loaded()) f->LastExpCount += 1;
+    if (frmStatus* f = link_->status().loaded(); f != nullptr && redone) f->LastExpCount += 1;
 }
 
 void frmMain::hookMainWindow() {

@@ -41,6 +41,7 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class SpreadsheetPanel;
+struct ExportPress;
 namespace excel {
 class Backend;
 }
@@ -96,6 +97,9 @@ class frmMain : public QMainWindow {
     // A message of the program's own (the line was lost, the recovery store failed), shown in its
     // turn among the user's commands: never inside another command's dialog.
     void notice(const std::string& text, platform::MsgIcon icon, const std::string& title = "Mirelon");
+    // A command (or a sequence of the link's own) ended by an exception that said what: the user
+    // is told so in its turn.
+    void commandFailed(const std::string& key, const std::string& what);
     // The user's commands, one at a time and in order.
     CommandQueue& commands() { return *commands_; }
     // Runs fn as the user's command key in its turn (see CommandQueue); false when the same
@@ -187,8 +191,8 @@ class frmMain : public QMainWindow {
     void hookMainWindow();
     void createDisplay();
     void connectCommands();
-    void mnuExposureUndo_Click();
-    void mnuExposureRedo_Click();
+    void mnuExposureUndo_Click(const std::shared_ptr<clsExposure>& meant);
+    void mnuExposureRedo_Click(const std::shared_ptr<clsExposure>& meant);
 
     // Menu handlers, one file per topic: log files (main_window_files.cpp), the instrument's
     // settings (main_window_instrument.cpp), the chart (main_window_chart.cpp), the spreadsheet
@@ -199,10 +203,11 @@ class frmMain : public QMainWindow {
     // (a write per key would make the window wait on the disk), and before the window closes.
     void commentStored(const std::shared_ptr<clsExposure>& e);
     void secureComments();
-    void mnuFileSageGraphAs_Click();
-    void mnuChartToExcel_Click();
-    void mnuThisToExcel_Click();
-    void mnuAllToExcel_Click();
+    // The chart's picture as it was when the item was chosen, to a file.
+    void mnuFileSageGraphAs_Click(const QImage& picture);
+    void mnuChartToExcel_Click(const ExportPress& press);
+    void mnuThisToExcel_Click(const ExportPress& press);
+    void mnuAllToExcel_Click(const ExportPress& press);
     void mnuFilePrint_Click();
     void mnuFileSettings_Click();
     void mnuTavoSettings_Click();

@@ -1,8 +1,8 @@
 // The menu items that act on the waveform chart.
 #include "app/main_window.h"
 
-void frmMain::mnuFileSageGraphAs_Click() {
-    VectorDataChart->rmnuChartSave_Click();
+void frmMain::mnuFileSageGraphAs_Click(const QImage& picture) {
+    VectorDataChart->savePicture(picture);
 }
 
 void frmMain::mnuHighBandwidth_Click() {

@@ -2,14 +2,14 @@
 #include "app/main_window.h"
 #include "app/spreadsheet_panel.h"
 
-void frmMain::mnuChartToExcel_Click() {
-    spreadsheet_->ChartToExcel();
+void frmMain::mnuChartToExcel_Click(const ExportPress& press) {
+    spreadsheet_->ChartToExcel(press);
 }
 
-void frmMain::mnuThisToExcel_Click() {
-    spreadsheet_->ThisToExcel();
+void frmMain::mnuThisToExcel_Click(const ExportPress& press) {
+    spreadsheet_->ThisToExcel(press);
 }
 
-void frmMain::mnuAllToExcel_Click() {
-    spreadsheet_->AllToExcel();
+void frmMain::mnuAllToExcel_Click(const ExportPress& press) {
+    spreadsheet_->AllToExcel(press);
 }

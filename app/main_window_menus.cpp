@@ -11,6 +11,7 @@
 #include "app/manual_window.h"
 #include "app/navigator.h"
 #include "app/settings_dialog.h"
+#include "app/spreadsheet_panel.h"
 #include "model/data.h"
 #include "model/stored_records.h"
 #include "model/temp_file.h"
@@ -33,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 QAction* item(QMenu* menu, const QString& text, const QKeySequence& key = {}) {
@@ -207,17 +209,38 @@ void frmMain::connectMenuHandlers() {
             [this, &s] { command("new", [&s] { s.mnuFileNew_Click(); }); });
     connect(mnuFileOpen, &QAction::triggered, this,
             [this, &s] { commands_->submit("open", [&s] { return s.mnuFileOpen_Click(); }); });
+    // The item's file as the menu showed it: by the command's turn an open before it may have
+    // moved its own file to the top. The path is the command: another file is another command.
     connect(this, &frmMain::recentFileChosen, this, [this, &s](int i) {
-        commands_->submit("recent " + std::to_string(i), [&s, i] { return s.mnuFileRecent_Click(i); });
+        const std::optional<std::string> path = s.recentPath(i);
+        if (!path) return;
+        commands_->submit("recent " + *path, [&s, path = *path] { return s.mnuFileRecent_Click(path); });
     });
-    connect(mnuFileSave, &QAction::triggered, this,
-            [this, &s] { command("save", [&s] { s.mnuFileSave_Click(); }); });
-    connect(mnuFileSaveAs, &QAction::triggered, this,
-            [this, &s] { command("save as", [&s] { s.mnuFileSaveAs_Click(); }); });
-    queued(mnuFileSageGraphAs, "save graph as", &frmMain::mnuFileSageGraphAs_Click);
-    queued(mnuChartToExcel, "chart to excel", &frmMain::mnuChartToExcel_Click);
-    queued(mnuThisToExcel, "this to excel", &frmMain::mnuThisToExcel_Click);
-    queued(mnuAllToExcel, "all to excel", &frmMain::mnuAllToExcel_Click);
+    // Save and Save As save the log the press saw: one that New or Open has replaced by their turn
+    // is no longer there to save (that command asked about it).
+    const auto savesLogShown = [this, &s](QAction* a, const char* key, bool (MainSession::*save)()) {
+        connect(a, &QAction::triggered, this, [this, &s, key, save] {
+            command(key, [&s, save, log = s.logNumber()] {
+                if (s.logNumber() == log) (s.*save)();
+            });
+        });
+    };
+    savesLogShown(mnuFileSave, "save", &MainSession::mnuFileSave_Click);
+    savesLogShown(mnuFileSaveAs, "save as", &MainSession::mnuFileSaveAs_Click);
+    // The waveforms as the chart showed them at the press, whatever has arrived by the turn.
+    connect(mnuFileSageGraphAs, &QAction::triggered, this, [this] {
+        command("save graph as",
+                [this, picture = VectorDataChart->picture()] { mnuFileSageGraphAs_Click(picture); });
+    });
+    // The exports of what was shown, to the book and sheet the panel showed, at the press.
+    const auto exports = [this](QAction* a, const char* key, void (frmMain::*handler)(const ExportPress&)) {
+        connect(a, &QAction::triggered, this, [this, key, handler] {
+            command(key, [this, handler, press = spreadsheet_->pressed()] { (this->*handler)(press); });
+        });
+    };
+    exports(mnuChartToExcel, "chart to excel", &frmMain::mnuChartToExcel_Click);
+    exports(mnuThisToExcel, "this to excel", &frmMain::mnuThisToExcel_Click);
+    exports(mnuAllToExcel, "all to excel", &frmMain::mnuAllToExcel_Click);
     queued(mnuFilePrint, "print", &frmMain::mnuFilePrint_Click);
     queued(mnuFileSettings, "settings", &frmMain::mnuFileSettings_Click);
     connect(mnuTavoSettings, &QAction::triggered, this, &frmMain::mnuTavoSettings_Click);
@@ -298,9 +321,7 @@ void frmMain::mnuEditCopy_Click() {
 
 void frmMain::mnuExposureRemove_Click(const std::shared_ptr<clsExposure>& shown) {
     clsData& log = *session_->gData;
-    int32_t n = log.ExpCount();
-    while (n >= 1 && log.Exposure(n) != shown)
-        --n;
+    const int32_t n = log.PositionOf(shown);
     if (n < 1) return;
     log.RemoveExposure(n);
     if (log.ExpSelected() > log.ExpCount()) log.ExpSelected(log.ExpCount());

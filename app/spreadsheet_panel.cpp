@@ -171,8 +171,12 @@ SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w
     connect(w_.boxInitExcel, &BoxButton::clicked, this,
             [this] { w_.command("new book", [this] { boxInitExcel_Click(); }); });
     connect(w_.boxSelectedExcel, &BoxButton::clicked, this, &SpreadsheetPanel::boxSelectedExcel_Click);
-    connect(w_.boxSendExcel, &BoxButton::clicked, this,
-            [this] { w_.command("send", [this] { boxSendExcel_Click(); }); });
+    // Send exports what the panel and the window showed at the press.
+    connect(w_.boxSendExcel, &BoxButton::clicked, this, [this] {
+        w_.command("send", [this, press = pressed(), mode = w_.combExport->currentIndex()] {
+            boxSendExcel_Click(press, mode);
+        });
+    });
 }
 
 SpreadsheetPanel::~SpreadsheetPanel() {
@@ -407,30 +411,44 @@ void SpreadsheetPanel::Office::readActiveCell() {
     });
 }
 
-void SpreadsheetPanel::boxSendExcel_Click() {
-    switch (w_.combExport->currentIndex()) {
+void SpreadsheetPanel::boxSendExcel_Click(const ExportPress& press, int mode) {
+    switch (mode) {
     case 0:
-        return ChartToExcel();
+        return ChartToExcel(press);
     case 1:
-        return ThisToExcel();
+        return ThisToExcel(press);
     case 2:
-        return AllToExcel();
+        return AllToExcel(press);
     default:
         return;
     }
 }
 
-void SpreadsheetPanel::ChartToExcel() {
-    exporter().ExportChartToSheet(w_.session().gData->ExpSelected());
+ExportPress SpreadsheetPanel::pressed() {
+    const MainSession& s = w_.session();
+    const clsData& log = *s.gData;
+    ExportPress press;
+    if (const int32_t n = log.ExpSelected(); n >= 1 && n <= log.ExpCount()) press.shown = log.Exposure(n);
+    press.log = s.logNumber();
+    press.to = {strBook(), strSheet()};
+    return press;
 }
 
-void SpreadsheetPanel::ThisToExcel() {
-    const clsData& log = *w_.session().gData;
-    if (log.ExpCount() > 0) exporter().DataToExcel(log.ExpSelected(), true, false);
+void SpreadsheetPanel::ChartToExcel(const ExportPress& press) {
+    const MainSession& s = w_.session();
+    if (s.logNumber() != press.log) return;
+    // An empty log is told; an exposure removed meanwhile is exported no more.
+    const int32_t n = s.gData->PositionOf(press.shown);
+    if (n >= 1 || !press.shown) exporter().ExportChartToSheet(n, press.to);
 }
 
-void SpreadsheetPanel::AllToExcel() {
-    exporter().ExportAllExposures(true);
+void SpreadsheetPanel::ThisToExcel(const ExportPress& press) {
+    const int32_t n = w_.session().gData->PositionOf(press.shown);
+    if (n >= 1) exporter().DataToExcel(n, true, press.to);
+}
+
+void SpreadsheetPanel::AllToExcel(const ExportPress& press) {
+    if (w_.session().logNumber() == press.log) exporter().ExportAllExposures(true, press.to);
 }
 
 std::string SpreadsheetPanel::strBook() {

@@ -24,13 +24,25 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class clsExposure;
 class frmMain;
 class QComboBox;
+
+// What a press of an export (Send, or one of the File menu's) meant, taken when it was pressed:
+// the exposure shown (none in an empty log), the log shown, and the book and sheet the lists
+// showed. In its turn the export acts on that exposure or log alone: when the log has been
+// replaced meanwhile (New, Open), on nothing. The start cell is the running one of its turn.
+struct ExportPress {
+    std::shared_ptr<clsExposure> shown;
+    uint64_t log = 0; // MainSession::logNumber()
+    excel::Destination to;
+};
 
 class SpreadsheetPanel : public QObject, public excel::PanelView {
     Q_OBJECT
@@ -54,11 +66,14 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
 
     void boxInitExcel_Click();
     void boxSelectedExcel_Click();
-    void boxSendExcel_Click();
+    // Send with the export list's entry mode (0 waveforms, 1 this exposure, 2 all) chosen.
+    void boxSendExcel_Click(const ExportPress& press, int mode);
+    // What an export pressed now means.
+    ExportPress pressed();
     // The File menu's exports (Send reaches them too).
-    void ChartToExcel();
-    void ThisToExcel();
-    void AllToExcel();
+    void ChartToExcel(const ExportPress& press);
+    void ThisToExcel(const ExportPress& press);
+    void AllToExcel(const ExportPress& press);
 
     // Work for the spreadsheet waits or runs.
     bool busy() const { return !jobs_->idle(); }

@@ -11,12 +11,20 @@ void TavoChart::rmnuChartCopy_Click() {
 
 void TavoChart::rmnuChartSave_Click() {
     // The picture as it is now, cursors included, before the dialog covers it.
-    const QImage snapshot = CopyWindowToDC(DataChart, DataChart->width(), DataChart->height());
+    savePicture(picture());
+}
+
+QImage TavoChart::picture() {
+    return CopyWindowToDC(DataChart, DataChart->width(), DataChart->height());
+}
+
+void TavoChart::savePicture(const QImage& snapshot) {
     if (prompt_ == nullptr) return;
     platform::Prompt::FileDialog d;
     d.title = "Save As";
     d.filter = "All Files (*.*)|*.*|Windows Bitmap (*.bmp)|*.bmp";
     d.filterIndex = 2;
+    if (dialogFolder_) d.folder = dialogFolder_();
     const auto chosen = platform::askSaveName(*prompt_, d, saveName_);
     if (!chosen) return;
     const std::string& name = *chosen;

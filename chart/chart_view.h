@@ -3,6 +3,8 @@
 // and tests put a recording fake in its place.
 #pragma once
 
+#include <QImage>
+
 #include <cstdint>
 #include <memory>
 
@@ -21,9 +23,12 @@ class ChartView {
     // Wheel steps, signed, as the wheel gives them (120 per notch); only the sign counts.
     virtual void ZoomChart(int32_t steps) = 0;
     virtual void PanChart(int32_t steps) = 0;
-    // Edit > Copy with the chart focused, and File > Save Waveforms As.
+    // Edit > Copy with the chart focused, and File > Save Waveforms As (which is
+    // savePicture(picture()): the picture is taken when the item is chosen, before the dialog).
     virtual void rmnuChartCopy_Click() {}
     virtual void rmnuChartSave_Click() {}
+    virtual QImage picture() { return {}; }
+    virtual void savePicture(const QImage& /*picture*/) {}
     // High Bandwidth: the filter argument of the absolute waveforms (takes effect at the next draw).
     virtual void setSkipFilter(bool) {}
     // 11 hourglass, 0 default.

@@ -50,6 +50,8 @@ class TavoChart : public QWidget, public ChartView {
     void setLog(std::function<const clsData*()> log) { log_ = std::move(log); }
     void setSettings(const ProgramContext* settings) { settings_ = settings; }
     void setPrompt(platform::Prompt* prompt) { prompt_ = prompt; }
+    // The folder the save dialog starts in before a name was chosen there (unset: the home folder).
+    void setDialogFolder(std::function<std::string()> folder) { dialogFolder_ = std::move(folder); }
 
     // Options; they take effect at the next redraw.
     bool ShowXLabels = true;
@@ -76,6 +78,8 @@ class TavoChart : public QWidget, public ChartView {
     void ZoomChart(int32_t steps) override;
     void PanChart(int32_t steps) override;
     void rmnuChartSave_Click() override;
+    QImage picture() override;
+    void savePicture(const QImage& picture) override;
     void setSkipFilter(bool on) override { SkipFilter = on; }
     void setMousePointer(int32_t pointer) override { MousePointer(pointer); }
 
@@ -146,6 +150,7 @@ class TavoChart : public QWidget, public ChartView {
     const clsExposure* measuredExposure() const;
 
     std::function<const clsData*()> log_;
+    std::function<std::string()> dialogFolder_;
     const ProgramContext* settings_ = nullptr;
     platform::Prompt* prompt_ = nullptr;
 

@@ -121,9 +121,10 @@ void SpreadsheetExport::showStartCell() {
     view_.setStartCellBoxText(startCellText(state_.startCol, state_.startRow));
 }
 
-SpreadsheetExport::Target SpreadsheetExport::target(bool applyStartCell) {
+SpreadsheetExport::Target SpreadsheetExport::target(bool applyStartCell,
+                                                    const std::optional<Destination>& to) {
     assert(jobs_.onWindowThread());
-    Target t{view_.strBook(), view_.strSheet(), ""};
+    Target t = to ? Target{to->book, to->sheet, ""} : Target{view_.strBook(), view_.strSheet(), ""};
     if (applyStartCell) {
         ApplyStartCell(); // an invalid text is told; the export goes on from the cell before
         t.cell = view_.startCellBoxText();
@@ -195,12 +196,20 @@ void SpreadsheetExport::DataToExcel(int32_t n, bool AskFirst, bool UnDo) {
     assert(jobs_.onWindowThread());
     auto group = groupEndingAt(n);
     if (group.empty()) return;
-    post([this, group, AskFirst, UnDo] { writeGroup(group, AskFirst, UnDo); });
+    post([this, group, AskFirst, UnDo] { writeGroup(group, AskFirst, UnDo, std::nullopt); });
 }
 
-void SpreadsheetExport::writeGroup(const std::vector<ExpRef>& group, bool AskFirst, bool UnDo) {
+void SpreadsheetExport::DataToExcel(int32_t n, bool AskFirst, const Destination& to) {
+    assert(jobs_.onWindowThread());
+    auto group = groupEndingAt(n);
+    if (group.empty()) return;
+    post([this, group, AskFirst, to] { writeGroup(group, AskFirst, false, to); });
+}
+
+void SpreadsheetExport::writeGroup(const std::vector<ExpRef>& group, bool AskFirst, bool UnDo,
+                                   const std::optional<Destination>& to) {
     assert(jobs_.onJobThread());
-    const Target t = jobs_.onWindow([this] { return target(true); });
+    const Target t = jobs_.onWindow([this, &to] { return target(true, to); });
     if (!targetReachable(t.book, t.sheet)) return;
     if (AskFirst && !confirm("Export exposure to excel at cell " + t.cell + "\r\n" + "in book: " + t.book +
                              " , sheet: " + t.sheet))
@@ -240,7 +249,7 @@ void SpreadsheetExport::writeGroup(const std::vector<ExpRef>& group, bool AskFir
     }
 }
 
-void SpreadsheetExport::ExportAllExposures(bool askFirst) {
+void SpreadsheetExport::ExportAllExposures(bool askFirst, std::optional<Destination> to) {
     assert(jobs_.onWindowThread());
     clsData& log = log_();
     if (log.ExpCount() == 0) {
@@ -248,12 +257,13 @@ void SpreadsheetExport::ExportAllExposures(bool askFirst) {
         return;
     }
     std::vector<ExpRef> all(log.data.begin(), log.data.end());
-    post([this, all, askFirst] { exportAll(all, askFirst); });
+    post([this, all, askFirst, to] { exportAll(all, askFirst, to); });
 }
 
-void SpreadsheetExport::exportAll(const std::vector<ExpRef>& all, bool askFirst) {
+void SpreadsheetExport::exportAll(const std::vector<ExpRef>& all, bool askFirst,
+                                  const std::optional<Destination>& to) {
     assert(jobs_.onJobThread());
-    const Target t = jobs_.onWindow([this] { return target(true); });
+    const Target t = jobs_.onWindow([this, &to] { return target(true, to); });
     if (!targetReachable(t.book, t.sheet)) return;
     if (askFirst && !confirm("Export all exposures to excel starting at cell " + t.cell + "\r\n" +
                              "in book: " + t.book + " , sheet: " + t.sheet))
@@ -307,22 +317,22 @@ void SpreadsheetExport::exportAll(const std::vector<ExpRef>& all, bool askFirst)
     });
 }
 
-void SpreadsheetExport::ExportChartToSheet(int32_t n) {
+void SpreadsheetExport::ExportChartToSheet(int32_t n, std::optional<Destination> to) {
     assert(jobs_.onWindowThread());
     clsData& log = log_();
     if (log.ExpCount() == 0) {
         message("No exposure data or chart to copy", MsgIcon::Exclamation);
         return;
     }
-    QueueChartToSheet(n);
+    QueueChartToSheet(n, std::move(to));
 }
 
-void SpreadsheetExport::QueueChartToSheet(int32_t n) {
+void SpreadsheetExport::QueueChartToSheet(int32_t n, std::optional<Destination> to) {
     assert(jobs_.onWindowThread());
     clsData& log = log_();
     if (n < 1 || n > log.ExpCount()) return;
     const ExpRef e = log.Exposure(n);
-    post([this, e, n] { exportChart(e, n); });
+    post([this, e, n, to] { exportChart(e, n, to); });
 }
 
 } // namespace excel

@@ -35,6 +35,11 @@ class clsXlFormats;
 
 namespace excel {
 
+// The book and sheet a user's export goes to: those the panel showed when he asked for it.
+struct Destination {
+    std::string book, sheet;
+};
+
 // The panel's state, kept by the main window.
 struct PanelState {
     int32_t& startRow;
@@ -58,14 +63,17 @@ class SpreadsheetExport : public ExcelHooks {
     bool ExcelConnected() const override { return state_.ExcelConnected; }
     // Writes, or with UnDo clears, the row of exposure n (1-based), or of the group of light
     // readings that ends with it.
+    // These go to the book and sheet the panel shows when their turn comes; the user's exports
+    // carry the ones he chose (to).
     void DataToExcel(int32_t n, bool AskFirst = false, bool UnDo = false) override;
+    void DataToExcel(int32_t n, bool AskFirst, const Destination& to);
     void QueueDataToExcel(int32_t n) override { DataToExcel(n); }
 
-    void ExportAllExposures(bool askFirst);
+    void ExportAllExposures(bool askFirst, std::optional<Destination> to = std::nullopt);
     // The waveforms of exposure n into "ChartData" with a chart sheet.
-    void ExportChartToSheet(int32_t n);
+    void ExportChartToSheet(int32_t n, std::optional<Destination> to = std::nullopt);
     // The automatic waveform export of an arriving exposure n.
-    void QueueChartToSheet(int32_t n);
+    void QueueChartToSheet(int32_t n, std::optional<Destination> to = std::nullopt);
     // Takes the start cell from the box; false (after the message) when its text is invalid.
     bool ApplyStartCell();
     // The cells of an exposure's row, commas already turned into points.
@@ -102,15 +110,17 @@ class SpreadsheetExport : public ExcelHooks {
     // --- on the jobs' thread ---
     // CheckTarget with its message; true when book and sheet can be written.
     bool targetReachable(const std::string& book, const std::string& sheet);
-    void writeGroup(const std::vector<ExpRef>& group, bool AskFirst, bool UnDo);
-    void exportAll(const std::vector<ExpRef>& all, bool askFirst);
-    void exportChart(const ExpRef& e, int32_t n);
+    void writeGroup(const std::vector<ExpRef>& group, bool AskFirst, bool UnDo,
+                    const std::optional<Destination>& to);
+    void exportAll(const std::vector<ExpRef>& all, bool askFirst, const std::optional<Destination>& to);
+    void exportChart(const ExpRef& e, int32_t n, const std::optional<Destination>& to);
     void writeWaveBlock(const WaveBlock& b, const std::string& book);
     bool confirm(const std::string& question);
     void tell(const std::string& text, platform::MsgIcon icon);
 
     // --- on the window ---
-    Target target(bool applyStartCell);
+    // The panel's book and sheet, or those of to.
+    Target target(bool applyStartCell, const std::optional<Destination>& to);
     std::optional<WaveBlock> waveBlock(clsExposure& e, int32_t n);
     void showStartCell();
     void message(const std::string& text, platform::MsgIcon icon);

@@ -76,9 +76,9 @@ ChartSpec chartOver(int32_t rows, const std::string& title) {
 
 } // namespace
 
-void SpreadsheetExport::exportChart(const ExpRef& e, int32_t n) {
+void SpreadsheetExport::exportChart(const ExpRef& e, int32_t n, const std::optional<Destination>& to) {
     assert(jobs_.onJobThread());
-    const Target t = jobs_.onWindow([this] { return target(false); });
+    const Target t = jobs_.onWindow([this, &to] { return target(false, to); });
     // The chosen sheet must pass although the data go to "ChartData".
     if (!targetReachable(t.book, t.sheet)) return;
     const auto block = jobs_.onWindow([&] {

@@ -29,9 +29,15 @@ class StatusHost {
     // The exposure log in use (the main window replaces it on New and Open).
     virtual clsData& gData() = 0;
     // Takes back the newest exposure, or brings back the one last taken back, as the Exposure menu
-    // does; a spreadsheet that refuses throws.
-    virtual void UndoExp() { gData().UndoExp(); }
-    virtual void RedoExp() { gData().RedoExp(); }
+    // does; a spreadsheet that refuses throws. meant: the exposure it would take back or bring back
+    // when the arrow was clicked (UndoTarget, RedoTarget); nothing happens when another one has
+    // come to the top by the command's turn.
+    virtual void UndoExp(const clsData::ExpRef& meant) {
+        if (meant && gData().UndoTarget() == meant) gData().UndoExp();
+    }
+    virtual void RedoExp(const clsData::ExpRef& meant) {
+        if (meant && gData().RedoTarget() == meant) gData().RedoExp();
+    }
     // A user's command of the window (undo, redo): fn runs in the command's turn, once, never
     // inside another command (key: what makes two of them the same command).
     virtual void command(const std::string& /*key*/, std::function<void()> fn) { fn(); }

@@ -322,10 +322,11 @@ void frmStatus::cbxWaveFormLenght_Click(int index) {
 
 void frmStatus::imgUndo_PictureClick(int index) {
     if (index != 0) return;
-    host_.command("undo", [self = QPointer<frmStatus>(this)] {
+    // The exposure on top when the arrow was clicked: by the command's turn a record may be.
+    host_.command("undo", [self = QPointer<frmStatus>(this), meant = host_.gData().UndoTarget()] {
         if (!self) return; // closed meanwhile
         try {
-            self->host_.UndoExp();
+            self->host_.UndoExp(meant);
         } catch (...) {
             // The spreadsheet refused the undo; the log is as it was, and the window shows it so.
         }
@@ -336,12 +337,12 @@ void frmStatus::imgUndo_PictureClick(int index) {
 
 void frmStatus::imgRedo_PictureClick(int index) {
     if (index != 0) return;
-    host_.command("redo", [self = QPointer<frmStatus>(this)] {
+    host_.command("redo", [self = QPointer<frmStatus>(this), meant = host_.gData().RedoTarget()] {
         if (!self) return; // closed meanwhile
         clsData& log = self->host_.gData();
         const int32_t before = log.ExpCount();
         try {
-            self->host_.RedoExp();
+            self->host_.RedoExp(meant);
         } catch (...) {
             // The spreadsheet refused the redo; the log is as it was.
         }

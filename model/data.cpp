@@ -67,9 +67,26 @@ bool clsData::CanRedo() const {
     return undoActive() && !Redo_.empty();
 }
 
+int32_t clsData::PositionOf(const ExpRef& e) const {
+    if (!e) return 0;
+    // From the newest: what a command aims at is mostly near the end.
+    for (int32_t n = ExpCount(); n >= 1; --n)
+        if (data[static_cast<size_t>(n - 1)] == e) return n;
+    return 0;
+}
+
+clsData::ExpRef clsData::UndoTarget() const {
+    if (!CanUndo()) return nullptr;
+    return data[static_cast<size_t>(undoIndex() - 1)];
+}
+
+clsData::ExpRef clsData::RedoTarget() const {
+    return CanRedo() ? Redo_.back() : nullptr;
+}
+
 void clsData::UndoExp() {
     if (!CanUndo()) return;
-    const int32_t i = UndoRedoMirelon ? ExpCount() : ExpCount() - redoCount();
+    const int32_t i = undoIndex();
     Redo_.push_back(data[static_cast<size_t>(i - 1)]);
     if (UndoRedoExcel && excelLive()) {
         try {

@@ -59,6 +59,8 @@ class clsData {
     bool FileChangedOnDisk() const;
     // n outside 1..ExpCount: std::out_of_range.
     ExpRef Exposure(int32_t n) const;
+    // The position (1-based) of exposure e in the log; 0 when the log does not hold it.
+    int32_t PositionOf(const ExpRef& e) const;
     // Moves whenever an exposure joins or leaves the log, so a caller can tell that the log
     // changed while it was waiting (for the user, say).
     uint64_t Revision() const { return revision_; }
@@ -77,6 +79,10 @@ class clsData {
     bool CanUndo() const;
     void UndoExp();
     void RedoExp();
+    // The exposure UndoExp would take back now, and the one RedoExp would bring back; none when
+    // there is none. A command pressed now carries it, and acts in its turn only on that one.
+    ExpRef UndoTarget() const;
+    ExpRef RedoTarget() const;
     // Decodes one received record into one exposure (or one per reading of a light record) and
     // appends it. A decoding failure never escapes: the exposure is kept in error state 6. The
     // exposures are stamped with the time the record was received, now when it is not given.
@@ -110,6 +116,8 @@ class clsData {
     bool undoActive() const;
     bool excelLive() const;
     int32_t redoCount() const { return static_cast<int32_t>(Redo_.size()); }
+    // The position of the exposure UndoExp takes back (while CanUndo).
+    int32_t undoIndex() const { return UndoRedoMirelon ? ExpCount() : ExpCount() - redoCount(); }
     void message(const std::string& text, platform::MsgIcon icon) const;
     // Decodes into e; false when decoding failed and e was marked as damaged data instead.
     bool decodeInto(clsExposure& e, const std::string& b, bool FromFile, bool CheckCRC,

@@ -41,6 +41,9 @@ class Prompt {
         std::string filter;
         int filterIndex = 1;
         std::string fileName; // the name the dialog starts with
+        // The folder it starts in when it names no file (or that file's folder is gone); empty:
+        // the user's home folder. Never the folder the program happened to be started from.
+        std::string folder;
     };
     virtual std::optional<std::string> openFileName(const FileDialog&) { return std::nullopt; }
     virtual std::optional<std::string> saveFileName(const FileDialog&) { return std::nullopt; }

@@ -305,5 +305,5 @@ void LinkEngine::CheckTargetTimer_Timer() {
     // A one-shot: the window's timer stops it before this runs; a handler called by itself (as
     // tests do) stops it here.
     stopTimer(CheckTargetTimer);
-    run(CheckTargetInterface());
+    run(CheckTargetInterface(), "handshake");
 }

@@ -142,9 +142,30 @@ void LinkEngine::answerRecord(bool ack) {
     port().OutputByte(ack ? TavoTRX::ACK : TavoTRX::NAK);
 }
 
-void LinkEngine::run(Task<> sequence) {
+namespace {
+
+// A sequence of the engine's own, whose end by an exception (in its first run, inside the handler
+// that began it, or later, inside whichever handler resumed it) is told instead of thrown into the
+// window's event loop. The link is released as the sequence's frames go.
+platform::Task<> toldWhenFailed(platform::Task<> sequence, LinkObserver& obs, std::string name) {
+    bool failed = false;
+    std::string what;
+    try {
+        co_await std::move(sequence);
+    } catch (const std::exception& e) {
+        failed = true;
+        what = e.what();
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) obs.sequenceFailed(name, what);
+}
+
+} // namespace
+
+void LinkEngine::run(Task<> sequence, std::string name) {
     if (hasShutDown()) return;
     std::erase_if(own_, [](const Task<>& t) { return t.done(); });
-    own_.push_back(std::move(sequence));
+    own_.push_back(toldWhenFailed(std::move(sequence), obs_, std::move(name)));
     own_.back().start();
 }

@@ -174,8 +174,9 @@ class LinkEngine {
     Task<std::optional<int32_t>> GetSensor();
     Task<> SelectTavoMode(int32_t mode);
     // A sequence of the engine's own (the handshake CheckTargetTimer asks for): it runs in its
-    // turn, owned by the engine, and is dropped at shutDown.
-    void run(Task<> sequence);
+    // turn, owned by the engine, and is dropped at shutDown. One that ends by an exception is told
+    // (LinkObserver::sequenceFailed, with name), and the link goes on with the next.
+    void run(Task<> sequence, std::string name);
 
     int32_t TavoEdVariant = 0;
     int32_t TavoModeBits = 0;

@@ -36,6 +36,10 @@ class LinkObserver {
     virtual void startFailed(const std::string& /*text*/, const std::string& /*title*/) {}
     // The open port's line failed (the device went away): the link has stopped; text tells why.
     virtual void lineLost(const std::string& /*text*/) {}
+    // A sequence of the link's own (name: the handshake the instrument asked for) ended by an
+    // exception, which said what (empty for one that is no std::exception). Told as a command's
+    // failure is; the link has gone on.
+    virtual void sequenceFailed(const std::string& /*name*/, const std::string& /*what*/) {}
 
     // --- instrument status window ---
     // Sensor list emptied, selectors disabled (Stop, mode events).

@@ -2,8 +2,10 @@
 
 #include "platform/codec1252.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -177,11 +179,33 @@ void QtPrompt::dismissMessages() {
     }
 }
 
+namespace {
+
+// The folder a file dialog opens in: that of its name, else its folder, else the home folder,
+// whichever is there first.
+QString startFolder(const Prompt::FileDialog& d) {
+    QStringList candidates;
+    if (!d.fileName.empty()) candidates << QFileInfo(pathToQt(d.fileName)).absolutePath();
+    if (!d.folder.empty()) candidates << pathToQt(d.folder);
+    for (const QString& c : candidates)
+        if (QFileInfo(c).isDir()) return c;
+    return QDir::homePath();
+}
+
+// The dialog's name in the folder it opens in; the folder alone when it names no file.
+QString startPath(const Prompt::FileDialog& d) {
+    const QString folder = startFolder(d);
+    if (d.fileName.empty()) return folder;
+    return QDir(folder).filePath(QFileInfo(pathToQt(d.fileName)).fileName());
+}
+
+} // namespace
+
 std::optional<std::string> QtPrompt::openFileName(const FileDialog& d) {
     QString selected;
     const QString filter = qtFilter(d.filter, d.filterIndex, &selected);
-    const QString name = QFileDialog::getOpenFileName(parent_, toQt(d.title), pathToQt(d.fileName), filter,
-                                                      &selected, QFileDialog::HideNameFilterDetails);
+    const QString name = QFileDialog::getOpenFileName(parent_, toQt(d.title), startPath(d), filter, &selected,
+                                                      QFileDialog::HideNameFilterDetails);
     if (name.isEmpty()) return std::nullopt;
     return pathFromQt(name);
 }
@@ -194,11 +218,12 @@ std::optional<std::string> QtPrompt::saveFileName(const FileDialog& d) {
     dialog.setFileMode(QFileDialog::AnyFile);
     // The program asks about replacing an existing file itself.
     dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
+    dialog.setDirectory(startFolder(d));
     dialog.setNameFilter(filter);
     if (!selected.isEmpty()) dialog.selectNameFilter(selected);
     // Selecting a filter puts its extension on the name shown; the name is offered as it was
     // chosen, so it goes in after the filter.
-    if (!d.fileName.empty()) dialog.selectFile(pathToQt(d.fileName));
+    if (!d.fileName.empty()) dialog.selectFile(startPath(d));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList names = dialog.selectedFiles();
     if (names.isEmpty() || names.constFirst().isEmpty()) return std::nullopt;

@@ -155,4 +155,30 @@ TEST(CommandQueue, aCommandThatFailsIsToldAndTheNextStillRuns) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.back() == "bad again failed: no"; }, 2000));
 }
 
+// A command whose coroutine cannot even be made (its body throws before there is one), given
+// while nothing runs and while another one waits: told as a failed command, nothing thrown out
+// of the queue, and the next one runs.
+TEST(CommandQueue, aCommandThatCannotBeMadeIsToldAndTheNextStillRuns) {
+    CommandQueue q;
+    Gate gate;
+    std::vector<std::string> log;
+    q.failed = [&](const std::string& key, const std::string& what) {
+        log.push_back(key + " failed: " + what);
+    };
+    const auto unmade = []() -> Task { throw std::runtime_error("not made"); };
+    EXPECT_NO_THROW(EXPECT_TRUE(q.submit("at once", unmade)));
+    EXPECT_TRUE(q.idle());
+    EXPECT_NO_THROW(EXPECT_TRUE(q.submit("undo", noted(log, "undo"))));
+    q.submit("settings", [&] { return waitsAtGate(gate, log, "settings"); });
+    q.submit("in turn", unmade);
+    q.submit("save", noted(log, "save"));
+    letTheLoopTurn(); // the first failure is told meanwhile
+    EXPECT_NO_THROW({
+        gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return q.idle() && log.size() == 6; }, 2000));
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{"undo", "settings begins", "at once failed: not made",
+                                             "settings ends", "save", "in turn failed: not made"}));
+}
+
 } // namespace

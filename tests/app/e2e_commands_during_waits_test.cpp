@@ -12,6 +12,7 @@
 #include "model/exposure.h"
 #include "platform/qt/box_button.h"
 #include "support/long_record.h"
+#include "support/stored_texts.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -132,13 +133,19 @@ class CommandsDuringWaits : public ProgramOnSim, public ::testing::WithParamInte
     }
     // Received exposures the user can take back: three records, the last one taken back again
     // so that Redo has one to bring back.
+    // Each one's answer has reached the instrument before the next goes, so none is counted later.
     void receiveExposures() {
         for (const char* name : {"record_v600_rf.txt", "record_v600_mas.txt", "record_v600_rf_curves.txt"}) {
             const size_t before = log().ExpCount();
+            const int answered = recordReplies();
             sent.push_back(fixture(name));
             instrument->sendRecord(sent.back());
-            ASSERT_TRUE(
-                pumpUntil([&] { return static_cast<size_t>(log().ExpCount()) > before && settled(); }));
+            ASSERT_TRUE(pumpUntil(
+                [&] {
+                    return static_cast<size_t>(log().ExpCount()) > before && settled() &&
+                           recordReplies() > answered;
+                },
+                seconds(30)));
         }
         w->mnuExposureUndo->trigger();
         ASSERT_TRUE(pumpUntil([this] { return settled() && log().ExpCount() == 2; }));
@@ -162,6 +169,13 @@ class CommandsDuringWaits : public ProgramOnSim, public ::testing::WithParamInte
     bool isRecordOfWait(const clsExposure& e) const {
         const std::string kept = e.ExposureData();
         return !kept.empty() && sent.back().find(kept) != std::string::npos;
+    }
+    // The instrument's records answered (received back) since the line was last cleared.
+    int recordReplies() const {
+        int n = 0;
+        for (const auto& r : instrument->replies())
+            n += r.what == "record";
+        return n;
     }
     int frames(uint8_t cls, uint8_t code) const {
         int n = 0;
@@ -246,66 +260,85 @@ class CommandsDuringWaits : public ProgramOnSim, public ::testing::WithParamInte
     }
 
     // --- the command, by the user's own means ---
+    // atPress runs just before the event that gives the command, with nothing of the event loop
+    // in between: what holds then is what the press found.
 
-    void clickMenuItem(QMenu* menu, QAction* item) { e2e::clickMenuItem(*w, menu, item); }
+    void clickMenuItem(QMenu* menu, QAction* item, const std::function<void()>& atPress = {}) {
+        QMenuBar* bar = w->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+        if (atPress) atPress();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    }
     // A shortcut on the main window, brought to the front first (a menu may have had it).
-    void key(Qt::Key k) {
+    void key(Qt::Key k, const std::function<void()>& atPress) {
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        atPress();
         QTest::keyClick(w->windowHandle(), k, Qt::ControlModifier);
     }
+    // The key a press of the command gives now: Start/Stop as the button shows, else the one the
+    // first press gave.
+    std::string keyOfPress(const std::string& first) const {
+        if (GetParam().command == Command::StartStop) return w->session().linkStopped ? "start" : "stop";
+        return first;
+    }
 
-    void give() {
+    void give(const std::function<void()>& atPress) {
         const Command c = GetParam().command;
         frmStatus* status = w->link().status().loaded();
         switch (c) {
         case Command::StartStop:
+            atPress();
             QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {},
                               w->boxStartStop->mapTo(w.get(), w->boxStartStop->rect().center()));
             break;
         case Command::InstrumentSettings:
-            clickMenuItem(w->mnuFile, w->mnuTavoSettings);
+            clickMenuItem(w->mnuFile, w->mnuTavoSettings, atPress);
             break;
         case Command::ViewStatus:
-            clickMenuItem(w->mnuView, w->mnuViewStatus);
+            clickMenuItem(w->mnuView, w->mnuViewStatus, atPress);
             break;
         case Command::Sensor:
+            atPress();
             choose(status->cbxSelectSensor, 1);
             break;
         case Command::WaveformLength:
+            atPress();
             choose(status->cbxWaveFormLenght, 0);
             break;
         case Command::Open:
-            key(Qt::Key_O);
+            key(Qt::Key_O, atPress);
             break;
         case Command::New:
-            key(Qt::Key_N);
+            key(Qt::Key_N, atPress);
             break;
         case Command::Save:
-            key(Qt::Key_S);
+            key(Qt::Key_S, atPress);
             break;
         case Command::SaveAs:
-            clickMenuItem(w->mnuFile, w->mnuFileSaveAs);
+            clickMenuItem(w->mnuFile, w->mnuFileSaveAs, atPress);
             break;
         case Command::TestExposure:
-            key(Qt::Key_X);
+            key(Qt::Key_X, atPress);
             break;
         case Command::Undo:
-            key(Qt::Key_Z);
+            key(Qt::Key_Z, atPress);
             break;
         case Command::Redo:
-            key(Qt::Key_Y);
+            key(Qt::Key_Y, atPress);
             break;
         case Command::Settings:
-            clickMenuItem(w->mnuFile, w->mnuFileSettings);
+            clickMenuItem(w->mnuFile, w->mnuFileSettings, atPress);
             break;
         case Command::CloseButton: {
             QCloseEvent close;
+            atPress();
             QCoreApplication::sendEvent(w->windowHandle(), &close);
             break;
         }
         case Command::Exit:
-            clickMenuItem(w->mnuFile, w->mnuFileExit);
+            clickMenuItem(w->mnuFile, w->mnuFileExit, atPress);
             break;
         }
     }
@@ -388,13 +421,19 @@ TEST_P(CommandsDuringWaits, eachCommandActsOnceInOrderAndNothingIsLost) {
     std::vector<std::string> taken; // the command each taken press gave, in order
     for (int i = 0; i < presses; ++i) {
         ASSERT_TRUE(inWait()) << "press " << i + 1 << " came during the wait";
-        const size_t startedBefore = started.size();
-        const std::vector<std::string> queuedBefore = w->commands().keys();
-        // The first press's command still waits or runs: the same command again is not taken
-        // (a choice given again takes the place of the waiting one; closing never waits).
-        const bool samePending = !taken.empty() && w->commands().has(taken.back()) && !isChoice(command) &&
-                                 command != Command::CloseButton && command != Command::Exit;
-        give();
+        size_t startedBefore = 0;
+        std::vector<std::string> queuedBefore;
+        // The first press's command still waits or runs when this press comes, and this press
+        // means the same: it is not taken (a choice given again takes the place of the waiting
+        // one; closing never waits).
+        bool samePending = false;
+        give([&] {
+            startedBefore = started.size();
+            queuedBefore = w->commands().keys();
+            samePending = !taken.empty() && w->commands().has(taken.back()) &&
+                          keyOfPress(taken.back()) == taken.back() && !isChoice(command) &&
+                          command != Command::CloseButton && command != Command::Exit;
+        });
         const std::vector<std::string> queuedAfter = w->commands().keys();
         const size_t takenBefore = taken.size();
         if (started.size() > startedBefore)
@@ -424,14 +463,8 @@ TEST_P(CommandsDuringWaits, eachCommandActsOnceInOrderAndNothingIsLost) {
     // --- no command frame inside another's exchange, and every record answered once ---
     EXPECT_EQ(instrument->commandsInsideExchanges(), 0);
     const int recordsInWait = wait == Wait::Record || wait == Wait::OfficeBusy ? 1 : 0;
-    const auto recordAcks = [this] {
-        int n = 0;
-        for (const auto& r : instrument->replies())
-            n += r.what == "record";
-        return n;
-    };
-    pumpUntil([&] { return recordAcks() >= recordsInWait; }, seconds(2));
-    EXPECT_EQ(recordAcks(), recordsInWait);
+    pumpUntil([&] { return recordReplies() >= recordsInWait; }, seconds(30));
+    EXPECT_EQ(recordReplies(), recordsInWait);
     if (recordsInWait == 1 && command != Command::New && command != Command::Open) {
         int copies = 0;
         for (int32_t i = 1; i <= log().ExpCount(); ++i)
@@ -441,12 +474,19 @@ TEST_P(CommandsDuringWaits, eachCommandActsOnceInOrderAndNothingIsLost) {
         EXPECT_EQ(copies, kept) << "the record of the wait is logged once";
     }
     if (recordsInWait == 1 && (command == Command::New || command == Command::Open)) {
-        // A log-file command replaces the log; the record of the wait joins the log that stands
-        // after it, once (it waited in the port meanwhile), or went with the old one before.
+        // A log-file command replaces the log. A record still on the line at the press (it
+        // waits in the port while the log is replaced) is handed over once the new log stands,
+        // and kept there and in the store once. One that had arrived before the press went
+        // with the old log, whose save question was answered No, and with its store.
+        const int kept = wait == Wait::Record ? 1 : 0;
         int copies = 0;
         for (int32_t i = 1; i <= log().ExpCount(); ++i)
             copies += isRecordOfWait(*log().Exposure(i));
-        EXPECT_LE(copies, 1);
+        EXPECT_EQ(copies, kept) << "in the log";
+        int stored = 0;
+        for (const std::string& r : storedTexts(TempDir::read(dataFile("exposures.tmp"))))
+            stored += r == sent.back();
+        EXPECT_EQ(stored, kept) << "in the recovery store";
     }
 
     // --- each taken press began its command once, in the order given ---

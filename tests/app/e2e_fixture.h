@@ -162,13 +162,15 @@ class ProgramOnSim : public ::testing::Test {
     Bytes line() const { return instrument->receivedBytes(); }
     bool lineHas(size_t n) const { return instrument->receivedBytes().size() >= n; }
 
-    // Start through the button, wait for the handshake's four exchanges and forget them.
+    // Start through the button, wait for the handshake's four exchanges and forget them (as long
+    // as a busy machine takes).
     void startLink() {
         // A Stop given before has had its turn.
-        ASSERT_TRUE(pumpUntil([this] { return settled(); }));
+        ASSERT_TRUE(pumpUntil([this] { return settled(); }, std::chrono::seconds(60)));
         w->boxStartStop_Click();
         ASSERT_FALSE(w->session().linkStopped) << (prompt.calls.empty() ? "" : prompt.calls.back().text);
-        ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 4 && settled(); }));
+        ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 4 && settled(); },
+                              std::chrono::seconds(60)));
         instrument->clearReceived();
     }
 

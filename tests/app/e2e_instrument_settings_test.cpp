@@ -158,6 +158,31 @@ TEST_F(InstrumentSettingsOnSim, aRecordArrivingWhileTheDialogIsOpenIsTakenInAndA
     EXPECT_EQ(log().ExpCount(), 1);
 }
 
+// The instrument asks for a handshake while the dialog is open: it goes through at once. The dialog
+// opened outside the link's handlers, so it holds none of the timers the handshake waits on.
+TEST_F(InstrumentSettingsOnSim, aHandshakeTheInstrumentAsksForWhileTheDialogIsOpenGoesThrough) {
+    startLink();
+    const auto modeReads = [this] {
+        int n = 0;
+        for (const FrameBytes& f : instrument->commands())
+            n += f == FrameGetModeBits();
+        return n;
+    };
+    bool shookHands = false;
+    instrumentSettings([&](frmTavoSettings& d) {
+        const size_t replies = instrument->replies().size();
+        engine().CheckTargetTimer.start(0); // as the instrument's mode event arms it
+        w->link().timersChanged();
+        shookHands = pumpUntil([&] {
+            return modeReads() == 1 && instrument->replies().size() >= replies + 4 && engine().idle();
+        });
+        EXPECT_TRUE(d.isVisible());
+        QTest::mouseClick(d.CancelBox, Qt::LeftButton);
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(shookHands) << "the handshake went through while the dialog was open";
+}
+
 TEST_F(InstrumentSettingsOnSim, withNoSensorSelectedOrOneThatCannotBeReadOnlyTheWriteFollows) {
     struct Case {
         const char* what;

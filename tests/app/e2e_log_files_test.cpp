@@ -14,6 +14,7 @@
 #include "model/log_xml.h"
 #include "model/temp_file.h"
 #include "platform/qt/box_button.h"
+#include "platform/qt/qt_prompt.h"
 #include "support/log_file.h"
 
 #include <QElapsedTimer>
@@ -74,7 +75,7 @@ TEST_F(LogFilesOnSim, aRecordArrivingWhileA500ExposureLogOpensGoesIntoTheOpenedL
     const auto watch = QObject::connect(w->pbStatusBarProgress, &QProgressBar::valueChanged, [&](int v) {
         if (v == 100) instrument->sendRecord(rec);
         // The whole record on the line well before the open ends.
-        if (v == 300) sentWhileOpening = instrument->waitUntilSent(std::chrono::seconds(5));
+        if (v == 300) sentWhileOpening = instrument->waitUntilSent(std::chrono::seconds(30));
         if (v == 500) {
             countAtTheEnd = log().ExpCount();
             answersWhileOpening = line().size();
@@ -82,13 +83,16 @@ TEST_F(LogFilesOnSim, aRecordArrivingWhileA500ExposureLogOpensGoesIntoTheOpenedL
     });
     prompt.scriptFiles({big});
     w->mnuFileOpen->trigger();
+    // The open gives the event loop its turns while it reads (more of them on a busy machine).
+    ASSERT_TRUE(pumpUntil([this] { return !w->commands().has("open"); }, std::chrono::seconds(120)));
     QObject::disconnect(watch);
 
     EXPECT_TRUE(sentWhileOpening);
     EXPECT_EQ(countAtTheEnd, 500) << "nothing taken in while the log was read";
     EXPECT_EQ(answersWhileOpening, 0u) << "and nothing answered";
     ASSERT_TRUE(
-        pumpUntil([this] { return lineHas(1) && log().ExpCount() == 501 && settled() && newestShown(); }));
+        pumpUntil([this] { return lineHas(1) && log().ExpCount() == 501 && settled() && newestShown(); },
+                  std::chrono::seconds(60)));
     EXPECT_EQ(line(), (Bytes{kAck}));
     EXPECT_EQ(log().FileName(), big);
     EXPECT_EQ(log().Exposure(501)->ExpSensor, sensor::Mammography);
@@ -96,6 +100,35 @@ TEST_F(LogFilesOnSim, aRecordArrivingWhileA500ExposureLogOpensGoesIntoTheOpenedL
     EXPECT_TRUE(log().DataChanged());
     EXPECT_EQ(storedTexts(TempDir::read(dataFile("exposures.tmp"))), std::vector<std::string>{rec})
         << "secured, in the store of the new log";
+}
+
+// The recent list B, C; a 150,000-exposure log opened with Ctrl+O, and File > C clicked while it
+// reads: the open puts its own file at the top of the list when it ends, and C is what opens next.
+TEST_F(LogFilesOnSim, aRecentFileChosenWhileALongLogOpensOpensThatFile) {
+    constexpr int kLong = 150000;
+    const std::string big = programDir.file("big.xml");
+    writeLongLogFile(big, fixture("record_v600_rf.txt"), kLong);
+    const std::string b = makeLog("b.xml", 2), c = makeLog("c.xml", 3);
+    clsRecentFiles& recent = *w->session().recentFiles;
+    recent.SavePath(c);
+    recent.SavePath(b);
+    ASSERT_EQ(w->mnuFileRecent[2]->text(), platform::pathToQt(c));
+
+    prompt.scriptFiles({big});
+    pressCtrl(Qt::Key_O);
+    QProgressBar* bar = w->pbStatusBarProgress;
+    ASSERT_TRUE(pumpUntil([bar] { return bar->isVisible() && bar->maximum() == kLong && bar->value() > 1; },
+                          std::chrono::seconds(300)))
+        << "the exposures are being read";
+    clickMenuItem(*w, w->mnuFile, w->mnuFileRecent[2]);
+    ASSERT_TRUE(w->commands().has("open")) << "chosen while the log was read";
+    EXPECT_EQ(w->commands().keys(), (std::vector<std::string>{"open", "recent " + c}));
+
+    ASSERT_TRUE(pumpUntil([this] { return settled(); }, std::chrono::seconds(600)));
+    EXPECT_EQ(log().FileName(), c);
+    EXPECT_EQ(log().ExpCount(), 3);
+    EXPECT_EQ(recent.paths(), (std::vector<std::string>{big, b, c}));
+    EXPECT_TRUE(prompt.calls.empty()) << prompt.calls.front().text;
 }
 
 // A log with an element the reader does not see (a tab after its tag name) is read in part: the

@@ -381,8 +381,11 @@ TEST_F(LogFiles, aCsvChosenAtTheCloseQuestionIsToldAndTheQuestionComesAgain) {
     EXPECT_EQ(back->LoadDataFromFile(), 1);
 }
 
+// Open starts at the name last chosen in Open or Save As; Save As offers no name, in that name's
+// folder. Before any choice they start in the folder of the newest recent file, if there is one.
 TEST_F(LogFiles, openAndSaveAsDialogsStartAtTheNameLastChosen) {
-    const std::string a = file("a.xml");
+    std::filesystem::create_directory(file("logs"));
+    const std::string a = file("logs/a.xml");
     makeLog(a, 1);
     prompt.scriptFiles({a, std::nullopt});
     w->mnuFileOpen->trigger();
@@ -391,9 +394,30 @@ TEST_F(LogFiles, openAndSaveAsDialogsStartAtTheNameLastChosen) {
     EXPECT_EQ(prompt.fileDialogs[0].title, "Open");
     EXPECT_EQ(prompt.fileDialogs[0].filter, "All Files (*.*)|*.*|Extensible Markup Language (*.xml)|*.xml");
     EXPECT_EQ(prompt.fileDialogs[0].filterIndex, 2);
+    EXPECT_EQ(prompt.fileDialogs[0].fileName, "");
+    EXPECT_EQ(prompt.fileDialogs[0].folder, "") << "nothing known yet: the home folder";
     EXPECT_EQ(prompt.fileDialogs[1].fileName, a);
     EXPECT_EQ(log().FileName(), a) << "cancelling changed nothing";
     EXPECT_FALSE(session().busy());
+
+    receive();
+    prompt.scriptFiles({std::nullopt});
+    EXPECT_FALSE(session().mnuFileSaveAs_Click());
+    ASSERT_EQ(prompt.fileDialogs.size(), 3u);
+    EXPECT_EQ(prompt.fileDialogs[2].title, "Save As");
+    EXPECT_EQ(prompt.fileDialogs[2].fileName, "");
+    EXPECT_EQ(prompt.fileDialogs[2].folder, file("logs"));
+
+    // The next start knows the folder from the recent files.
+    prompt.script({MsgResult::No});
+    ASSERT_TRUE(w->close());
+    start();
+    prompt.fileDialogs.clear();
+    prompt.scriptFiles({std::nullopt});
+    w->mnuFileOpen->trigger();
+    ASSERT_EQ(prompt.fileDialogs.size(), 1u);
+    EXPECT_EQ(prompt.fileDialogs[0].fileName, "");
+    EXPECT_EQ(prompt.fileDialogs[0].folder, file("logs"));
 }
 
 // --- Open ---

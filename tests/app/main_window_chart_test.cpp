@@ -1,18 +1,25 @@
 // The waveform chart in the main window: the chart pane draws the shown exposure, the wheel over
 // the focused chart zooms and pans it, High Bandwidth redraws it unfiltered, Save Waveforms As
 // saves its picture.
+#include "app/command_queue.h"
 #include "app/exposure_display.h"
 #include "main_window_fixture.h"
 #include "model/data.h"
 #include "model/exposure.h"
+#include "support/gate.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QImageReader>
+#include <QTest>
 #include <QWheelEvent>
 
 namespace {
+
+CommandQueue::Task heldAt(Gate& gate) {
+    co_await gate;
+}
 
 class ChartInWindow : public MainWindowFixture {
   protected:
@@ -117,6 +124,33 @@ TEST_F(ChartInWindow, saveWaveformsAsSavesTheChartsPicture) {
     EXPECT_EQ(prompt.fileDialogs[0].title, "Save As");
     QImageReader reader(QString::fromStdString(path), "BMP");
     EXPECT_EQ(reader.read().size(), chart().DataChart->size());
+}
+
+// Save Waveforms As chosen while another command holds the turn: the picture saved is the chart as
+// it was at the choice, though by the command's turn a new exposure is drawn. The first save dialog
+// starts in the folder the log's dialogs last used.
+TEST_F(ChartInWindow, saveWaveformsAsSavesThePictureOfTheChoice) {
+    const std::string logFile = dataFile("kept.xml");
+    receive(record("record_v600_rf_curves.txt"));
+    prompt.scriptFiles({logFile});
+    ASSERT_TRUE(w->session().mnuFileSaveAs_Click());
+    const QImage atChoice = chart().picture();
+    Gate gate;
+    w->commands().submit("hold", [&gate] { return heldAt(gate); });
+    const std::string path = dataFile("waves.bmp");
+    prompt.scriptFiles({path});
+    w->mnuFileSageGraphAs->trigger();
+    receive(record("record_v600_mas_curves.txt"));
+    const QImage afterwards = chart().picture();
+    ASSERT_TRUE(afterwards != atChoice) << "another exposure is drawn";
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return w->commands().idle(); }, 5000));
+    ASSERT_EQ(prompt.fileDialogs.size(), 2u);
+    EXPECT_EQ(prompt.fileDialogs[1].fileName, "");
+    EXPECT_EQ(prompt.fileDialogs[1].folder, dataFolder());
+    const QImage saved = QImageReader(QString::fromStdString(path), "BMP").read();
+    EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == atChoice.convertToFormat(QImage::Format_RGB32))
+        << "the picture of the choice";
 }
 
 } // namespace

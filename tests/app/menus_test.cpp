@@ -2,6 +2,7 @@
 #include "main_window_fixture.h"
 #include "modal_helper.h"
 
+#include "app/command_queue.h"
 #include "app/exposure_display.h"
 #include "app/large_values.h"
 #include "app/link_glue.h"
@@ -11,8 +12,10 @@
 #include "model/temp_file.h"
 #include "model/waveform_matrix.h"
 #include "platform/qt/qt_prompt.h"
+#include "platform/qt/trans_pic_box.h"
 #include "platform/registry.h"
 #include "support/fake_excel.h"
+#include "support/gate.h"
 #include "support/stored_texts.h"
 
 #include <QAction>
@@ -254,6 +257,70 @@ TEST_F(Menus, undoAndRedoCaptionsChangeOnlyWithTheirState) {
     EXPECT_EQ(log().ExpCount(), 2);
     EXPECT_FALSE(f.mnuExposureRedo->isEnabled());
     EXPECT_EQ(f.mnuExposureRedo->text(), QStringLiteral("Can't Redo"));
+}
+
+CommandQueue::Task heldAt(Gate& gate) {
+    co_await gate;
+}
+
+// A command given while another one holds the turn acts, in its own turn, on what its press saw:
+// Undo (of the menu and of the status window) on the exposure it would have taken back, Save on
+// the log shown. What changed meanwhile (a record came in on top, New replaced the log) is left
+// alone: that exposure is not taken back, the new log is not saved.
+TEST_F(Menus, aCommandThatWaitsItsTurnActsOnWhatItsPressSaw) {
+    struct Case {
+        const char* name;
+        std::function<void(frmMain&)> press;
+        std::function<void(frmMain&)> meanwhile;
+        std::function<void(frmMain&)> check;
+    };
+    const auto recordOnTop = [this](frmMain& f) {
+        log().ParseData(record("record_v600_mammography.txt"), true, true);
+        f.Update_Data();
+    };
+    const auto bothKept = [this](frmMain&) {
+        ASSERT_EQ(log().ExpCount(), 2) << "nothing taken back";
+        EXPECT_EQ(log().Exposure(2)->ExpSensor, sensor::Mammography);
+    };
+    const Case cases[] = {
+        {"Undo of the menu", [](frmMain& f) { f.mnuExposureUndo->trigger(); }, recordOnTop, bothKept},
+        {"Undo of the status window",
+         [](frmMain& f) {
+             frmStatus& s = f.link().status().window();
+             s.UpdateStatus();
+             QTest::mouseClick(s.imgUndo[0], Qt::LeftButton);
+         },
+         recordOnTop, bothKept},
+        {"Save after New",
+         [this](frmMain& f) {
+             prompt.script({platform::MsgResult::No});
+             f.mnuFileNew->trigger();
+             f.mnuFileSave->trigger();
+         },
+         [](frmMain&) {},
+         [this](frmMain&) {
+             EXPECT_EQ(log().ExpCount(), 0);
+             EXPECT_EQ(prompt.texts(), std::vector<std::string>{MainSession::SaveQuestion})
+                 << "the new log is not saved";
+             EXPECT_TRUE(prompt.fileDialogs.empty());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.calls.clear();
+        prompt.fileDialogs.clear();
+        frmMain& f = startWith({"record_v600_rf.txt"});
+        ASSERT_TRUE(f.mnuExposureUndo->isEnabled());
+        Gate gate;
+        f.commands().submit("hold", [&gate] { return heldAt(gate); });
+        c.press(f);
+        ASSERT_GE(f.commands().keys().size(), 2u) << "waiting its turn";
+        c.meanwhile(f);
+        gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([&f] { return f.commands().idle(); }, 5000));
+        c.check(f);
+        w.reset();
+    }
 }
 
 TEST_F(Menus, statusWindowItemShowsTheWindowAndThenHidesIt) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -19,6 +20,20 @@
 #include <set>
 
 namespace {
+
+// Runs act on the file dialog once it is up, from its own event loop.
+void onFileDialog(std::function<void(QFileDialog*)> act) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act = std::move(act), poll] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr) {
+            QTimer::singleShot(10, *poll);
+            return;
+        }
+        act(d);
+    };
+    QTimer::singleShot(0, *poll);
+}
 
 // Answers the next message box by its button, reading what it shows first.
 struct BoxAnswer {
@@ -181,18 +196,9 @@ TEST(QtPrompt, fileDialogsGiveTheFileSystemsBytes) {
     for (const QString& name : {russian, german}) {
         SCOPED_TRACE(name.toStdString());
         const QString full = dir.filePath(name);
-        QTimer::singleShot(0, [full] {
-            auto poll = std::make_shared<std::function<void()>>();
-            *poll = [full, poll] {
-                auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                if (d == nullptr) {
-                    QTimer::singleShot(10, *poll);
-                    return;
-                }
-                d->selectFile(full);
-                static_cast<QDialog*>(d)->accept(); // the dialog's own accept, as its button does
-            };
-            (*poll)();
+        onFileDialog([full](QFileDialog* d) {
+            d->selectFile(full);
+            static_cast<QDialog*>(d)->accept(); // the dialog's own accept, as its button does
         });
         platform::Prompt::FileDialog d;
         d.title = "Save As";
@@ -222,13 +228,7 @@ TEST(QtPrompt, theSaveDialogKeepsTheNameItOffers) {
         std::string offered, afterAllFiles, filterShown;
     };
     auto seen = std::make_shared<Seen>();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [seen, poll] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (d == nullptr) {
-            QTimer::singleShot(10, *poll);
-            return;
-        }
+    onFileDialog([seen](QFileDialog* d) {
         auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         if (name == nullptr || types == nullptr) return d->reject();
@@ -239,8 +239,7 @@ TEST(QtPrompt, theSaveDialogKeepsTheNameItOffers) {
         seen->afterAllFiles = name->text().toStdString();
         seen->filterShown = types->currentText().toStdString();
         static_cast<QDialog*>(d)->accept();
-    };
-    QTimer::singleShot(0, *poll);
+    });
     platform::QtPrompt prompt;
     platform::Prompt::FileDialog d;
     d.title = "Save As";
@@ -300,6 +299,49 @@ TEST(Sounds, playingNeverWaitsOrFailsWithoutAudio) {
     EXPECT_NO_THROW(player.play("SOUND_OK"));
     EXPECT_NO_THROW(player.play("SOUND_ERROR"));
     EXPECT_NO_THROW(player.play("SOUND_NONE"));
+}
+
+// Where the file dialogs open: at the name they offer, else in the folder they are given, else in
+// the home folder; never in the folder the program was started from.
+TEST(QtPrompt, fileDialogsOpenAtTheirNameOrFolderNeverInTheStartFolder) {
+    QTemporaryDir named, given, started;
+    ASSERT_TRUE(named.isValid() && given.isValid() && started.isValid());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(started.path()));
+    const auto bytes = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
+    struct Case {
+        const char* name;
+        std::string fileName, folder;
+        QString folderShown, nameShown;
+    };
+    const Case cases[] = {
+        {"a name", bytes(named.filePath("log.xml")), bytes(given.path()), named.path(), "log.xml"},
+        {"a folder", "", bytes(given.path()), given.path(), ""},
+        {"a name whose folder is gone", bytes(named.filePath("gone/log.xml")), bytes(given.path()),
+         given.path(), "log.xml"},
+        {"neither", "", "", QDir::homePath(), ""},
+    };
+    platform::QtPrompt prompt;
+    for (const Case& c : cases) {
+        for (const bool save : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (save ? ", save" : ", open"));
+            auto shown = std::make_shared<std::pair<QString, QString>>();
+            onFileDialog([shown](QFileDialog* d) {
+                auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                *shown = {QDir(d->directory()).canonicalPath(), name ? name->text() : QStringLiteral("?")};
+                d->reject();
+            });
+            platform::Prompt::FileDialog d;
+            d.title = save ? "Save As" : "Open";
+            d.filter = "Extensible Markup Language (*.xml)|*.xml";
+            d.fileName = c.fileName;
+            d.folder = c.folder;
+            EXPECT_FALSE((save ? prompt.saveFileName(d) : prompt.openFileName(d)).has_value());
+            EXPECT_EQ(shown->first, QDir(c.folderShown).canonicalPath());
+            EXPECT_EQ(shown->second, c.nameShown);
+        }
+    }
+    QDir::setCurrent(before);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // The main window's spreadsheet panel over the in-memory spreadsheet: the book and sheet lists and
 // automatic sending, the start-cell box, Get active cell, and the busy wait's Cancel box. The
 // spreadsheet is asked on its own thread; the tests wait for its answers as the window does.
+#include "app/command_queue.h"
 #include "app/main_window.h"
 #include "app/main_window_fixture.h"
 #include "app/spreadsheet_panel.h"
 #include "excel/memory_sheets.h"
 #include "model/data.h"
+#include "platform/qt/box_button.h"
+#include "support/gate.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -23,6 +26,10 @@
 namespace {
 
 using testing::ElementsAre;
+
+CommandQueue::Task heldAt(Gate& gate) {
+    co_await gate;
+}
 
 class SpreadsheetPanelTest : public MainWindowFixture {
   protected:
@@ -209,6 +216,45 @@ TEST_F(SpreadsheetPanelTest, busyWait_theUserCanCancelIt) {
     const auto tries = std::count(sheets.callLog.begin(), sheets.callLog.end(), "writeRow");
     EXPECT_LT(tries, 100) << "the wait went on to its end";
     EXPECT_EQ(w->session().startRow, 1);
+}
+
+// Send pressed while another command holds the turn: its row is the exposure shown at the press, in
+// the sheet the list showed then, though by its turn another exposure is shown and another sheet
+// chosen.
+TEST_F(SpreadsheetPanelTest, sendExportsWhatThePressSawWhereThePressSawIt) {
+    sheets.running = true;
+    sheets.addBook("QA.ods", {"Rows", "Notes"});
+    open();
+    clsData& log = *w->session().gData;
+    log.ParseData(record("record_v600_rf.txt"), true, true);
+    log.ParseData(record("record_v600_mammography.txt"), true, true);
+    log.SetComment(1, "first");
+    log.SetComment(2, "second");
+    chooseBook("QA.ods");
+    ASSERT_EQ(w->combSheets->currentText(), "Rows");
+    log.ExpSelected(1);
+    w->combExport->setCurrentIndex(1); // "This exposure"
+
+    Gate gate;
+    w->commands().submit("hold", [&gate] { return heldAt(gate); });
+    QTest::mouseClick(w->boxSendExcel, Qt::LeftButton);
+    ASSERT_TRUE(w->commands().has("send")) << "waiting its turn";
+    log.ExpSelected(2);
+    w->combSheets->setCurrentIndex(w->combSheets->findText("Notes"));
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return w->commands().idle(); }, 5000));
+    settle();
+
+    const auto comments = [this](const std::string& sheet) {
+        std::vector<std::string> out;
+        for (const auto& sh : sheets.find("QA.ods")->sheets)
+            if (sh.name == sheet)
+                for (const auto& [at, cell] : sh.cells)
+                    if (cell.text == "first" || cell.text == "second") out.push_back(cell.text);
+        return out;
+    };
+    EXPECT_THAT(comments("Rows"), ElementsAre("first"));
+    EXPECT_TRUE(comments("Notes").empty());
 }
 
 } // namespace

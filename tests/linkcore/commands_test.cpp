@@ -274,3 +274,24 @@ TEST_F(Commands, nothingIsSentFromInsideAPollTick) {
     EXPECT_EQ(commands[5], FrameGetSensor());
     EXPECT_EQ(sensor.result(), 0x0002FF00);
 }
+
+// The handshake the instrument's event asks for ends by an exception, in its first run (inside
+// CheckTargetTimer's handler, as it sets the hourglass) or after its exchanges (as it sets the
+// pointer back): it is told, nothing is thrown out of a handler, and the next command gets the link.
+TEST_F(Commands, aHandshakeOfTheLinksOwnThatFailsIsToldAndTheLinkGoesOn) {
+    for (const int failingPointer : {11, 0}) {
+        SCOPED_TRACE(failingPointer == 11 ? "first run" : "after its exchanges");
+        obs.failedSequences.clear();
+        obs.onPointer = [&](int p) {
+            if (p != failingPointer) return;
+            obs.onPointer = nullptr;
+            throw std::runtime_error("pointer lost");
+        };
+        EXPECT_NO_THROW(engine->CheckTargetTimer_Timer());
+        ASSERT_TRUE(loop.runUntil([&] { return !obs.failedSequences.empty() && engine->idle(); }));
+        EXPECT_EQ(obs.failedSequences, std::vector<std::string>{"handshake: pointer lost"});
+        instrument->clearReceived();
+        EXPECT_EQ(loop.run(engine->GetSensor()), std::optional<int32_t>(0x0204FF00))
+            << "the next command has the link";
+    }
+}

@@ -169,6 +169,7 @@ class Recorder : public LinkObserver {
         std::string text, title;
     };
     std::vector<FailedStart> failedStarts;
+    std::vector<std::string> failedSequences; // "name: what"
     int updates = 0;
     int refreshes = 0;
     int delayStops = 0;
@@ -220,6 +221,9 @@ class Recorder : public LinkObserver {
     void lineLost(const std::string& text) override { lost.push_back(text); }
     void startFailed(const std::string& text, const std::string& title) override {
         failedStarts.push_back({text, title});
+    }
+    void sequenceFailed(const std::string& name, const std::string& what) override {
+        failedSequences.push_back(name + ": " + what);
     }
 };
 

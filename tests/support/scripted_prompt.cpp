@@ -7,6 +7,7 @@ void ScriptedPrompt::script(std::initializer_list<platform::MsgResult> answers) 
 platform::MsgResult ScriptedPrompt::messageBox(const std::string& text, platform::MsgButtons buttons,
                                                platform::MsgIcon icon, const std::string& title) {
     calls.push_back({text, buttons, icon, title});
+    if (opens && !showing_) opens(text);
     if (onMessage) {
         const PromptCall call = calls.back(); // the hook may ask again
         onMessage(call);
@@ -45,6 +46,7 @@ void ScriptedPrompt::scriptFiles(std::initializer_list<std::optional<std::string
 
 std::optional<std::string> ScriptedPrompt::nextFile(const FileDialog& d) {
     fileDialogs.push_back(d);
+    if (opens) opens(d.title);
     if (files_.empty()) return std::nullopt;
     auto name = files_.front();
     files_.pop_front();

@@ -40,6 +40,10 @@ class ScriptedPrompt : public platform::Prompt {
     std::function<void(const PromptCall&)> onMessage;
     // The texts alone, for short assertions.
     std::vector<std::string> texts() const;
+    // Told as a box or dialog opens that holds its caller until it is answered (a message box not
+    // shown through showMessage, a file dialog), with its text or title: for checks a whole test
+    // program makes where such a dialog opens.
+    static inline std::function<void(const std::string&)> opens;
 
   private:
     std::optional<std::string> nextFile(const FileDialog& d);
