@@ -218,6 +218,56 @@ TEST(StoredRecords, commentNotesComeBackInOrderAndAreNoRecords) {
               "Check=\"CBF29CE484222325\"-->\r\n");
 }
 
+// An entry damaged in the middle of the store (a byte of its record changed) gives back what it
+// holds, and runs to the next whole entry: an entry after it that is damaged too goes with it,
+// and the entries that look whole inside that one are not read; one cut short by the end of the
+// text comes back as far as it got, and is sealed, unless a line before it claims its bytes.
+TEST(StoredRecords, aDamagedEntryRunsToTheNextWholeOneOrToOneCutShortByTheEnd) {
+    const vb::Date t = noon();
+    const auto damaged = [](std::string entry, std::string_view at) {
+        entry[entry.find(at)] ^= 1;
+        return entry;
+    };
+    const std::string a = storedRecordEntry("<Tavo a>1</Tavo>", t);
+    const std::string b = damaged(storedRecordEntry("<Tavo b>2</Tavo>", t), "2</Tavo>");
+    const std::string x = damaged(
+        storedRecordEntry("<Tavo x>" + storedRecordEntry("<Tavo y>5</Tavo>", t) + "</Tavo>", t), "x>");
+    const std::string c = storedRecordEntry("<Tavo c>3</Tavo>", t);
+    const std::string bSays = "<Tavo b>3</Tavo>"; // the damaged byte: '2' ^ 1
+    const std::string cCut = c.substr(0, c.find("-->\r\n") + 5 + 9);
+    const std::string claiming = storedRecordEntry(std::string(c.find("-->\r\n") + 5 + 3, 'y'), t);
+    const std::string claimingLine = claiming.substr(0, claiming.find("-->\r\n") + 5);
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> records;
+        bool sealed;
+    } cases[] = {
+        {"then a whole one", a + b + c, {"<Tavo a>1</Tavo>", bSays, "<Tavo c>3</Tavo>"}, false},
+        {"then one damaged with an entry in it",
+         a + b + x + c,
+         {"<Tavo a>1</Tavo>", bSays, "<Tavo c>3</Tavo>"},
+         false},
+        {"then a line whose end mark would lie in one cut short after it",
+         a + b + claimingLine + cCut,
+         {"<Tavo a>1</Tavo>", bSays},
+         false},
+        {"then one cut short in its record",
+         a + b + cCut,
+         {"<Tavo a>1</Tavo>", bSays, "<Tavo c>3</Tavo>"},
+         true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(storedTexts(k.text), k.records);
+        const auto sealed = sealedStore(k.text);
+        EXPECT_EQ(sealed.has_value(), k.sealed);
+        if (sealed) {
+            EXPECT_EQ(storedTexts(*sealed), k.records);
+        }
+    }
+}
+
 // Sealing writes again, whole, every entry from the first one cut short by the end of the text, and
 // any before it whose length reaches that far; the store reads as before and needs no more sealing.
 TEST(StoredRecords, aSealedStoreReadsAsBeforeAndNeedsNoMoreSealing) {
