@@ -412,9 +412,156 @@ template <typename Each> void walk(std::string_view text, size_t pos, Lines line
     }
 }
 
-// Walks the entries of a store's text in order.
+// Where the entries appended to a store of the oldest layout start: at the first framed entry line
+// from which the rest of the text is what this version appends; else at the text's end. That is
+// framed entries one after the other, each a single record or note (its bytes do not hold the end
+// of a record and the start of another) with its end mark where its length points (its bytes are
+// not hashed), up to the end of the text; the last one may be cut short by it, or be followed by
+// the start of an entry line that the program was writing when it ended (and what it appended
+// after its next start). A framed entry line inside the old records, followed by more of them, is
+// record bytes. So is one that lies where an earlier framed line (itself not such record bytes)
+// still claims the text: in its bytes or its end mark, before a byte that is not its end mark
+// shows it is no entry, and before its bytes hold two records. So nothing before the appended
+// entries depends on them: sealing them, or appending more, never changes where they start.
+class AppendedEntries {
+  public:
+    explicit AppendedEntries(std::string_view text) : text_(text) {
+        size_t shadow = 0; // up to where the lines found so far claim the text
+        for (size_t at = text.find(kMirelon); at != std::string_view::npos;
+             at = text.find(kMirelon, at + 1)) {
+            Start start{at};
+            if (const auto line = entryLineAt(text, at, Lines::framed)) {
+                start.framed = true;
+                start.end = line->end;
+                start.length = line->length;
+                start.check = line->check;
+                start.eligible = at >= shadow;
+                if (start.eligible)
+                    shadow = std::max(shadow, std::min(decidedBy(text, *line), twoRecordsBy(line->end)));
+            }
+            starts_.push_back(start);
+        }
+    }
+
+    size_t start() {
+        for (const Start& s : starts_)
+            if (s.eligible && !s.failed && endsTheText(s.at)) return s.at;
+        return text_.size();
+    }
+
+  private:
+    struct Start {
+        size_t at;             // where "<!--Mirelon" stands
+        bool framed = false;   // a framed entry line stands there, of these fields:
+        bool eligible = false; // no earlier line claims it
+        bool failed = false;   // what is appended does not run from there
+        size_t end = 0, length = 0;
+        uint64_t check = 0;
+
+        EntryLine line() const {
+            EntryLine l;
+            l.framed = true;
+            l.end = end;
+            l.length = length;
+            l.check = check;
+            return l;
+        }
+    };
+
+    // Whether what this version appends runs from pos to the end of the text. The look stops at
+    // the first start that does, and no start that does not is looked at twice, so the whole text
+    // is looked at in one pass.
+    bool endsTheText(size_t pos) {
+        std::vector<Start*> path;
+        while (pos < text_.size()) {
+            Start* start = startAt(pos);
+            if (start) {
+                if (start->failed) break;
+                path.push_back(start);
+            }
+            const auto next = step(pos, start);
+            if (const bool* ends = std::get_if<bool>(&next)) {
+                if (*ends) return true;
+                break;
+            }
+            pos = std::get<size_t>(next);
+        }
+        if (pos >= text_.size()) return true;
+        for (Start* s : path)
+            s->failed = true;
+        return false;
+    }
+
+    Start* startAt(size_t pos) {
+        const auto s = std::lower_bound(starts_.begin(), starts_.end(), pos,
+                                        [](const Start& a, size_t p) { return a.at < p; });
+        return s != starts_.end() && s->at == pos ? &*s : nullptr;
+    }
+
+    // Where what is appended goes on after the entry (or the line cut short) at pos, or whether it
+    // ends the text there.
+    std::variant<bool, size_t> step(size_t pos, const Start* start) {
+        if (start && start->framed) {
+            const EntryLine line = start->line();
+            const size_t bytesEnd = std::min(line.end + line.length, text_.size());
+            if (!start->eligible || twoRecordsBy(line.end) <= bytesEnd) return false;
+            switch (frameOf(text_, line)) {
+            case Frame::broken:
+                return false;
+            case Frame::holds:
+                return fullEnd(line);
+            case Frame::open:
+                return true;
+            }
+        }
+        const size_t next = text_.find(kMirelon, pos + 1);
+        if (!cutEntryLine(text_.substr(pos, next - pos))) return false;
+        if (next == std::string_view::npos) return true;
+        return next;
+    }
+
+    // Where the text from `from` on first holds the end of a record and the start of another.
+    size_t twoRecordsBy(size_t from) {
+        if (!tagsFound_) {
+            tags_ = allOf(kEndTag);
+            roots_ = allOf(kRoot);
+            tagsFound_ = true;
+        }
+        const auto tag = std::lower_bound(tags_.begin(), tags_.end(), from);
+        if (tag == tags_.end()) return std::string_view::npos;
+        const auto root = std::lower_bound(roots_.begin(), roots_.end(), *tag + kEndTag.size());
+        return root == roots_.end() ? std::string_view::npos : *root + kRoot.size();
+    }
+
+    std::vector<size_t> allOf(std::string_view what) const {
+        std::vector<size_t> out;
+        for (size_t at = text_.find(what); at != std::string_view::npos;
+             at = text_.find(what, at + what.size()))
+            out.push_back(at);
+        return out;
+    }
+
+    std::string_view text_;
+    std::vector<Start> starts_;
+    std::vector<size_t> tags_;  // where the end tags start
+    std::vector<size_t> roots_; // where the start tags start
+    bool tagsFound_ = false;
+};
+
+// Walks the entries of a store's text in order. A store that starts with an entry line is read
+// as one of entries. One that does not is of the oldest layout (records one after the other): up
+// to the entries this version appended to it, it is read on its own as the versions before the
+// end marks read it, so that the lines they wrote are entry lines, and those of this version are
+// record bytes; nothing appended can be taken for the rest of an entry of it, which needs no seal.
 template <typename Each> void forEachEntry(const std::string& text, Each&& each) {
-    walk(text, 0, Lines::any, each);
+    const std::string_view all(text);
+    if (entryLineAt(all, 0, Lines::any)) return walk(all, 0, Lines::any, each);
+    const size_t appended = AppendedEntries(all).start();
+    walk(all.substr(0, appended), 0, Lines::unframed, [&](Entry& entry) {
+        entry.reach = std::min(entry.reach, appended);
+        each(entry);
+    });
+    walk(all, appended, Lines::framed, each);
 }
 
 // The records an entry gives back: a whole one its bytes; one cut short what there is of it, with

@@ -20,7 +20,13 @@
 // Stores of earlier versions are read as they always were: records one after the other, split
 // after each "</Tavo>"; and entries whose line has no check and no end mark, each ending where
 // its length lands on the next entry line or on the end of the text. Once an entry with an end
-// mark was read, lines without a check are no entry lines (this version writes none).
+// mark was read, lines without a check are no entry lines (this version writes none). A store
+// that does not start with an entry line is one of records one after the other, perhaps written on
+// by later versions: up to the first entry with an end mark from which the rest of the text is
+// what this version appends (see stored_records.cpp), it is read on its own as the versions
+// before the end marks read it, so the lines of this version inside its records are record bytes,
+// and it is never sealed. A line of this version inside its last record that claims more bytes
+// than follow cannot be told from an entry appended and cut short, and is read as one.
 //
 // A save notes itself in the store once the new log file is written in full, just before that
 // file takes the place of the old one:
