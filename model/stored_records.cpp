@@ -293,23 +293,29 @@ std::optional<size_t> framedEnd(std::string_view text, const EntryLine& line) {
     return std::min(fullEnd(line), text.size());
 }
 
-// Where an entry broken in the middle of the text ends: at the first framed entry at or after from
-// that is whole, or that runs past the end of the text (what there is of it is its own); else at
-// the text's end. One whose end mark stands where its length points but whose bytes fail the check
-// is broken as well, and its bytes are its own: the look goes on after its end mark. So the bytes
-// hashed here never overlap, however many look-alikes the text holds. One that runs past the end
-// counts only where no entry line looked at before it might still claim it (the text after it
-// decides how that one stands): otherwise its seal would change how that one reads.
-size_t nextFramed(std::string_view text, size_t from) {
+// Where an entry broken in the middle of the text ends, and how far the lines looked at on the way
+// claim the text (the text up to there decides how each of them stands).
+struct BrokenEnd {
+    size_t end;
+    size_t claimed;
+};
+
+// An entry broken in the middle of the text ends at the first framed entry at or after from that
+// is whole, or that runs past the end of the text (what there is of it is its own) where no line
+// looked at before it still claims the text; else at the text's end. One whose end mark stands
+// where its length points but whose bytes fail the check is broken as well, and its bytes are its
+// own: the look goes on after its end mark. So the bytes hashed here never overlap, however many
+// look-alikes the text holds.
+BrokenEnd nextFramed(std::string_view text, size_t from) {
     size_t claimed = from;
     size_t at = text.find(kMirelon, from);
     while (at != std::string_view::npos) {
         const auto line = entryLineAt(text, at, Lines::framed);
         if (line) {
             const Frame frame = frameOf(text, *line);
-            if (frame == Frame::open && at >= claimed) return at;
+            if (frame == Frame::open && at >= claimed) return {at, claimed};
             if (frame == Frame::holds) {
-                if (passesCheck(text, *line)) return at;
+                if (passesCheck(text, *line)) return {at, claimed};
                 claimed = std::max(claimed, fullEnd(*line));
                 at = text.find(kMirelon, fullEnd(*line));
                 continue;
@@ -318,7 +324,7 @@ size_t nextFramed(std::string_view text, size_t from) {
         }
         at = text.find(kMirelon, at + 1);
     }
-    return text.size();
+    return {text.size(), claimed};
 }
 
 // Records one after the other, as stores held them before the entry lines: each piece up to a
@@ -352,7 +358,8 @@ struct Entry {
 // An entry with a check and an end mark: whole, or cut short. One cut short by the end of the text
 // runs to that end, so nothing in its bytes is read as an entry; one damaged in the middle of the
 // text runs from where it should have ended to the next whole entry, or to one cut short by the
-// end of the text (see nextFramed).
+// end of the text (see nextFramed). It reaches as far as the lines it passes claim the text: what
+// follows there decides where it ends, so it is sealed when that is past the end of the text.
 void readFramed(std::string_view text, Entry& entry) {
     const EntryLine& line = *entry.line;
     const size_t full = fullEnd(line);
@@ -363,7 +370,13 @@ void readFramed(std::string_view text, Entry& entry) {
         entry.end = *end;
         return;
     }
-    entry.end = full > text.size() ? text.size() : nextFramed(text, full);
+    if (full > text.size()) {
+        entry.end = text.size();
+    } else {
+        const BrokenEnd broken = nextFramed(text, full);
+        entry.end = broken.end;
+        entry.reach = std::max(full, broken.claimed);
+    }
     entry.body = text.substr(line.end, entry.end - line.end);
 }
 

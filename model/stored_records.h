@@ -13,9 +13,10 @@
 //
 // An entry damaged in the middle of the text (its bytes fail the check, or its end mark is not
 // where its length points) runs from where it should have ended to the next whole entry, or to one
-// cut short by the end of the text that no line between them claims. The text is read in time
-// linear in its size whatever it holds: an entry's bytes are hashed only where its end mark stands
-// where its length points, and no byte of the text is hashed more than twice.
+// cut short by the end of the text that no line between them still claims; when such a line claims
+// bytes past the end of the text, the damaged entry is sealed as one cut short is. The text is read
+// in time linear in its size whatever it holds: an entry's bytes are hashed only where its end mark
+// stands where its length points, and no byte of the text is hashed more than twice.
 //
 // Stores of earlier versions are read as they always were: records one after the other, split
 // after each "</Tavo>"; and entries whose line has no check and no end mark, each ending where

@@ -307,7 +307,9 @@ TEST(StoredRecords, commentNotesComeBackInOrderAndAreNoRecords) {
 // An entry damaged in the middle of the store (a byte of its record changed) gives back what it
 // holds, and runs to the next whole entry: an entry after it that is damaged too goes with it,
 // and the entries that look whole inside that one are not read; one cut short by the end of the
-// text comes back as far as it got, and is sealed, unless a line before it claims its bytes.
+// text comes back as far as it got, and is sealed. Unless a line before it still claims its bytes
+// (the text after that line decides how it stands): then it goes with the damaged one, which is
+// sealed in its place, so that nothing appended changes how it reads.
 TEST(StoredRecords, aDamagedEntryRunsToTheNextWholeOneOrToOneCutShortByTheEnd) {
     const vb::Date t = noon();
     const auto damaged = [](std::string entry, std::string_view at) {
@@ -337,7 +339,7 @@ TEST(StoredRecords, aDamagedEntryRunsToTheNextWholeOneOrToOneCutShortByTheEnd) {
         {"then a line whose end mark would lie in one cut short after it",
          a + b + claimingLine + cCut,
          {"<Tavo a>1</Tavo>", bSays},
-         false},
+         true},
         {"then one cut short in its record",
          a + b + cCut,
          {"<Tavo a>1</Tavo>", bSays, "<Tavo c>3</Tavo>"},
@@ -348,9 +350,12 @@ TEST(StoredRecords, aDamagedEntryRunsToTheNextWholeOneOrToOneCutShortByTheEnd) {
         EXPECT_EQ(storedTexts(k.text), k.records);
         const auto sealed = sealedStore(k.text);
         EXPECT_EQ(sealed.has_value(), k.sealed);
-        if (sealed) {
-            EXPECT_EQ(storedTexts(*sealed), k.records);
-        }
+        const std::string store = sealed.value_or(k.text);
+        EXPECT_EQ(storedTexts(store), k.records);
+        EXPECT_FALSE(sealedStore(store));
+        std::vector<std::string> more = k.records;
+        more.push_back("<Tavo late></Tavo>");
+        EXPECT_EQ(storedTexts(store + storedRecordEntry("<Tavo late></Tavo>", t)), more);
     }
 }
 
