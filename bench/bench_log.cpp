@@ -195,8 +195,76 @@ void BM_RecoveryStore(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 
+// What the start-up and the recovery read of a store: its seal, the part no save holds, its
+// records and its comments.
+void readStoreAsTheStartDoes(benchmark::State& state, const std::string& store) {
+    const auto sealed = sealedStore(store);
+    const std::string& text = sealed ? *sealed : store;
+    benchmark::DoNotOptimize(unsavedFrom(text));
+    if (storedRecords(text).empty()) state.SkipWithError("no record read");
+    benchmark::DoNotOptimize(storedComments(text));
+}
+
+// An entry line of a record received at noon, with a wrong check, claiming length bytes.
+std::string lookAlikeLine(size_t length) {
+    return "<!--MirelonRecord Received=\"2026-12-15 12:00:00.000\" Length=\"" + std::to_string(length) +
+           "\" Check=\"0123456789ABCDEF\"-->\r\n";
+}
+
+std::string lookAlikeMark(size_t length) {
+    return "<!--MirelonEnd Length=\"" + std::to_string(length) + "\" Check=\"0123456789ABCDEF\"-->\r\n";
+}
+
+// n look-alike entry lines, each claiming the bytes from its end to the end of the text (shape 0),
+// or each framed with its end mark around the ones after it (shape 1).
+std::string lookAlikes(size_t n, int shape) {
+    std::vector<size_t> lengths(n);
+    size_t after = 0;
+    for (size_t i = n; i-- > 0;) {
+        lengths[i] = after;
+        after += lookAlikeLine(after).size() + (shape == 1 ? lookAlikeMark(after).size() : 0);
+    }
+    std::string text;
+    for (size_t i = 0; i < n; ++i)
+        text += lookAlikeLine(lengths[i]);
+    if (shape == 1)
+        for (size_t i = n; i-- > 0;)
+            text += lookAlikeMark(lengths[i]);
+    return text;
+}
+
+// A damaged store of n look-alike entry lines (about 100 bytes each). Shapes 0 and 1: a store of
+// received records whose middle one is broken (a byte of it changed), the look-alikes after it;
+// shape 2: a store of the oldest layout (records one after the other) whose last record holds
+// them. Read in time linear in its size, like a store of real records.
+void BM_RecoveryStoreLookAlikes(benchmark::State& state) {
+    const auto n = static_cast<size_t>(state.range(0));
+    const int shape = static_cast<int>(state.range(1));
+    std::string store;
+    if (shape == 2) {
+        store = realisticRecord(0) + realisticRecord(1);
+        const std::string last = realisticRecord(2);
+        const size_t tag = last.find("<Tavo ");
+        store += last.substr(0, tag + 6) + lookAlikes(n, 1) + last.substr(tag + 6);
+    } else {
+        std::string broken = storedRecordEntry(realisticRecord(1), 46000.5);
+        broken[broken.size() / 2] ^= 1;
+        store = storedRecordEntry(realisticRecord(0), 46000.5) + broken + lookAlikes(n, shape);
+    }
+    for (auto _ : state)
+        readStoreAsTheStartDoes(state, store);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(store.size()));
+    state.counters["store_MB"] = static_cast<double>(store.size()) / 1e6;
+}
+
 } // namespace
 
+BENCHMARK(BM_RecoveryStoreLookAlikes)
+    ->Args({5000, 0})
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->Args({20000, 2})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecoveryStore)
     ->Args({100, 0})
     ->Args({1000, 0})

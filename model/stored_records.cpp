@@ -3,6 +3,7 @@
 #include "model/exposure.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@ constexpr std::string_view kCheck = "\" Check=\"";
 constexpr std::string_view kEnd = "\"-->\r\n";
 constexpr std::string_view kEndMark = "<!--MirelonEnd Length=\"";
 constexpr std::string_view kEndTag = "</Tavo>";
+constexpr std::string_view kRoot = "<Tavo ";
 constexpr int64_t kMsPerDay = 86400000;
 // The longest line a reader accepts: a longer one is no entry line.
 constexpr size_t kMaxLine = 200;
@@ -33,14 +35,36 @@ int64_t toMilliseconds(vb::Date t) {
     return std::llround(t * kMsPerDay);
 }
 
+// The fields of a stamp written as this program writes it: digits where digits go. The same as the
+// general reading below gives, without its cost for every line of a store full of look-alikes.
+bool readPlainStamp(std::string_view s, int (&fields)[7]) {
+    static constexpr std::string_view kShape = "0000-00-00 00:00:00.000";
+    static constexpr int kWidths[7] = {4, 2, 2, 2, 2, 2, 3};
+    if (s.size() != kShape.size()) return false;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (kShape[i] == '0' ? s[i] < '0' || s[i] > '9' : s[i] != kShape[i]) return false;
+    size_t at = 0;
+    for (int k = 0; k < 7; ++k) {
+        fields[k] = 0;
+        for (int i = 0; i < kWidths[k]; ++i)
+            fields[k] = fields[k] * 10 + (s[at++] - '0');
+        ++at; // the separator
+    }
+    return true;
+}
+
 // "yyyy-mm-dd hh:mm:ss.fff" back to milliseconds; false when the text is not that.
 bool parseStamp(std::string_view s, int64_t& ms) {
-    int y, mo, d, h, mi, sec, f;
+    int fields[7];
     char tail;
-    const std::string text(s);
-    if (s.size() != 23 || std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d%c", &y, &mo, &d, &h, &mi,
-                                      &sec, &f, &tail) != 7)
-        return false;
+    if (!readPlainStamp(s, fields)) {
+        const std::string text(s);
+        if (s.size() != 23 ||
+            std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d%c", &fields[0], &fields[1], &fields[2],
+                        &fields[3], &fields[4], &fields[5], &fields[6], &tail) != 7)
+            return false;
+    }
+    const auto [y, mo, d, h, mi, sec, f] = fields;
     if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59 || y < 100 || h < 0 || mi < 0 ||
         sec < 0 || f < 0)
         return false;
@@ -76,6 +100,10 @@ bool readNumberThen(std::string_view line, size_t& pos, std::string_view then, u
     pos = at + then.size();
     return true;
 }
+
+// Which entry lines a reader takes: every kind; only those with a check and an end mark (once one
+// of them was read); or only those without (as stores were read before the end marks).
+enum class Lines { any, framed, unframed };
 
 struct EntryLine {
     bool saved = false;               // a save's note, not a record
@@ -153,17 +181,17 @@ bool readSavedLine(std::string_view line, EntryLine& entry, size_t& after) {
     return true;
 }
 
-// The entry line at pos, if there is one; a line without a check only when unframedToo.
-std::optional<EntryLine> entryLineAt(const std::string& text, size_t pos, bool unframedToo = true) {
+// The entry line at pos, if there is one of the kinds taken.
+std::optional<EntryLine> entryLineAt(std::string_view text, size_t pos, Lines lines) {
     // Only the next few bytes are looked at, so text full of look-alikes is still read in one pass.
-    const std::string_view line = std::string_view(text).substr(pos, kMaxLine);
+    const std::string_view line = text.substr(pos, kMaxLine);
     EntryLine entry;
     size_t after = 0;
     bool read = false;
     for (std::string_view prefix : {kPrefix, kComment})
         if (line.starts_with(prefix)) read = readTimedLine(line, prefix, entry, after);
     if (!read && (!line.starts_with(kSaved) || !readSavedLine(line, entry, after))) return std::nullopt;
-    if (!entry.framed && !unframedToo) return std::nullopt;
+    if (lines == (entry.framed ? Lines::unframed : Lines::framed)) return std::nullopt;
     entry.end = pos + after;
     return entry;
 }
@@ -176,12 +204,11 @@ bool cutEntryLine(std::string_view text) {
 
 // Where the first entry line at or after from (and before until) starts; else until, or the text's
 // end when that comes first. Nothing past the line that starts before until is looked at.
-size_t nextEntryLine(const std::string& text, size_t from, size_t until = std::string::npos,
-                     bool unframedToo = true) {
+size_t nextEntryLine(std::string_view text, size_t from, size_t until, Lines lines) {
     until = std::min(until, text.size());
-    const std::string_view near = std::string_view(text).substr(0, std::min(text.size(), until + kMaxLine));
+    const std::string_view near = text.substr(0, std::min(text.size(), until + kMaxLine));
     size_t next = near.find(kMirelon, from);
-    while (next < until && !entryLineAt(text, next, unframedToo))
+    while (next < until && !entryLineAt(text, next, lines))
         next = near.find(kMirelon, next + 1);
     return std::min(next, until);
 }
@@ -192,30 +219,112 @@ std::string keyText(uint64_t key) {
     return text;
 }
 
-// The end mark of an entry with that length and check.
+// The end mark of an entry with that length and check, made without the heap: it is looked for
+// behind every framed line of a store.
+class EndMark {
+  public:
+    EndMark(size_t length, uint64_t check) {
+        put(kEndMark);
+        size_ = static_cast<size_t>(std::to_chars(text_ + size_, text_ + sizeof text_, length).ptr - text_);
+        put(kCheck);
+        for (int shift = 60; shift >= 0; shift -= 4)
+            text_[size_++] = "0123456789ABCDEF"[(check >> shift) & 0xF];
+        put(kEnd);
+    }
+    std::string_view view() const { return {text_, size_}; }
+
+  private:
+    void put(std::string_view part) {
+        part.copy(text_ + size_, part.size());
+        size_ += part.size();
+    }
+    char text_[80]; // the parts, the digits of a length of up to 20 and those of the check
+    size_t size_ = 0;
+};
+
 std::string endMark(size_t length, uint64_t check) {
-    return std::string(kEndMark) + std::to_string(length) + std::string(kCheck) + keyText(check) +
-           std::string(kEnd);
+    return std::string(EndMark(length, check).view());
+}
+
+// Where a framed entry's end mark ends, as its line says.
+size_t fullEnd(const EntryLine& line) {
+    return line.end + line.length + EndMark(line.length, line.check).view().size();
+}
+
+// What the look at a framed entry's frame finds, before any of its bytes is hashed.
+enum class Frame {
+    broken, // its end mark is not where its length points
+    holds,  // its bytes are there and its end mark follows them (the bytes may still fail the check)
+    open,   // it runs past the end of the text: its bytes, or its end mark, are cut short there
+};
+
+Frame frameOf(std::string_view text, const EntryLine& line) {
+    if (line.length > text.size() - line.end) return Frame::open;
+    const EndMark mark(line.length, line.check);
+    const std::string_view after = text.substr(line.end + line.length, mark.view().size());
+    if (!mark.view().starts_with(after)) return Frame::broken;
+    return after.size() < mark.view().size() ? Frame::open : Frame::holds;
+}
+
+// Up to where the text decides how a framed entry's frame stands: to the first byte that is not its
+// end mark where its length points, else to the end of the mark.
+size_t decidedBy(std::string_view text, const EntryLine& line) {
+    if (line.length <= text.size() - line.end) {
+        const EndMark mark(line.length, line.check);
+        const std::string_view after = text.substr(line.end + line.length, mark.view().size());
+        const auto differ = std::mismatch(after.begin(), after.end(), mark.view().begin());
+        if (differ.first != after.end())
+            return line.end + line.length + static_cast<size_t>(differ.first - after.begin()) + 1;
+    }
+    return fullEnd(line);
+}
+
+bool passesCheck(std::string_view text, const EntryLine& line) {
+    return storedRecordKey(text.substr(line.end, line.length)) == line.check;
 }
 
 // Where a framed entry whose line is at hand ends, when it is whole: its bytes are all there, they
 // pass the check, and its own end mark follows them (or the start of it ends the text: the program
 // ended while it wrote the last few bytes). None otherwise.
-std::optional<size_t> framedEnd(const std::string& text, const EntryLine& line) {
-    if (line.length > text.size() - line.end) return std::nullopt;
-    const std::string mark = endMark(line.length, line.check);
-    const std::string_view after = std::string_view(text).substr(line.end + line.length, mark.size());
-    if (!std::string_view(mark).starts_with(after)) return std::nullopt;
-    if (storedRecordKey(std::string_view(text).substr(line.end, line.length)) != line.check)
+std::optional<size_t> framedEnd(std::string_view text, const EntryLine& line) {
+    if (frameOf(text, line) == Frame::broken || line.length > text.size() - line.end ||
+        !passesCheck(text, line))
         return std::nullopt;
-    return line.end + line.length + after.size();
+    return std::min(fullEnd(line), text.size());
 }
 
-// Where the first whole framed entry at or after from starts; else the text's end.
-size_t nextWholeFramed(const std::string& text, size_t from) {
-    for (size_t at = text.find(kMirelon, from); at != std::string::npos; at = text.find(kMirelon, at + 1))
-        if (const auto line = entryLineAt(text, at, false); line && framedEnd(text, *line)) return at;
-    return text.size();
+// Where an entry broken in the middle of the text ends, and how far the lines looked at on the way
+// claim the text (the text up to there decides how each of them stands).
+struct BrokenEnd {
+    size_t end;
+    size_t claimed;
+};
+
+// An entry broken in the middle of the text ends at the first framed entry at or after from that
+// is whole, or that runs past the end of the text (what there is of it is its own) where no line
+// looked at before it still claims the text; else at the text's end. One whose end mark stands
+// where its length points but whose bytes fail the check is broken as well, and its bytes are its
+// own: the look goes on after its end mark. So the bytes hashed here never overlap, however many
+// look-alikes the text holds.
+BrokenEnd nextFramed(std::string_view text, size_t from) {
+    size_t claimed = from;
+    size_t at = text.find(kMirelon, from);
+    while (at != std::string_view::npos) {
+        const auto line = entryLineAt(text, at, Lines::framed);
+        if (line) {
+            const Frame frame = frameOf(text, *line);
+            if (frame == Frame::open && at >= claimed) return {at, claimed};
+            if (frame == Frame::holds) {
+                if (passesCheck(text, *line)) return {at, claimed};
+                claimed = std::max(claimed, fullEnd(*line));
+                at = text.find(kMirelon, fullEnd(*line));
+                continue;
+            }
+            claimed = std::max(claimed, decidedBy(text, *line));
+        }
+        at = text.find(kMirelon, at + 1);
+    }
+    return {text.size(), claimed};
 }
 
 // Records one after the other, as stores held them before the entry lines: each piece up to a
@@ -226,7 +335,7 @@ void appendPieces(std::string_view text, std::optional<vb::Date> received, std::
         const size_t end = text.find(kEndTag, start);
         const std::string_view piece =
             text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (piece.find("<Tavo ") != std::string_view::npos)
+        if (piece.find(kRoot) != std::string_view::npos)
             out.push_back({std::string(piece) + std::string(kEndTag), received});
         if (end == std::string_view::npos) break;
         start = end + kEndTag.size();
@@ -248,23 +357,31 @@ struct Entry {
 
 // An entry with a check and an end mark: whole, or cut short. One cut short by the end of the text
 // runs to that end, so nothing in its bytes is read as an entry; one damaged in the middle of the
-// text (its frame broken) runs to the next whole entry after where it should have ended.
-void readFramed(const std::string& text, Entry& entry) {
+// text runs from where it should have ended to the next whole entry, or to one cut short by the
+// end of the text (see nextFramed). It reaches as far as the lines it passes claim the text: what
+// follows there decides where it ends, so it is sealed when that is past the end of the text.
+void readFramed(std::string_view text, Entry& entry) {
     const EntryLine& line = *entry.line;
-    const size_t full = line.end + line.length + endMark(line.length, line.check).size();
+    const size_t full = fullEnd(line);
     entry.reach = full;
     if (const auto end = framedEnd(text, line)) {
         entry.whole = true;
-        entry.body = std::string_view(text).substr(line.end, line.length);
+        entry.body = text.substr(line.end, line.length);
         entry.end = *end;
         return;
     }
-    entry.end = full > text.size() ? text.size() : nextWholeFramed(text, full);
-    entry.body = std::string_view(text).substr(line.end, entry.end - line.end);
+    if (full > text.size()) {
+        entry.end = text.size();
+    } else {
+        const BrokenEnd broken = nextFramed(text, full);
+        entry.end = broken.end;
+        entry.reach = std::max(full, broken.claimed);
+    }
+    entry.body = text.substr(line.end, entry.end - line.end);
 }
 
 // An entry of an earlier version, without check and end mark, read as those versions read it.
-void readUnframed(const std::string& text, Entry& entry) {
+void readUnframed(std::string_view text, Entry& entry, Lines lines) {
     const EntryLine& line = *entry.line;
     entry.reach = line.end + line.length;
     // A whole entry ends where the next entry line starts, or the text ends (perhaps in the
@@ -272,41 +389,192 @@ void readUnframed(const std::string& text, Entry& entry) {
     if (entry.reach <= text.size()) {
         const size_t end = line.end + line.length;
         // Only a line's length on: a long look ahead for every record would be quadratic.
-        const size_t next = nextEntryLine(text, end, end + kMaxLine);
-        if (next == end || cutEntryLine(std::string_view(text).substr(end, next - end))) {
+        const size_t next = nextEntryLine(text, end, end + kMaxLine, lines);
+        if (next == end || cutEntryLine(text.substr(end, next - end))) {
             entry.whole = true;
-            entry.body = std::string_view(text).substr(line.end, line.length);
+            entry.body = text.substr(line.end, line.length);
             entry.end = next;
             return;
         }
     }
     // Cut short by the end of the program while it was being written: what is there, up to the
     // entries appended after the next start.
-    entry.end = nextEntryLine(text, line.end);
-    entry.body = std::string_view(text).substr(line.end, entry.end - line.end);
+    entry.end = nextEntryLine(text, line.end, std::string_view::npos, lines);
+    entry.body = text.substr(line.end, entry.end - line.end);
 }
 
-// Walks the entries of a store's text in order.
-template <typename Each> void forEachEntry(const std::string& text, Each&& each) {
-    size_t pos = 0;
-    bool framedSeen = false;
+// Walks the entries of a store's text in order from pos, taking the entry lines given; once an
+// entry with an end mark was read, only lines with one.
+template <typename Each> void walk(std::string_view text, size_t pos, Lines lines, Each&& each) {
     while (pos < text.size()) {
         Entry entry;
         entry.start = pos;
-        entry.line = entryLineAt(text, pos, !framedSeen);
+        entry.line = entryLineAt(text, pos, lines);
         if (entry.line && entry.line->framed) {
-            framedSeen = true;
+            lines = Lines::framed;
             readFramed(text, entry);
         } else if (entry.line) {
-            readUnframed(text, entry);
+            readUnframed(text, entry, lines);
         } else {
             // Text without an entry line (a store of an older version): up to the next entry line.
-            entry.end = entry.reach = nextEntryLine(text, pos + 1, std::string::npos, !framedSeen);
-            entry.body = std::string_view(text).substr(pos, entry.end - pos);
+            entry.end = entry.reach = nextEntryLine(text, pos + 1, std::string_view::npos, lines);
+            entry.body = text.substr(pos, entry.end - pos);
         }
         each(entry);
         pos = entry.end;
     }
+}
+
+// Where the entries appended to a store of the oldest layout start: at the first framed entry line
+// from which the rest of the text is what this version appends; else at the text's end. That is
+// framed entries one after the other, each a single record or note (its bytes do not hold the end
+// of a record and the start of another) with its end mark where its length points (its bytes are
+// not hashed), up to the end of the text; the last one may be cut short by it, or be followed by
+// the start of an entry line that the program was writing when it ended (and what it appended
+// after its next start). A framed entry line inside the old records, followed by more of them, is
+// record bytes. So is one that lies where an earlier framed line (itself not such record bytes)
+// still claims the text: in its bytes or its end mark, before a byte that is not its end mark
+// shows it is no entry, and before its bytes hold two records. So nothing before the appended
+// entries depends on them: sealing them, or appending more, never changes where they start.
+class AppendedEntries {
+  public:
+    explicit AppendedEntries(std::string_view text) : text_(text) {
+        size_t shadow = 0; // up to where the lines found so far claim the text
+        for (size_t at = text.find(kMirelon); at != std::string_view::npos;
+             at = text.find(kMirelon, at + 1)) {
+            Start start{at};
+            if (const auto line = entryLineAt(text, at, Lines::framed)) {
+                start.framed = true;
+                start.end = line->end;
+                start.length = line->length;
+                start.check = line->check;
+                start.eligible = at >= shadow;
+                if (start.eligible)
+                    shadow = std::max(shadow, std::min(decidedBy(text, *line), twoRecordsBy(line->end)));
+            }
+            starts_.push_back(start);
+        }
+    }
+
+    size_t start() {
+        for (const Start& s : starts_)
+            if (s.eligible && !s.failed && endsTheText(s.at)) return s.at;
+        return text_.size();
+    }
+
+  private:
+    struct Start {
+        size_t at;             // where "<!--Mirelon" stands
+        bool framed = false;   // a framed entry line stands there, of these fields:
+        bool eligible = false; // no earlier line claims it
+        bool failed = false;   // what is appended does not run from there
+        size_t end = 0, length = 0;
+        uint64_t check = 0;
+
+        EntryLine line() const {
+            EntryLine l;
+            l.framed = true;
+            l.end = end;
+            l.length = length;
+            l.check = check;
+            return l;
+        }
+    };
+
+    // Whether what this version appends runs from pos to the end of the text. The look stops at
+    // the first start that does, and no start that does not is looked at twice, so the whole text
+    // is looked at in one pass.
+    bool endsTheText(size_t pos) {
+        std::vector<Start*> path;
+        while (pos < text_.size()) {
+            Start* start = startAt(pos);
+            if (start) {
+                if (start->failed) break;
+                path.push_back(start);
+            }
+            const auto next = step(pos, start);
+            if (const bool* ends = std::get_if<bool>(&next)) {
+                if (*ends) return true;
+                break;
+            }
+            pos = std::get<size_t>(next);
+        }
+        if (pos >= text_.size()) return true;
+        for (Start* s : path)
+            s->failed = true;
+        return false;
+    }
+
+    Start* startAt(size_t pos) {
+        const auto s = std::lower_bound(starts_.begin(), starts_.end(), pos,
+                                        [](const Start& a, size_t p) { return a.at < p; });
+        return s != starts_.end() && s->at == pos ? &*s : nullptr;
+    }
+
+    // Where what is appended goes on after the entry (or the line cut short) at pos, or whether it
+    // ends the text there.
+    std::variant<bool, size_t> step(size_t pos, const Start* start) {
+        if (start && start->framed) {
+            const EntryLine line = start->line();
+            const size_t bytesEnd = std::min(line.end + line.length, text_.size());
+            if (!start->eligible || twoRecordsBy(line.end) <= bytesEnd) return false;
+            switch (frameOf(text_, line)) {
+            case Frame::broken:
+                return false;
+            case Frame::holds:
+                return fullEnd(line);
+            case Frame::open:
+                return true;
+            }
+        }
+        const size_t next = text_.find(kMirelon, pos + 1);
+        if (!cutEntryLine(text_.substr(pos, next - pos))) return false;
+        if (next == std::string_view::npos) return true;
+        return next;
+    }
+
+    // Where the text from `from` on first holds the end of a record and the start of another.
+    size_t twoRecordsBy(size_t from) {
+        if (!tagsFound_) {
+            tags_ = allOf(kEndTag);
+            roots_ = allOf(kRoot);
+            tagsFound_ = true;
+        }
+        const auto tag = std::lower_bound(tags_.begin(), tags_.end(), from);
+        if (tag == tags_.end()) return std::string_view::npos;
+        const auto root = std::lower_bound(roots_.begin(), roots_.end(), *tag + kEndTag.size());
+        return root == roots_.end() ? std::string_view::npos : *root + kRoot.size();
+    }
+
+    std::vector<size_t> allOf(std::string_view what) const {
+        std::vector<size_t> out;
+        for (size_t at = text_.find(what); at != std::string_view::npos;
+             at = text_.find(what, at + what.size()))
+            out.push_back(at);
+        return out;
+    }
+
+    std::string_view text_;
+    std::vector<Start> starts_;
+    std::vector<size_t> tags_;  // where the end tags start
+    std::vector<size_t> roots_; // where the start tags start
+    bool tagsFound_ = false;
+};
+
+// Walks the entries of a store's text in order. A store that starts with an entry line is read
+// as one of entries. One that does not is of the oldest layout (records one after the other): up
+// to the entries this version appended to it, it is read on its own as the versions before the
+// end marks read it, so that the lines they wrote are entry lines, and those of this version are
+// record bytes; nothing appended can be taken for the rest of an entry of it, which needs no seal.
+template <typename Each> void forEachEntry(const std::string& text, Each&& each) {
+    const std::string_view all(text);
+    if (entryLineAt(all, 0, Lines::any)) return walk(all, 0, Lines::any, each);
+    const size_t appended = AppendedEntries(all).start();
+    walk(all.substr(0, appended), 0, Lines::unframed, [&](Entry& entry) {
+        entry.reach = std::min(entry.reach, appended);
+        each(entry);
+    });
+    walk(all, appended, Lines::framed, each);
 }
 
 // The records an entry gives back: a whole one its bytes; one cut short what there is of it, with
@@ -319,7 +587,7 @@ void entryRecords(const Entry& entry, std::vector<StoredRecord>& out) {
     if (entry.whole) return out.push_back({std::string(entry.body), line.received});
     if (!line.framed) return appendPieces(entry.body, line.received, out);
     const std::string_view there = entry.body.substr(0, line.length);
-    if (there.find("<Tavo ") == std::string_view::npos) return;
+    if (there.find(kRoot) == std::string_view::npos) return;
     std::string record(there);
     if (!record.ends_with(kEndTag)) record += kEndTag;
     out.push_back({std::move(record), line.received});
@@ -429,7 +697,9 @@ std::optional<std::string> sealedStore(const std::string& text) {
     // The entries before stay as they are; those from there on are read as they were and written
     // whole. Notes cut short held nothing, and text that is no entry (a store of an older version)
     // stays as it is, since it cannot take what follows.
-    std::string out = text.substr(0, tail->start);
+    std::string out;
+    out.reserve(text.size() + 1024); // what is written again is about as long: the text is copied once
+    out.append(text, 0, tail->start);
     for (auto e = tail; e != entries.end(); ++e) {
         if (!e->line) {
             out += e->body;

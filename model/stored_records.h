@@ -11,10 +11,23 @@
 // lengths. An entry cut short runs to the end of the text, so nothing inside its bytes is read as
 // an entry either; the store is sealed (see sealedStore) before anything is appended to it.
 //
+// An entry damaged in the middle of the text (its bytes fail the check, or its end mark is not
+// where its length points) runs from where it should have ended to the next whole entry, or to one
+// cut short by the end of the text that no line between them still claims; when such a line claims
+// bytes past the end of the text, the damaged entry is sealed as one cut short is. The text is read
+// in time linear in its size whatever it holds: an entry's bytes are hashed only where its end mark
+// stands where its length points, and no byte of the text is hashed more than twice.
+//
 // Stores of earlier versions are read as they always were: records one after the other, split
 // after each "</Tavo>"; and entries whose line has no check and no end mark, each ending where
 // its length lands on the next entry line or on the end of the text. Once an entry with an end
-// mark was read, lines without a check are no entry lines (this version writes none).
+// mark was read, lines without a check are no entry lines (this version writes none). A store
+// that does not start with an entry line is one of records one after the other, perhaps written on
+// by later versions: up to the first entry with an end mark from which the rest of the text is
+// what this version appends (see stored_records.cpp), it is read on its own as the versions
+// before the end marks read it, so the lines of this version inside its records are record bytes,
+// and it is never sealed. A line of this version inside its last record that claims more bytes
+// than follow cannot be told from an entry appended and cut short, and is read as one.
 //
 // A save notes itself in the store once the new log file is written in full, just before that
 // file takes the place of the old one:

@@ -51,21 +51,15 @@ Back readBack(const std::string& storeText) {
     return b;
 }
 
-// A record as the instrument sends it, and records whose bytes hold what the store writes itself:
-// entries of both kinds (one whole with its end mark), end marks, end tags, every byte value.
-std::vector<Entry> entries(bool earlier) {
+std::string everyByte() {
     std::string bytes;
     for (int i = 0; i < 256; ++i)
         bytes += static_cast<char>(i);
-    const std::string fake = storedRecordEntry("<Tavo fake>1</Tavo>", at(50));
-    const std::vector<std::string> records = {
-        recordbuilder::readFixture("record_v600_rf.txt"),
-        "<Tavo b=\"2\">" + bytes + "</Tavo>",
-        "<Tavo c=\"3\">" + fake + earlierEntry(storedRecordEntry("12345", at(51))) + "</Tavo>",
-        "<Tavo d=\"4\">\r\n<!--MirelonRecord Received=\"2026-12-15 12:00:00.000\" Length=\"5\"-->\r\n</Tavo>"
-        "\0<Tavo e>"s +
-            fake.substr(0, 70) + "\xFF</Tavo>",
-    };
+    return bytes;
+}
+
+// The entries of records received one after the other, the second one commented.
+std::vector<Entry> entriesOf(const std::vector<std::string>& records, bool earlier) {
     std::vector<Entry> out;
     for (size_t i = 0; i < records.size(); ++i) {
         const vb::Date t = at(static_cast<int>(i));
@@ -80,6 +74,19 @@ std::vector<Entry> entries(bool earlier) {
         }
     }
     return out;
+}
+
+// A record as the instrument sends it, and records whose bytes hold what the store writes itself:
+// entries of both kinds (one whole with its end mark), end marks, end tags, every byte value.
+std::vector<Entry> entries(bool earlier) {
+    const std::string fake = storedRecordEntry("<Tavo fake>1</Tavo>", at(50));
+    return entriesOf(
+        {recordbuilder::readFixture("record_v600_rf.txt"), "<Tavo b=\"2\">" + everyByte() + "</Tavo>",
+         "<Tavo c=\"3\">" + fake + earlierEntry(storedRecordEntry("12345", at(51))) + "</Tavo>",
+         "<Tavo d=\"4\">\r\n<!--MirelonRecord Received=\"2026-12-15 12:00:00.000\" Length=\"5\"-->\r\n</Tavo>"
+         "\0<Tavo e>"s +
+             fake.substr(0, 70) + "\xFF</Tavo>"},
+        earlier);
 }
 
 // What a store of this version cut at byte `cut` gives back: the entries written before the cut
@@ -133,19 +140,24 @@ std::vector<std::string> arrivalsMakingUp(size_t missing, bool inTwo) {
     return {"<Tavo n=\"1\"></Tavo>"};
 }
 
-void cutAtEveryByte(bool earlier) {
-    const std::vector<Entry> all = entries(earlier);
-    std::string full;
+// The entries written to a store (after the records of the oldest layout it held, when given), cut
+// at every byte of them.
+void cutAtEveryByte(const std::vector<Entry>& all, bool earlier, const std::string& oldest = "") {
+    const Back oldestBack = readBack(oldest);
+    std::string full = oldest;
     for (const Entry& e : all)
         full += e.text;
     TempDir dir;
     const std::string path = dir.file("exposures.tmp");
     size_t madeUp = 0;
-    for (size_t cut = 0; cut <= full.size(); ++cut) {
+    for (size_t cut = oldest.size(); cut <= full.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(full.size()));
         const std::string cutText = full.substr(0, cut);
         size_t cutEntryEnd = 0;
-        Back expected = expectedAt(all, cut, cutEntryEnd);
+        Back expected = expectedAt(all, cut - oldest.size(), cutEntryEnd);
+        cutEntryEnd += oldest.size();
+        expected.records.insert(expected.records.begin(), oldestBack.records.begin(),
+                                oldestBack.records.end());
         // An earlier version's store gives back what that version read in it.
         if (earlier) expected = readBack(cutText);
         TempDir::write(path, cutText);
@@ -178,15 +190,34 @@ void cutAtEveryByte(bool earlier) {
         ASSERT_EQ(readBack(next.GetStr()), expected);
     }
     // Most cuts: only those that leave fewer bytes missing than the shortest entry cannot.
-    EXPECT_GT(madeUp, full.size() / 2);
+    EXPECT_GT(madeUp, (full.size() - oldest.size()) / 2);
 }
 
 TEST(StoreCut, atEveryByteOfAStoreOfThisVersion_nothingReceivedIsLostDoubledOrMadeUp) {
-    cutAtEveryByte(false);
+    cutAtEveryByte(entries(false), false);
 }
 
 TEST(StoreCut, atEveryByteOfAStoreOfTheEarlierVersion_recordsReceivedAfterTheCutAreNeverTakenByIt) {
-    cutAtEveryByte(true);
+    cutAtEveryByte(entries(true), true);
+}
+
+// A store of records one after the other (the oldest layout), whose records hold entries of this
+// version, kept at a start and written on: its records stay as they were, and those written after
+// them come back as with a store of this version alone. The records received are one record each.
+TEST(StoreCut, atEveryByteOfWhatWasWrittenBehindAStoreOfTheOldestLayout_itsRecordsStayAsTheyWere) {
+    const std::string fake = storedRecordEntry("12345", at(50));
+    const std::string far = storedRecordEntry(std::string(5000, 'x'), at(51));
+    const std::string a = "<?xml version=\"1.0\"?>\n<Tavo a=\"1\">" + far.substr(0, far.find("-->\r\n") + 5) +
+                          "</Tavo>",
+                      b = "\r\n<Tavo b=\"2\">" + fake + "</Tavo>";
+    const std::string oldest = a + b + "\r\n";
+    ASSERT_EQ(storedTexts(oldest), (std::vector<std::string>{a, b}));
+    cutAtEveryByte(
+        entriesOf({recordbuilder::readFixture("record_v600_rf.txt"),
+                   "<Tavo b=\"2\">" + everyByte() + "</Tavo>",
+                   "<Tavo c=\"3\">" + fake + earlierEntry(storedRecordEntry("678", at(52))) + "</Tavo>"},
+                  false),
+        false, oldest);
 }
 
 // The sealed text of a cut store, when it cannot be written at start-up: nothing is appended

@@ -86,6 +86,92 @@ TEST(StoredRecords, aStoreWithoutTimesIsReadAsBefore) {
     }
 }
 
+// Stores of records one after the other, written before entry lines existed, whose records hold
+// the lines this version writes: read as the versions before the end marks read them, the lines
+// of this version being record bytes there (those of the earlier layout were entry lines to them,
+// and still are). Written on by this version, the records appended come back after them with their
+// times. Sealed, such a store reads the same; a record appended to it comes back as one more.
+TEST(StoredRecords, aStoreOfRecordsAloneTakesTheLinesOfThisVersionInItsRecordsForItsBytes) {
+    const vb::Date t = noon(), later = t + 1 / 86400.0;
+    using Records = std::vector<std::pair<std::string, std::optional<vb::Date>>>;
+    const auto record = [](const std::string& n, const std::string& inside, const std::string& head = "") {
+        return "<?xml version=\"1.0\"?>\n" + head + "<Tavo n=\"" + n + "\">" + inside + "</Tavo>";
+    };
+    const auto lineOf = [](const std::string& entry) { return entry.substr(0, entry.find("-->\r\n") + 5); };
+    const std::string entry = storedRecordEntry("12345", t);
+    const std::string comment = storedCommentEntry("12345", t, 7);
+    const std::string note = savedNoteEntry("/tmp/x.xml", FileIdentity{1, 2, 3, 4, 5});
+    const std::string farLine = lineOf(storedRecordEntry(std::string(100000, 'x'), t));
+    const std::string r1 = record("1", "1"), r2 = record("2", "a" + entry + "b"), r3 = record("3", "3");
+    const std::string r1Lined = record("1", "1", lineOf(comment)), r2Far = record("2", farLine + "2");
+    const std::string cut = "<?xml version=\"1.0\"?>\n<Tavo n=\"3\">" + entry + "3";
+    const std::string rLast =
+        record("2", lineOf(storedRecordEntry(std::string(40, 'x'), t)) + "2" + farLine + "2");
+    const std::string e1 = "<Tavo e=\"1\">" + entry + "</Tavo>", e2 = "<Tavo e=\"2\">2</Tavo>";
+    const std::string e2Entry = storedRecordEntry(e2, later), e2Earlier = earlierEntry(e2Entry);
+    const struct {
+        const char* what;
+        std::string text;
+        Records records;
+        bool writtenOn = false; // by this version
+    } cases[] = {
+        // Records alone, as the versions before the entry lines wrote them.
+        {"a whole entry in a record", r1 + r2 + r3, {{r1, {}}, {r2, {}}, {r3, {}}}},
+        {"a note's line alone before a record's root",
+         r1Lined + r2 + r3,
+         {{r1Lined, {}}, {r2, {}}, {r3, {}}}},
+        {"notes in a record",
+         r1 + record("2", comment + note) + r3,
+         {{r1, {}}, {record("2", comment + note), {}}, {r3, {}}}},
+        {"a line whose length reaches past the end", r1 + r2Far + r3, {{r1, {}}, {r2Far, {}}, {r3, {}}}},
+        {"a line inside what another one claims, in the last record", r1 + rLast, {{r1, {}}, {rLast, {}}}},
+        {"the last record cut short after an entry in it",
+         r1 + r2 + cut,
+         {{r1, {}}, {r2, {}}, {cut + "</Tavo>", {}}}},
+        {"a line of the earlier layout",
+         r1 + record("2", "x" + earlierEntry(entry) + "y") + r3,
+         {{r1, {}}, {record("2", "x"), {}}, {r3, t}}},
+        {"an entry of the earlier layout cut short by the end",
+         r1 + r2 + e2Earlier.substr(0, e2Earlier.find("-->\r\n") + 5 + 10),
+         {{r1, {}}, {r2, {}}, {e2.substr(0, 10) + "</Tavo>", later}}},
+        // Written on by this version.
+        {"written on: records appended",
+         r1 + r2 + r3 + storedRecordEntry(e1, t) + e2Entry,
+         {{r1, {}}, {r2, {}}, {r3, {}}, {e1, t}, {e2, later}},
+         true},
+        {"written on: the last record appended cut short",
+         r1 + r2Far + r3 + storedRecordEntry(e1, t) + e2Entry.substr(0, e2Entry.find("-->\r\n") + 5 + 10),
+         {{r1, {}}, {r2Far, {}}, {r3, {}}, {e1, t}, {e2.substr(0, 10) + "</Tavo>", later}},
+         true},
+        {"written on: a line cut short, then a record",
+         r1Lined + r2 + r3 + e2Entry.substr(0, 30) + e2Entry,
+         {{r1Lined, {}}, {r2, {}}, {r3, {}}, {e2, later}},
+         true},
+    };
+    const std::string late = storedRecordEntry("<Tavo late></Tavo>", later);
+    const auto read = [](const std::string& text) {
+        Records out;
+        for (const StoredRecord& r : storedRecords(text))
+            out.emplace_back(r.text, r.received);
+        return out;
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(read(k.text), k.records);
+        EXPECT_TRUE(storedComments(k.text).empty());
+        // What this version did not write, it never writes again.
+        if (!k.writtenOn) {
+            EXPECT_FALSE(sealedStore(k.text));
+        }
+        const std::string store = sealedStore(k.text).value_or(k.text);
+        EXPECT_EQ(read(store), k.records);
+        EXPECT_FALSE(sealedStore(store));
+        Records more = k.records;
+        more.emplace_back("<Tavo late></Tavo>", later);
+        EXPECT_EQ(read(store + late), more);
+    }
+}
+
 // An older store recovered and kept, then records of this version appended; and a record cut
 // short by the end of the program while it was written.
 TEST(StoredRecords, olderRecordsThenTimedOnesAndACutLastOne) {
@@ -216,6 +302,61 @@ TEST(StoredRecords, commentNotesComeBackInOrderAndAreNoRecords) {
               "<!--MirelonComment Received=\"2026-12-15 12:00:00.000\" Record=\"0000000000ABCDEF\" "
               "Length=\"0\" Check=\"CBF29CE484222325\"-->\r\n<!--MirelonEnd Length=\"0\" "
               "Check=\"CBF29CE484222325\"-->\r\n");
+}
+
+// An entry damaged in the middle of the store (a byte of its record changed) gives back what it
+// holds, and runs to the next whole entry: an entry after it that is damaged too goes with it,
+// and the entries that look whole inside that one are not read; one cut short by the end of the
+// text comes back as far as it got, and is sealed. Unless a line before it still claims its bytes
+// (the text after that line decides how it stands): then it goes with the damaged one, which is
+// sealed in its place, so that nothing appended changes how it reads.
+TEST(StoredRecords, aDamagedEntryRunsToTheNextWholeOneOrToOneCutShortByTheEnd) {
+    const vb::Date t = noon();
+    const auto damaged = [](std::string entry, std::string_view at) {
+        entry[entry.find(at)] ^= 1;
+        return entry;
+    };
+    const std::string a = storedRecordEntry("<Tavo a>1</Tavo>", t);
+    const std::string b = damaged(storedRecordEntry("<Tavo b>2</Tavo>", t), "2</Tavo>");
+    const std::string x = damaged(
+        storedRecordEntry("<Tavo x>" + storedRecordEntry("<Tavo y>5</Tavo>", t) + "</Tavo>", t), "x>");
+    const std::string c = storedRecordEntry("<Tavo c>3</Tavo>", t);
+    const std::string bSays = "<Tavo b>3</Tavo>"; // the damaged byte: '2' ^ 1
+    const std::string cCut = c.substr(0, c.find("-->\r\n") + 5 + 9);
+    const std::string claiming = storedRecordEntry(std::string(c.find("-->\r\n") + 5 + 3, 'y'), t);
+    const std::string claimingLine = claiming.substr(0, claiming.find("-->\r\n") + 5);
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> records;
+        bool sealed;
+    } cases[] = {
+        {"then a whole one", a + b + c, {"<Tavo a>1</Tavo>", bSays, "<Tavo c>3</Tavo>"}, false},
+        {"then one damaged with an entry in it",
+         a + b + x + c,
+         {"<Tavo a>1</Tavo>", bSays, "<Tavo c>3</Tavo>"},
+         false},
+        {"then a line whose end mark would lie in one cut short after it",
+         a + b + claimingLine + cCut,
+         {"<Tavo a>1</Tavo>", bSays},
+         true},
+        {"then one cut short in its record",
+         a + b + cCut,
+         {"<Tavo a>1</Tavo>", bSays, "<Tavo c>3</Tavo>"},
+         true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(storedTexts(k.text), k.records);
+        const auto sealed = sealedStore(k.text);
+        EXPECT_EQ(sealed.has_value(), k.sealed);
+        const std::string store = sealed.value_or(k.text);
+        EXPECT_EQ(storedTexts(store), k.records);
+        EXPECT_FALSE(sealedStore(store));
+        std::vector<std::string> more = k.records;
+        more.push_back("<Tavo late></Tavo>");
+        EXPECT_EQ(storedTexts(store + storedRecordEntry("<Tavo late></Tavo>", t)), more);
+    }
 }
 
 // Sealing writes again, whole, every entry from the first one cut short by the end of the text, and
