@@ -323,6 +323,26 @@ TEST_F(Menus, aCommandThatWaitsItsTurnActsOnWhatItsPressSaw) {
     }
 }
 
+// Remove aims at the exposure shown at its press: while one waits its turn, Remove given on the
+// same exposure is the same command, on another exposure another one.
+TEST_F(Menus, removesAimedAtTwoExposuresRemoveBoth_theSameOneTwiceRemovesItOnce) {
+    frmMain& f = startWith({"record_v600_rf.txt", "record_v600_mammography.txt", "record_v600_mas.txt"});
+    const auto kept = log().Exposure(2);
+    Gate gate;
+    f.commands().submit("hold", [&gate] { return heldAt(gate); });
+    log().ExpSelected(3);
+    f.mnuExposureRemove->trigger();
+    f.mnuExposureRemove->trigger();
+    EXPECT_EQ(f.commands().keys().size(), 2u) << "the same exposure again";
+    log().ExpSelected(1);
+    f.mnuExposureRemove->trigger();
+    EXPECT_EQ(f.commands().keys().size(), 3u) << "another exposure";
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&f] { return f.commands().idle(); }, 5000));
+    ASSERT_EQ(log().ExpCount(), 1);
+    EXPECT_EQ(log().Exposure(1), kept);
+}
+
 TEST_F(Menus, statusWindowItemShowsTheWindowAndThenHidesIt) {
     frmMain& f = start();
     f.mnuViewStatus->trigger();
