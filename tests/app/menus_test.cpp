@@ -282,6 +282,22 @@ TEST_F(Menus, aCommandThatWaitsItsTurnActsOnWhatItsPressSaw) {
         ASSERT_EQ(log().ExpCount(), 2) << "nothing taken back";
         EXPECT_EQ(log().Exposure(2)->ExpSensor, sensor::Mammography);
     };
+    // Three exposures, the newest taken back, so Redo would bring it back; then Undo, given first,
+    // takes back the one below it: by Redo's turn another one would come back.
+    const auto undoThenRedo = [this](frmMain& f, const std::function<void()>& redo) {
+        log().ParseData(record("record_v600_mammography.txt"), true, true);
+        log().ParseData(record("record_v600_mas.txt"), true, true);
+        log().UndoExp();
+        f.Update_Data();
+        f.RefreshStatusAndUndoMenus(0);
+        f.mnuExposureUndo->trigger();
+        redo();
+    };
+    const auto noneBroughtBack = [this](frmMain&) {
+        EXPECT_EQ(log().ExpCount(), 1) << "the exposure Undo took back was not meant";
+        ASSERT_NE(log().RedoTarget(), nullptr);
+        EXPECT_EQ(log().RedoTarget()->ExpSensor, sensor::Mammography);
+    };
     const Case cases[] = {
         {"Undo of the menu", [](frmMain& f) { f.mnuExposureUndo->trigger(); }, recordOnTop, bothKept},
         {"Undo of the status window",
@@ -291,6 +307,17 @@ TEST_F(Menus, aCommandThatWaitsItsTurnActsOnWhatItsPressSaw) {
              QTest::mouseClick(s.imgUndo[0], Qt::LeftButton);
          },
          recordOnTop, bothKept},
+        {"Redo of the menu", [&](frmMain& f) { undoThenRedo(f, [&f] { f.mnuExposureRedo->trigger(); }); },
+         [](frmMain&) {}, noneBroughtBack},
+        {"Redo of the status window",
+         [&](frmMain& f) {
+             undoThenRedo(f, [&f] {
+                 frmStatus& s = f.link().status().window();
+                 s.UpdateStatus();
+                 QTest::mouseClick(s.imgRedo[0], Qt::LeftButton);
+             });
+         },
+         [](frmMain&) {}, noneBroughtBack},
         {"Save after New",
          [this](frmMain& f) {
              prompt.script({platform::MsgResult::No});

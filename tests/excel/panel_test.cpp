@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -281,6 +283,7 @@ TEST_F(SpreadsheetPanelTest, sendExportsWhatThePressSawWhereThePressSawIt) {
     ASSERT_EQ(w->commands().keys().size(), 2u) << "waiting its turn";
     log.ExpSelected(2);
     w->combSheets->setCurrentIndex(w->combSheets->findText("Notes"));
+    w->combExport->setCurrentIndex(0); // "Waveforms"
     gate.open();
     ASSERT_TRUE(QTest::qWaitFor([this] { return w->commands().idle(); }, 5000));
     settle();
@@ -295,6 +298,7 @@ TEST_F(SpreadsheetPanelTest, sendExportsWhatThePressSawWhereThePressSawIt) {
     };
     EXPECT_THAT(comments("Rows"), ElementsAre("first"));
     EXPECT_TRUE(comments("Notes").empty());
+    EXPECT_EQ(sheets.find("QA.ods")->sheets.size(), 2u) << "no waveforms: the mode shown at the press";
 }
 
 // An export pressed before the book it goes to is known goes where the lists show at its turn,
@@ -478,6 +482,76 @@ TEST_F(SpreadsheetPanelTest, exportsMeaningDifferentThingsAreTwoCommands_theSame
     EXPECT_THAT(where("first"), ElementsAre("QA.ods/Rows:1"));
     EXPECT_THAT(where("second"), ElementsAre("QA.ods/Rows:2", "QA.ods/Notes:3"));
     EXPECT_THAT(charts("QA.ods"), ElementsAre("Exposure 2"));
+}
+
+// All Exposures acts on the log its press saw: when that log has been replaced by the command's
+// turn, nothing of the new one is exported and nothing is asked.
+TEST_F(SpreadsheetPanelTest, allExposuresPressedForALogReplacedBeforeItsTurnExportsNothing) {
+    sheets.running = true;
+    sheets.addBook("QA.ods", {"Rows"});
+    open();
+    MainSession& s = w->session();
+    s.gData->ParseData(record("record_v600_rf.txt"), true, true);
+    chooseBook("QA.ods");
+    hold();
+    w->mnuAllToExcel->trigger();
+    prompt.script({platform::MsgResult::No}); // the old log is not saved
+    s.mnuFileNew_Click();
+    s.gData->ParseData(record("record_v600_mammography.txt"), true, true);
+    s.gData->SetComment(1, "new");
+    runQueued();
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{MainSession::SaveQuestion});
+    EXPECT_TRUE(where("new").empty());
+    EXPECT_EQ(s.startRow, 1);
+}
+
+// The File menu's three exports, chosen with the mouse: the waveforms of the exposure shown with
+// their chart, its row, and the rows of all, each after its question where it has one.
+TEST_F(SpreadsheetPanelTest, theFileMenusExportsChosenWithTheMouse) {
+    struct Case {
+        QAction* frmMain::*item;
+        std::vector<std::string> asked;
+        std::vector<std::string> first, second; // where the rows went
+        std::vector<std::string> charts;
+    };
+    const std::string at = " cell A1\r\nin book: QA.ods , sheet: Rows";
+    const Case cases[] = {
+        {&frmMain::mnuChartToExcel, {}, {}, {}, {"Exposure 2"}},
+        {&frmMain::mnuThisToExcel, {"Export exposure to excel at" + at}, {}, {"QA.ods/Rows:1"}, {}},
+        {&frmMain::mnuAllToExcel,
+         {"Export all exposures to excel starting at" + at},
+         {"QA.ods/Rows:1"},
+         {"QA.ods/Rows:2"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        sheets.running = true;
+        sheets.books.clear();
+        sheets.addBook("QA.ods", {"Rows"});
+        open();
+        QAction* item = w.get()->*c.item;
+        SCOPED_TRACE(item->text().toStdString());
+        clsData& log = *w->session().gData;
+        log.ParseData(record("record_v600_rf.txt"), true, true);
+        log.ParseData(record("record_v600_rf.txt"), true, true);
+        log.SetComment(1, "first");
+        log.SetComment(2, "second");
+        w->Update_Data(); // the second shown
+        chooseBook("QA.ods");
+        prompt.calls.clear();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        QMenuBar* bar = w->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(w->mnuFile->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return w->mnuFile->isVisible(); }, 5000));
+        QTest::mouseClick(w->mnuFile, Qt::LeftButton, {}, w->mnuFile->actionGeometry(item).center());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return w->commands().idle(); }, 120000));
+        settle();
+        EXPECT_EQ(prompt.texts(), c.asked);
+        EXPECT_EQ(where("first"), c.first);
+        EXPECT_EQ(where("second"), c.second);
+        EXPECT_EQ(charts("QA.ods"), c.charts);
+    }
 }
 
 } // namespace
