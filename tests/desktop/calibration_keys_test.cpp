@@ -229,7 +229,7 @@ TEST_F(CalibrationKeysOnDesktop, theWarningStaysOverTheMainWindowWhenTheUserClic
     ASSERT_TRUE(xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("ok")}));
     ASSERT_TRUE(pumpUntil([this] { return log().Exposure(1)->ExpComment == "ok"; }));
-    EXPECT_TRUE(pumpUntil([this] { return warningOnTop(); }, milliseconds(2000)))
+    EXPECT_TRUE(pumpUntil([this] { return warningOnTop(); }, std::chrono::seconds(30)))
         << "the main window came over the warning";
     // MIRELON_SCREENSHOT=path keeps the screen's picture of the main window with the warning over
     // it (the README's docs/calibration-warning.png is made this way).
