@@ -45,6 +45,9 @@
 #include <QTableWidget>
 #include <QWheelEvent>
 
+#include <charconv>
+#include <cstdint>
+
 // The resources live in a static library: make sure they are linked and registered.
 static void initResources() {
     Q_INIT_RESOURCE(mirelon);
@@ -473,6 +476,20 @@ void frmMain::boxStartStop_Click() {
 
 bool frmMain::command(const std::string& key, std::function<void()> fn) {
     return commands_->submit(key, [fn = std::move(fn)] { return CommandQueue::act(fn); });
+}
+
+bool frmMain::logBeingReplaced() const {
+    for (const std::string& key : commands_->keys())
+        if (key == "new" || key == "open" || key == "recovery" || key.starts_with("recent ")) return true;
+    return false;
+}
+
+std::string frmMain::exposureKey(int32_t n, const clsExposure* e) {
+    // Its place for the reader; the place alone may name another exposure by the command's turn
+    // (a repeated record takes the place of its damaged first copy).
+    char id[2 * sizeof(uintptr_t) + 1] = {};
+    std::to_chars(id, id + sizeof id - 1, reinterpret_cast<uintptr_t>(e), 16);
+    return "exposure " + std::to_string(n) + " (" + id + ")";
 }
 
 void frmMain::notice(const std::string& text, platform::MsgIcon icon, const std::string& title) {

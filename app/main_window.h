@@ -105,6 +105,12 @@ class frmMain : public QMainWindow {
     // Runs fn as the user's command key in its turn (see CommandQueue); false when the same
     // command already waits or runs.
     bool command(const std::string& key, std::function<void()> fn);
+    // A command that puts another log in place of this one (New, Open, a recent file, the
+    // recovery) waits or runs: a command pressed now finds another log in its turn.
+    bool logBeingReplaced() const;
+    // Exposure e, at place n of the log, as a command's key names it: two keys name the same
+    // exposure exactly when they name the same one of the log.
+    static std::string exposureKey(int32_t n, const clsExposure* e);
     // Start when the link is stopped, Stop when it runs (the button and File > Start/Stop): the
     // press means what the button showed then, even when it has to wait its turn.
     void boxStartStop_Click();

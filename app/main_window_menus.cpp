@@ -232,15 +232,18 @@ void frmMain::connectMenuHandlers() {
         command("save graph as",
                 [this, picture = VectorDataChart->picture()] { mnuFileSageGraphAs_Click(picture); });
     });
-    // The exports of what was shown, to the book and sheet the panel showed, at the press.
-    const auto exports = [this](QAction* a, const char* key, void (frmMain::*handler)(const ExportPress&)) {
-        connect(a, &QAction::triggered, this, [this, key, handler] {
-            command(key, [this, handler, press = spreadsheet_->pressed()] { (this->*handler)(press); });
+    // The exports of what was shown, to the book and sheet the panel showed, at the press; the
+    // same as Send in the mode of the same number.
+    const auto exports = [this](QAction* a, int mode, void (frmMain::*handler)(const ExportPress&)) {
+        connect(a, &QAction::triggered, this, [this, mode, handler] {
+            const ExportPress press = spreadsheet_->pressed();
+            command(SpreadsheetPanel::exportKey(mode, press),
+                    [this, handler, press] { (this->*handler)(press); });
         });
     };
-    exports(mnuChartToExcel, "chart to excel", &frmMain::mnuChartToExcel_Click);
-    exports(mnuThisToExcel, "this to excel", &frmMain::mnuThisToExcel_Click);
-    exports(mnuAllToExcel, "all to excel", &frmMain::mnuAllToExcel_Click);
+    exports(mnuChartToExcel, 0, &frmMain::mnuChartToExcel_Click);
+    exports(mnuThisToExcel, 1, &frmMain::mnuThisToExcel_Click);
+    exports(mnuAllToExcel, 2, &frmMain::mnuAllToExcel_Click);
     queued(mnuFilePrint, "print", &frmMain::mnuFilePrint_Click);
     queued(mnuFileSettings, "settings", &frmMain::mnuFileSettings_Click);
     connect(mnuTavoSettings, &QAction::triggered, this, &frmMain::mnuTavoSettings_Click);
@@ -255,7 +258,8 @@ void frmMain::connectMenuHandlers() {
         const clsData& log = *session_->gData;
         const int32_t n = log.ExpSelected();
         if (n < 1 || n > log.ExpCount()) return;
-        command("remove", [this, shown = log.Exposure(n)] { mnuExposureRemove_Click(shown); });
+        const std::shared_ptr<clsExposure> shown = log.Exposure(n);
+        command("remove " + exposureKey(n, shown.get()), [this, shown] { mnuExposureRemove_Click(shown); });
     });
     connect(mnuMeasure, &QMenu::aboutToShow, this, &frmMain::mnuMeasure_Click);
     queued(mnuMeasureFDD, "fdd", &frmMain::mnuMeasureFDD_Click);

@@ -1,5 +1,6 @@
 #include "app/spreadsheet_panel.h"
 
+#include "app/command_queue.h"
 #include "app/main_window.h"
 #include "app/value_grid.h"
 #include "chart/tavo_chart.h"
@@ -171,11 +172,11 @@ SpreadsheetPanel::SpreadsheetPanel(frmMain& window, excel::Backend* backend) : w
     connect(w_.boxInitExcel, &BoxButton::clicked, this,
             [this] { w_.command("new book", [this] { boxInitExcel_Click(); }); });
     connect(w_.boxSelectedExcel, &BoxButton::clicked, this, &SpreadsheetPanel::boxSelectedExcel_Click);
-    // Send exports what the panel and the window showed at the press.
+    // Send exports what the panel and the window showed at the press, in the mode the list showed.
     connect(w_.boxSendExcel, &BoxButton::clicked, this, [this] {
-        w_.command("send", [this, press = pressed(), mode = w_.combExport->currentIndex()] {
-            boxSendExcel_Click(press, mode);
-        });
+        const int mode = w_.combExport->currentIndex();
+        const ExportPress press = pressed();
+        w_.command(exportKey(mode, press), [this, press, mode] { boxSendExcel_Click(press, mode); });
     });
 }
 
@@ -368,9 +369,13 @@ bool SpreadsheetPanel::eventFilter(QObject* watched, QEvent* e) {
 
 void SpreadsheetPanel::boxInitExcel_Click() {
     w_.SetMousePointer(11);
+    ++newBooks_;
     post([this](Office& o) {
         o.newBook();
-        o.jobs.toWindow([this] { w_.SetMousePointer(0); });
+        o.jobs.toWindow([this] {
+            --newBooks_;
+            w_.SetMousePointer(0);
+        });
     });
 }
 
@@ -428,27 +433,72 @@ ExportPress SpreadsheetPanel::pressed() {
     const MainSession& s = w_.session();
     const clsData& log = *s.gData;
     ExportPress press;
-    if (const int32_t n = log.ExpSelected(); n >= 1 && n <= log.ExpCount()) press.shown = log.Exposure(n);
-    press.log = s.logNumber();
-    press.to = {strBook(), strSheet()};
+    // A log being read shows no exposure until it stands, and one about to be replaced shows what
+    // goes: the press means what shows once the command before it is over.
+    if (!w_.logBeingReplaced()) {
+        if (const int32_t n = log.ExpSelected(); n >= 1 && n <= log.ExpCount()) {
+            press.shown = log.Exposure(n);
+            press.position = n;
+        }
+        press.log = s.logNumber();
+    }
+    // New Book puts its book into the lists and the start cell at its A1 when its job has run: a
+    // press meanwhile means that book. A placeholder ("No Excel Found" while the lists are read)
+    // is no book: the lists are read at the turn too.
+    const std::string book = strBook(), sheet = strSheet();
+    const bool newBook = newBooks_ > 0 || w_.commands().has("new book");
+    if (!newBook && !isSentinel(book) && !isSentinel(sheet)) press.to = excel::Destination{book, sheet};
     return press;
 }
 
+const char* SpreadsheetPanel::exportName(int mode) {
+    switch (mode) {
+    case 0:
+        return "chart to excel";
+    case 1:
+        return "this to excel";
+    case 2:
+        return "all to excel";
+    default:
+        return "send";
+    }
+}
+
+std::string SpreadsheetPanel::exportKey(int mode, const ExportPress& press) {
+    std::string key = exportName(mode);
+    if (mode == 2)
+        key += press.log ? " log " + std::to_string(*press.log) : " the log shown then";
+    else
+        key += press.shown ? " " + frmMain::exposureKey(press.position, press.shown.get())
+                           : " the exposure shown then";
+    key += press.to ? " to " + press.to->book + " / " + press.to->sheet : " to the book shown then";
+    return key;
+}
+
+namespace {
+// The exposure an export acts on in its turn: the one its press saw, where the log holds it now
+// (0: the log holds it no more), or the one shown now for a press that saw none.
+int32_t exposureOfTurn(const clsData& log, const ExportPress& press) {
+    if (press.shown) return log.PositionOf(press.shown);
+    const int32_t n = log.ExpSelected();
+    return n >= 1 && n <= log.ExpCount() ? n : 0;
+}
+} // namespace
+
 void SpreadsheetPanel::ChartToExcel(const ExportPress& press) {
-    const MainSession& s = w_.session();
-    if (s.logNumber() != press.log) return;
+    const clsData& log = *w_.session().gData;
+    const int32_t n = exposureOfTurn(log, press);
     // An empty log is told; an exposure removed meanwhile is exported no more.
-    const int32_t n = s.gData->PositionOf(press.shown);
-    if (n >= 1 || !press.shown) exporter().ExportChartToSheet(n, press.to);
+    if (n >= 1 || (!press.shown && log.ExpCount() == 0)) exporter().ExportChartToSheet(n, press.to);
 }
 
 void SpreadsheetPanel::ThisToExcel(const ExportPress& press) {
-    const int32_t n = w_.session().gData->PositionOf(press.shown);
+    const int32_t n = exposureOfTurn(*w_.session().gData, press);
     if (n >= 1) exporter().DataToExcel(n, true, press.to);
 }
 
 void SpreadsheetPanel::AllToExcel(const ExportPress& press) {
-    if (w_.session().logNumber() == press.log) exporter().ExportAllExposures(true, press.to);
+    if (!press.log || w_.session().logNumber() == *press.log) exporter().ExportAllExposures(true, press.to);
 }
 
 std::string SpreadsheetPanel::strBook() {

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,13 +36,17 @@ class frmMain;
 class QComboBox;
 
 // What a press of an export (Send, or one of the File menu's) meant, taken when it was pressed:
-// the exposure shown (none in an empty log), the log shown, and the book and sheet the lists
-// showed. In its turn the export acts on that exposure or log alone: when the log has been
-// replaced meanwhile (New, Open), on nothing. The start cell is the running one of its turn.
+// the exposure shown, the log shown, and the book and sheet the lists showed. In its turn the
+// export acts on that exposure or log alone: when the log has been replaced meanwhile (New,
+// Open), on nothing. What the press could not see is what shows at its turn: the exposure and log
+// of a press that saw no exposure (an empty log, or one being read or about to be replaced), the
+// book and sheet of a press that saw a placeholder in the lists or came while New Book makes its
+// book. The start cell is the running one of its turn, so it always belongs with the book.
 struct ExportPress {
-    std::shared_ptr<clsExposure> shown;
-    uint64_t log = 0; // MainSession::logNumber()
-    excel::Destination to;
+    std::shared_ptr<clsExposure> shown;   // none: the one shown at the turn
+    int32_t position = 0;                 // shown's place in the log at the press
+    std::optional<uint64_t> log;          // MainSession::logNumber(); none: the turn's
+    std::optional<excel::Destination> to; // none: the lists' at the turn
 };
 
 class SpreadsheetPanel : public QObject, public excel::PanelView {
@@ -70,6 +75,11 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
     void boxSendExcel_Click(const ExportPress& press, int mode);
     // What an export pressed now means.
     ExportPress pressed();
+    // The command of an export: Send in mode 0, 1 or 2 is the File menu's "chart to excel",
+    // "this to excel" or "all to excel". Its key carries what the press means, so that two
+    // presses meaning the same are one command and two meaning different things are two.
+    static const char* exportName(int mode);
+    static std::string exportKey(int mode, const ExportPress& press);
     // The File menu's exports (Send reaches them too).
     void ChartToExcel(const ExportPress& press);
     void ThisToExcel(const ExportPress& press);
@@ -124,4 +134,6 @@ class SpreadsheetPanel : public QObject, public excel::PanelView {
     bool sheetsAsked_ = false;
     // The latest check of the chosen book at Start.
     int startCheck_ = 0;
+    // New Book's jobs handed to the spreadsheet's thread and not yet back.
+    int newBooks_ = 0;
 };

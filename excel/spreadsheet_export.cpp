@@ -199,7 +199,7 @@ void SpreadsheetExport::DataToExcel(int32_t n, bool AskFirst, bool UnDo) {
     post([this, group, AskFirst, UnDo] { writeGroup(group, AskFirst, UnDo, std::nullopt); });
 }
 
-void SpreadsheetExport::DataToExcel(int32_t n, bool AskFirst, const Destination& to) {
+void SpreadsheetExport::DataToExcel(int32_t n, bool AskFirst, const std::optional<Destination>& to) {
     assert(jobs_.onWindowThread());
     auto group = groupEndingAt(n);
     if (group.empty()) return;

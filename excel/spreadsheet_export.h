@@ -64,9 +64,9 @@ class SpreadsheetExport : public ExcelHooks {
     // Writes, or with UnDo clears, the row of exposure n (1-based), or of the group of light
     // readings that ends with it.
     // These go to the book and sheet the panel shows when their turn comes; the user's exports
-    // carry the ones he chose (to).
+    // carry the ones he chose (to), when his press saw a book and sheet to carry.
     void DataToExcel(int32_t n, bool AskFirst = false, bool UnDo = false) override;
-    void DataToExcel(int32_t n, bool AskFirst, const Destination& to);
+    void DataToExcel(int32_t n, bool AskFirst, const std::optional<Destination>& to);
     void QueueDataToExcel(int32_t n) override { DataToExcel(n); }
 
     void ExportAllExposures(bool askFirst, std::optional<Destination> to = std::nullopt);

@@ -65,11 +65,20 @@ std::optional<std::string> dlgCalibrationWarning::isoDate(vb::Date d) {
 }
 
 void dlgCalibrationWarning::RefreshInfo() {
-    const std::string text = "Calibration date: " + isoDate(EdCalibrated).value_or("") +
+    const std::string date = isoDate(EdCalibrated).value_or("");
+    // A tick left from another detector or date would silence this one with the next OK (or
+    // Return), which the user never asked for; the same one shown again keeps the box as it was.
+    const std::pair<int32_t, std::string> now{EdSerial, date};
+    if (filledFor_ != now) chkShowAgain->setChecked(false);
+    filledFor_ = now;
+    const std::string text = "Calibration date: " + date +
                              "\r\nThis detector was calibrated more than one year ago."
                              "\r\nTo ensure its accuracy, please consider a detector"
                              "\r\ncalibration.";
     sc_labInfo->setText(platform::toQt(text));
+    // Every warning starts with the keyboard on the box, also one that refills the window while it
+    // is open (no show event then): a Space meant to tick it must not press OK.
+    chkShowAgain->setFocus(Qt::OtherFocusReason);
 }
 
 void dlgCalibrationWarning::boxOK_Click() {

@@ -1,8 +1,9 @@
 // dlgCalibrationWarning, "Instrument calibration": tells the user that a detector's calibration
 // is more than a year old and lets them silence the warning for that detector and that
 // calibration date. Shown modeless while the link goes on, without taking the keyboard from the
-// window the user works in; the program keeps one instance that OK only hides, so the check box
-// keeps its state.
+// window the user works in; the program keeps one instance that OK only hides. The check box keeps
+// its state while the warning is shown again for the same detector and calibration date, and is
+// unticked for another one: a tick given for one detector never silences another.
 #pragma once
 
 #include "platform/numbers.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 class BoxButton;
 class QCheckBox;
@@ -32,7 +34,8 @@ class dlgCalibrationWarning : public QWidget {
     int32_t EdSerial = 0;
     vb::Date EdCalibrated = 0;
 
-    // Puts the calibration date and the advice into the label.
+    // Puts the calibration date and the advice into the label, unticks the box when the detector
+    // or date is another than the one shown, and puts the keyboard's place on the box.
     void RefreshInfo();
 
     // The calibration date as "yyyy-mm-dd" whatever the user's date format; nothing for a date
@@ -54,4 +57,6 @@ class dlgCalibrationWarning : public QWidget {
 
     Silence silence_;
     std::function<void(QWidget*)> setIcon_;
+    // The detector and calibration date ("yyyy-mm-dd") the window was last filled for.
+    std::optional<std::pair<int32_t, std::string>> filledFor_;
 };

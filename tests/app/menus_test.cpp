@@ -282,6 +282,22 @@ TEST_F(Menus, aCommandThatWaitsItsTurnActsOnWhatItsPressSaw) {
         ASSERT_EQ(log().ExpCount(), 2) << "nothing taken back";
         EXPECT_EQ(log().Exposure(2)->ExpSensor, sensor::Mammography);
     };
+    // Three exposures, the newest taken back, so Redo would bring it back; then Undo, given first,
+    // takes back the one below it: by Redo's turn another one would come back.
+    const auto undoThenRedo = [this](frmMain& f, const std::function<void()>& redo) {
+        log().ParseData(record("record_v600_mammography.txt"), true, true);
+        log().ParseData(record("record_v600_mas.txt"), true, true);
+        log().UndoExp();
+        f.Update_Data();
+        f.RefreshStatusAndUndoMenus(0);
+        f.mnuExposureUndo->trigger();
+        redo();
+    };
+    const auto noneBroughtBack = [this](frmMain&) {
+        EXPECT_EQ(log().ExpCount(), 1) << "the exposure Undo took back was not meant";
+        ASSERT_NE(log().RedoTarget(), nullptr);
+        EXPECT_EQ(log().RedoTarget()->ExpSensor, sensor::Mammography);
+    };
     const Case cases[] = {
         {"Undo of the menu", [](frmMain& f) { f.mnuExposureUndo->trigger(); }, recordOnTop, bothKept},
         {"Undo of the status window",
@@ -291,6 +307,17 @@ TEST_F(Menus, aCommandThatWaitsItsTurnActsOnWhatItsPressSaw) {
              QTest::mouseClick(s.imgUndo[0], Qt::LeftButton);
          },
          recordOnTop, bothKept},
+        {"Redo of the menu", [&](frmMain& f) { undoThenRedo(f, [&f] { f.mnuExposureRedo->trigger(); }); },
+         [](frmMain&) {}, noneBroughtBack},
+        {"Redo of the status window",
+         [&](frmMain& f) {
+             undoThenRedo(f, [&f] {
+                 frmStatus& s = f.link().status().window();
+                 s.UpdateStatus();
+                 QTest::mouseClick(s.imgRedo[0], Qt::LeftButton);
+             });
+         },
+         [](frmMain&) {}, noneBroughtBack},
         {"Save after New",
          [this](frmMain& f) {
              prompt.script({platform::MsgResult::No});
@@ -321,6 +348,26 @@ TEST_F(Menus, aCommandThatWaitsItsTurnActsOnWhatItsPressSaw) {
         c.check(f);
         w.reset();
     }
+}
+
+// Remove aims at the exposure shown at its press: while one waits its turn, Remove given on the
+// same exposure is the same command, on another exposure another one.
+TEST_F(Menus, removesAimedAtTwoExposuresRemoveBoth_theSameOneTwiceRemovesItOnce) {
+    frmMain& f = startWith({"record_v600_rf.txt", "record_v600_mammography.txt", "record_v600_mas.txt"});
+    const auto kept = log().Exposure(2);
+    Gate gate;
+    f.commands().submit("hold", [&gate] { return heldAt(gate); });
+    log().ExpSelected(3);
+    f.mnuExposureRemove->trigger();
+    f.mnuExposureRemove->trigger();
+    EXPECT_EQ(f.commands().keys().size(), 2u) << "the same exposure again";
+    log().ExpSelected(1);
+    f.mnuExposureRemove->trigger();
+    EXPECT_EQ(f.commands().keys().size(), 3u) << "another exposure";
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&f] { return f.commands().idle(); }, 5000));
+    ASSERT_EQ(log().ExpCount(), 1);
+    EXPECT_EQ(log().Exposure(1), kept);
 }
 
 TEST_F(Menus, statusWindowItemShowsTheWindowAndThenHidesIt) {

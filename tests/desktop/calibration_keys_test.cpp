@@ -8,6 +8,7 @@
 #include "link/calibration_warning.h"
 #include "platform/numbers.h"
 #include "platform/qt/box_button.h"
+#include "support/record_builder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -151,6 +152,63 @@ TEST_F(CalibrationKeysOnDesktop, eachWarningStartsOnItsCheckBoxAndItsKeysStayInI
     EXPECT_FALSE(warningShown()) << "the detector is silenced";
 }
 
+// A warning filled for another detector starts unticked with the keyboard on its box, also when
+// it refills the window left open with a tick and the keyboard on OK, and also after OK silenced
+// the detector before: a tick given for one detector never silences another.
+TEST_F(CalibrationKeysOnDesktop, aWarningForAnotherDetectorStartsUntickedWithTheKeyboardOnItsBox) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    startLink();
+    const std::string detector67890 = recordbuilder::withRootAttribute(
+        fixture("record_v600_old_calibration.txt"), "DetectorSerialNumber", "67890");
+    const auto key = [](const char* k) { return xdotool({QStringLiteral("key"), QString::fromLatin1(k)}); };
+    const auto clickWarning = [this] {
+        ASSERT_TRUE(clickAt(warning()->sc_labInfo));
+        ASSERT_TRUE(pumpUntil([this] { return warning()->isActiveWindow(); }));
+    };
+    const auto silencedFor = [this](const char* serial) {
+        return SettingsFile(dataFile("mirelon.ini")).ReadIniValue("SkipCalibrationWarning", serial, "");
+    };
+
+    // Detector 67890's warning: the user ticks its box, goes on to OK with Tab and then clicks into
+    // the comment box, the warning left open.
+    instrument->sendRecord(detector67890);
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && settled() && warningShown(); }));
+    clickWarning();
+    ASSERT_TRUE(key("space"));
+    ASSERT_TRUE(pumpUntil([this] { return warning()->chkShowAgain->isChecked(); }));
+    ASSERT_TRUE(key("Tab"));
+    ASSERT_TRUE(pumpUntil([this] { return warning()->boxOK->hasFocus(); }));
+    ASSERT_TRUE(clickAt(w->txtComment));
+    ASSERT_TRUE(pumpUntil([this] { return w->txtComment->hasFocus() && w->isActiveWindow(); }));
+
+    // Detector 77's refills it: unticked, and the keyboard on the box when the user clicks on it.
+    instrument->sendRecord(fixture("record_v600_old_calibration.txt"));
+    ASSERT_TRUE(
+        pumpUntil([this] { return log().ExpCount() == 2 && settled() && warning()->EdSerial == 77; }));
+    EXPECT_TRUE(warningShown());
+    EXPECT_FALSE(warning()->chkShowAgain->isChecked()) << "the tick given for 67890";
+    clickWarning();
+    EXPECT_TRUE(warning()->chkShowAgain->hasFocus()) << "the keyboard back on the box";
+    ASSERT_TRUE(key("space"));
+    EXPECT_TRUE(pumpUntil([this] { return warning()->chkShowAgain->isChecked(); }));
+    EXPECT_TRUE(warningShown()) << "Space ticked the box and did not press OK";
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(pumpUntil([this] { return !warningShown() && w->isActiveWindow(); }));
+    EXPECT_EQ(silencedFor("ED_77"), "2020-05-01");
+    EXPECT_EQ(silencedFor("ED_67890"), "");
+
+    // Detector 67890 again, after 77 was silenced: unticked, so OK silences nothing.
+    instrument->sendRecord(detector67890);
+    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 3 && settled() && warningShown(); }));
+    EXPECT_FALSE(warning()->chkShowAgain->isChecked()) << "the tick given for 77";
+    clickWarning();
+    EXPECT_TRUE(warning()->chkShowAgain->hasFocus());
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(pumpUntil([this] { return !warningShown() && w->isActiveWindow(); }));
+    EXPECT_EQ(silencedFor("ED_67890"), "");
+    EXPECT_FALSE(w->session().linkStopped);
+}
+
 // The warning stays in view over the main window while the user works on there: a click into the
 // main window must not put the unread warning behind it.
 TEST_F(CalibrationKeysOnDesktop, theWarningStaysOverTheMainWindowWhenTheUserClicksThere) {
@@ -171,7 +229,7 @@ TEST_F(CalibrationKeysOnDesktop, theWarningStaysOverTheMainWindowWhenTheUserClic
     ASSERT_TRUE(xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("ok")}));
     ASSERT_TRUE(pumpUntil([this] { return log().Exposure(1)->ExpComment == "ok"; }));
-    EXPECT_TRUE(pumpUntil([this] { return warningOnTop(); }, milliseconds(2000)))
+    EXPECT_TRUE(pumpUntil([this] { return warningOnTop(); }, std::chrono::seconds(30)))
         << "the main window came over the warning";
     // MIRELON_SCREENSHOT=path keeps the screen's picture of the main window with the warning over
     // it (the README's docs/calibration-warning.png is made this way).

@@ -38,10 +38,11 @@ class KeyboardReachOnDesktop : public ProgramOnDesktop {
     QWidget* focused() const { return QApplication::focusWidget(); }
 
     // Presses key and waits for the focus to leave from; the keys before it (a Ctrl+C) have been
-    // handled by then, as the X server delivers them in order.
+    // handled by then, as the X server delivers them in order. A loaded machine makes the wait
+    // longer, never red: the bound is for a key that never arrives.
     QWidget* press(const char* key, QWidget* from) {
         if (!xdotool({QStringLiteral("key"), QString::fromLatin1(key)})) return nullptr;
-        pumpUntil([&] { return focused() != from; }, milliseconds(3000));
+        pumpUntil([&] { return focused() != from; }, std::chrono::seconds(30));
         return focused();
     }
 

@@ -9,11 +9,14 @@
 #include "model/data.h"
 #include "platform/qt/box_button.h"
 #include "support/gate.h"
+#include "support/log_file.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +25,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 
 namespace {
 
@@ -49,6 +54,50 @@ class SpreadsheetPanelTest : public MainWindowFixture {
         w->combBooks->setCurrentIndex(w->combBooks->findText(name));
         settle();
     }
+    // The book QA.ods (sheets Rows and Notes) chosen, and a log of two exposures with the comments
+    // "first" and "second".
+    clsData& twoExposuresForQA() {
+        sheets.running = true;
+        sheets.addBook("QA.ods", {"Rows", "Notes"});
+        open();
+        clsData& log = *w->session().gData;
+        log.ParseData(record("record_v600_rf.txt"), true, true);
+        log.ParseData(record("record_v600_mammography.txt"), true, true);
+        log.SetComment(1, "first");
+        log.SetComment(2, "second");
+        chooseBook("QA.ods");
+        return log;
+    }
+    // Every cell that holds text, as "book/sheet:row", in the spreadsheet's order.
+    std::vector<std::string> where(const std::string& text) {
+        std::vector<std::string> out;
+        for (const auto& b : sheets.books)
+            for (const auto& sh : b->sheets)
+                for (const auto& [at, cell] : sh.cells)
+                    if (cell.text == text)
+                        out.push_back(b->name + "/" + sh.name + ":" + std::to_string(at.first));
+        return out;
+    }
+    // The names of a book's chart sheets.
+    std::vector<std::string> charts(const std::string& book) {
+        std::vector<std::string> out;
+        for (const auto& sh : sheets.find(book)->sheets)
+            if (sh.isChart) out.push_back(sh.name);
+        return out;
+    }
+    // Another command holds the turn until the gate opens: the presses meanwhile wait theirs.
+    void hold() {
+        w->commands().submit("hold", [this] { return heldAt(gate); });
+    }
+    void runQueued() {
+        if (gate.waiting) gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return w->commands().idle(); }, 120000));
+        settle();
+    }
+    void setStartCell(const QString& cell) {
+        w->StartCell->setText(cell);
+        ASSERT_TRUE(w->spreadsheet().exporter().ApplyStartCell());
+    }
     QStringList entries(const QComboBox* list) {
         QStringList out;
         for (int i = 0; i < list->count(); ++i)
@@ -57,6 +106,7 @@ class SpreadsheetPanelTest : public MainWindowFixture {
     }
 
     excel::MemorySpreadsheet sheets;
+    Gate gate;
 };
 
 TEST_F(SpreadsheetPanelTest, listRefresh_findsTheChosenBookAgainOrFallsBackWithoutTouchingSending) {
@@ -222,15 +272,7 @@ TEST_F(SpreadsheetPanelTest, busyWait_theUserCanCancelIt) {
 // the sheet the list showed then, though by its turn another exposure is shown and another sheet
 // chosen.
 TEST_F(SpreadsheetPanelTest, sendExportsWhatThePressSawWhereThePressSawIt) {
-    sheets.running = true;
-    sheets.addBook("QA.ods", {"Rows", "Notes"});
-    open();
-    clsData& log = *w->session().gData;
-    log.ParseData(record("record_v600_rf.txt"), true, true);
-    log.ParseData(record("record_v600_mammography.txt"), true, true);
-    log.SetComment(1, "first");
-    log.SetComment(2, "second");
-    chooseBook("QA.ods");
+    clsData& log = twoExposuresForQA();
     ASSERT_EQ(w->combSheets->currentText(), "Rows");
     log.ExpSelected(1);
     w->combExport->setCurrentIndex(1); // "This exposure"
@@ -238,9 +280,10 @@ TEST_F(SpreadsheetPanelTest, sendExportsWhatThePressSawWhereThePressSawIt) {
     Gate gate;
     w->commands().submit("hold", [&gate] { return heldAt(gate); });
     QTest::mouseClick(w->boxSendExcel, Qt::LeftButton);
-    ASSERT_TRUE(w->commands().has("send")) << "waiting its turn";
+    ASSERT_EQ(w->commands().keys().size(), 2u) << "waiting its turn";
     log.ExpSelected(2);
     w->combSheets->setCurrentIndex(w->combSheets->findText("Notes"));
+    w->combExport->setCurrentIndex(0); // "Waveforms"
     gate.open();
     ASSERT_TRUE(QTest::qWaitFor([this] { return w->commands().idle(); }, 5000));
     settle();
@@ -255,6 +298,260 @@ TEST_F(SpreadsheetPanelTest, sendExportsWhatThePressSawWhereThePressSawIt) {
     };
     EXPECT_THAT(comments("Rows"), ElementsAre("first"));
     EXPECT_TRUE(comments("Notes").empty());
+    EXPECT_EQ(sheets.find("QA.ods")->sheets.size(), 2u) << "no waveforms: the mode shown at the press";
+}
+
+// An export pressed before the book it goes to is known goes where the lists show at its turn,
+// from the start cell of then: pressed while New Book makes its book (its job not yet done, or
+// New Book still waiting its turn), into the new book at its A1; pressed while the list showed a
+// placeholder, into the book chosen by the turn. Never into the book before at another's cell.
+TEST_F(SpreadsheetPanelTest, anExportPressedBeforeItsBookIsKnownGoesWhereTheListsShowAtItsTurn) {
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+        std::function<void()> meanwhile; // before the turn
+        std::string row;                 // where the row went
+    };
+    const auto send = [this] { QTest::mouseClick(w->boxSendExcel, Qt::LeftButton); };
+    const auto newBook = [this] { QTest::mouseClick(w->boxInitExcel, Qt::LeftButton); };
+    const Case cases[] = {
+        {"New Book, then Send at once",
+         [&] {
+             newBook();
+             send();
+         },
+         [] {}, "Untitled 1/Sheet2:1"},
+        {"New Book, then File > Export this Exposure at once",
+         [&] {
+             newBook();
+             w->mnuThisToExcel->trigger();
+         },
+         [] {}, "Untitled 1/Sheet2:1"},
+        {"New Book waiting its turn, then Send",
+         [&] {
+             hold();
+             newBook();
+             send();
+         },
+         [] {}, "Untitled 1/Sheet2:1"},
+        {"Send while the list shows no book, which is chosen before the turn",
+         [&] {
+             hold();
+             w->combBooks->setCurrentIndex(0); // "No Book Selected"
+             send();
+         },
+         [&] {
+             w->combBooks->setCurrentIndex(w->combBooks->findText("QA.ods"));
+             settle();
+         },
+         "QA.ods/Rows:7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheets.running = true;
+        sheets.books.clear();
+        sheets.addBook("QA.ods", {"Rows", "Notes"});
+        open();
+        clsData& log = *w->session().gData;
+        log.ParseData(record("record_v600_rf.txt"), true, true);
+        log.SetComment(1, "first");
+        log.ExpSelected(1);
+        chooseBook("QA.ods");
+        ASSERT_EQ(w->combSheets->currentText(), "Rows");
+        setStartCell("A7");
+        w->combExport->setCurrentIndex(1); // "This exposure"
+        c.press();
+        c.meanwhile();
+        runQueued();
+        EXPECT_THAT(where("first"), ElementsAre(c.row));
+        gate = {};
+    }
+}
+
+// A press that saw no exposure on screen (a log being read, or about to be replaced, an empty log)
+// means the exposure shown at its turn: Send and the File menu's exports pressed during a long
+// Open, or while an Open waits its turn, wait for it and export the exposure the opened log shows;
+// a log still empty at the turn is told as the export tells it.
+TEST_F(SpreadsheetPanelTest, anExportPressedWhileNoExposureIsShownExportsTheOneShownAtItsTurn) {
+    enum class When { DuringALongOpen, BehindAnOpen, OnAnEmptyLogARecordFills, OnAnEmptyLog };
+    struct Case {
+        const char* name;
+        int mode;                // Send's mode, or -1: the File menu's item
+        QAction* frmMain::*item; // with mode -1
+        When when;
+    };
+    const Case cases[] = {
+        {"Send (this exposure) during a long Open", 1, nullptr, When::DuringALongOpen},
+        {"File > Export Waveforms during a long Open", -1, &frmMain::mnuChartToExcel, When::DuringALongOpen},
+        {"File > Export this Exposure while an Open waits", -1, &frmMain::mnuThisToExcel, When::BehindAnOpen},
+        {"Send (waveforms) on an empty log that a record fills", 0, nullptr, When::OnAnEmptyLogARecordFills},
+        {"Send (waveforms) on a log still empty at the turn", 0, nullptr, When::OnAnEmptyLog},
+    };
+    const std::string big = dataFile("big.xml"), small = dataFile("small.xml");
+    writeLongLogFile(big, record("record_v600_rf.txt"), 3000);
+    writeLogFile(small, record("record_v600_rf.txt"), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheets.running = true;
+        sheets.books.clear();
+        sheets.addBook("QA.ods", {"Rows"});
+        open();
+        chooseBook("QA.ods");
+        if (c.mode >= 0) w->combExport->setCurrentIndex(c.mode);
+        const auto press = [&] {
+            if (c.mode >= 0)
+                QTest::mouseClick(w->boxSendExcel, Qt::LeftButton);
+            else
+                (w.get()->*c.item)->trigger();
+        };
+        MainSession& s = w->session();
+        switch (c.when) {
+        case When::DuringALongOpen:
+            s.readSlice = std::chrono::milliseconds(1);
+            prompt.scriptFiles({big});
+            w->mnuFileOpen->trigger();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return s.gData->ExpCount() > 10; }, 60000));
+            ASSERT_TRUE(w->commands().has("open")) << "still reading";
+            ASSERT_EQ(s.gData->ExpSelected(), 0) << "nothing shown yet";
+            press();
+            ASSERT_EQ(w->commands().keys().size(), 2u) << "waits for the open";
+            break;
+        case When::BehindAnOpen:
+            // An exposure of the log before is shown at the press.
+            s.gData->ParseData(record("record_v600_mammography.txt"), true, true);
+            w->Update_Data();
+            prompt.script({platform::MsgResult::No});
+            prompt.scriptFiles({small});
+            hold();
+            w->mnuFileOpen->trigger();
+            press();
+            break;
+        case When::OnAnEmptyLogARecordFills:
+            hold();
+            press();
+            s.gData->ParseData(record("record_v600_rf.txt"), true, true);
+            w->Update_Data();
+            break;
+        case When::OnAnEmptyLog:
+            hold();
+            press();
+            break;
+        }
+        prompt.calls.clear();
+        runQueued();
+        const clsData& log = *s.gData;
+        const int32_t shown = log.ExpCount();
+        ASSERT_EQ(shown, c.when == When::DuringALongOpen ? 3000 : c.when == When::BehindAnOpen ? 3 : shown);
+        if (shown == 0) {
+            EXPECT_EQ(prompt.texts(), std::vector<std::string>{"No exposure data or chart to copy"});
+        } else if (c.mode == 0 || c.item == &frmMain::mnuChartToExcel) {
+            EXPECT_THAT(charts("QA.ods"), ElementsAre("Exposure " + std::to_string(shown)));
+        } else {
+            EXPECT_TRUE(log.Exposure(shown)->xlExist);
+            EXPECT_FALSE(log.Exposure(shown - 1)->xlExist);
+            EXPECT_EQ(s.startRow, 2);
+        }
+        gate = {};
+    }
+}
+
+// The key of an export carries what its press means: while the first waits, a press of the same
+// exposure in the same mode to the same sheet (by Send or the File menu) is the same command and
+// is not taken; another exposure, another mode or another sheet is another command, and runs.
+TEST_F(SpreadsheetPanelTest, exportsMeaningDifferentThingsAreTwoCommands_theSameThingTwiceIsOne) {
+    clsData& log = twoExposuresForQA();
+    w->combExport->setCurrentIndex(1); // "This exposure"
+    hold();
+    const auto send = [this] { QTest::mouseClick(w->boxSendExcel, Qt::LeftButton); };
+    const auto queued = [this] { return w->commands().keys().size() - 1; };
+    log.ExpSelected(1);
+    send();
+    ASSERT_EQ(queued(), 1u);
+    send();
+    w->mnuThisToExcel->trigger();
+    EXPECT_EQ(queued(), 1u) << "the same exposure, the same way, to the same sheet";
+    log.ExpSelected(2);
+    send();
+    EXPECT_EQ(queued(), 2u) << "another exposure";
+    w->mnuChartToExcel->trigger();
+    EXPECT_EQ(queued(), 3u) << "the same exposure in another mode";
+    w->combSheets->setCurrentIndex(w->combSheets->findText("Notes"));
+    send();
+    EXPECT_EQ(queued(), 4u) << "the same exposure to another sheet";
+    runQueued();
+    EXPECT_THAT(where("first"), ElementsAre("QA.ods/Rows:1"));
+    EXPECT_THAT(where("second"), ElementsAre("QA.ods/Rows:2", "QA.ods/Notes:3"));
+    EXPECT_THAT(charts("QA.ods"), ElementsAre("Exposure 2"));
+}
+
+// All Exposures acts on the log its press saw: when that log has been replaced by the command's
+// turn, nothing of the new one is exported and nothing is asked.
+TEST_F(SpreadsheetPanelTest, allExposuresPressedForALogReplacedBeforeItsTurnExportsNothing) {
+    sheets.running = true;
+    sheets.addBook("QA.ods", {"Rows"});
+    open();
+    MainSession& s = w->session();
+    s.gData->ParseData(record("record_v600_rf.txt"), true, true);
+    chooseBook("QA.ods");
+    hold();
+    w->mnuAllToExcel->trigger();
+    prompt.script({platform::MsgResult::No}); // the old log is not saved
+    s.mnuFileNew_Click();
+    s.gData->ParseData(record("record_v600_mammography.txt"), true, true);
+    s.gData->SetComment(1, "new");
+    runQueued();
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{MainSession::SaveQuestion});
+    EXPECT_TRUE(where("new").empty());
+    EXPECT_EQ(s.startRow, 1);
+}
+
+// The File menu's three exports, chosen with the mouse: the waveforms of the exposure shown with
+// their chart, its row, and the rows of all, each after its question where it has one.
+TEST_F(SpreadsheetPanelTest, theFileMenusExportsChosenWithTheMouse) {
+    struct Case {
+        QAction* frmMain::*item;
+        std::vector<std::string> asked;
+        std::vector<std::string> first, second; // where the rows went
+        std::vector<std::string> charts;
+    };
+    const std::string at = " cell A1\r\nin book: QA.ods , sheet: Rows";
+    const Case cases[] = {
+        {&frmMain::mnuChartToExcel, {}, {}, {}, {"Exposure 2"}},
+        {&frmMain::mnuThisToExcel, {"Export exposure to excel at" + at}, {}, {"QA.ods/Rows:1"}, {}},
+        {&frmMain::mnuAllToExcel,
+         {"Export all exposures to excel starting at" + at},
+         {"QA.ods/Rows:1"},
+         {"QA.ods/Rows:2"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        sheets.running = true;
+        sheets.books.clear();
+        sheets.addBook("QA.ods", {"Rows"});
+        open();
+        QAction* item = w.get()->*c.item;
+        SCOPED_TRACE(item->text().toStdString());
+        clsData& log = *w->session().gData;
+        log.ParseData(record("record_v600_rf.txt"), true, true);
+        log.ParseData(record("record_v600_rf.txt"), true, true);
+        log.SetComment(1, "first");
+        log.SetComment(2, "second");
+        w->Update_Data(); // the second shown
+        chooseBook("QA.ods");
+        prompt.calls.clear();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        QMenuBar* bar = w->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(w->mnuFile->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return w->mnuFile->isVisible(); }, 5000));
+        QTest::mouseClick(w->mnuFile, Qt::LeftButton, {}, w->mnuFile->actionGeometry(item).center());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return w->commands().idle(); }, 120000));
+        settle();
+        EXPECT_EQ(prompt.texts(), c.asked);
+        EXPECT_EQ(where("first"), c.first);
+        EXPECT_EQ(where("second"), c.second);
+        EXPECT_EQ(charts("QA.ods"), c.charts);
+    }
 }
 
 } // namespace

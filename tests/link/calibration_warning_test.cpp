@@ -71,11 +71,68 @@ TEST_F(CalibrationWarning, okSilencesThisDetectorAndDateOnlyWhenTicked) {
     pressOk();
     EXPECT_EQ(silenced, (decltype(silenced){{77, "2020-05-01"}}));
 
-    // The box keeps its state while the window stays loaded; a later warning refills the window.
     warn(-5, vb::DateSerial(2021, 12, 31));
-    EXPECT_TRUE(w.chkShowAgain->isChecked());
+    w.chkShowAgain->click();
     pressOk();
     EXPECT_EQ(silenced.back(), (std::pair<int32_t, std::string>{-5, "2021-12-31"}));
+}
+
+// The box keeps its state while the warning is shown again for the same detector and date, and is
+// unticked when the window is filled for another detector or date, open or put away: a tick given
+// for one never silences another, by OK, Return or Space.
+TEST_F(CalibrationWarning, aTickGivenForOneDetectorAndDateNeverSilencesAnother) {
+    struct Case {
+        const char* name;
+        bool okFirst; // the first warning was put away with OK (it silenced its detector)
+        int32_t serial;
+        vb::Date calibrated;
+        bool kept; // the box is still ticked
+    };
+    const vb::Date first = vb::DateSerial(2020, 5, 1);
+    const Case cases[] = {
+        {"another detector while the warning is open", false, 77, first, false},
+        {"another detector after OK silenced the first", true, 77, first, false},
+        {"another calibration date of the same detector", false, 67890, vb::DateSerial(2021, 1, 2), false},
+        {"the same detector and date again", false, 67890, first + 0.5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        silenced.clear();
+        warn(67890, first);
+        QTest::keyClick(w.chkShowAgain, Qt::Key_Space);
+        ASSERT_TRUE(w.chkShowAgain->isChecked());
+        if (c.okFirst) pressOk();
+        ASSERT_EQ(silenced.size(), c.okFirst ? 1u : 0u);
+        silenced.clear();
+
+        warn(c.serial, c.calibrated);
+        EXPECT_EQ(w.chkShowAgain->isChecked(), c.kept);
+        QTest::keyClick(w.chkShowAgain, Qt::Key_Return);
+        EXPECT_FALSE(w.isVisible()) << "Return pressed OK";
+        if (c.kept) {
+            EXPECT_EQ(silenced, (decltype(silenced){{67890, "2020-05-01"}}));
+        } else {
+            EXPECT_TRUE(silenced.empty());
+        }
+        // Space ticks the box of the warning shown (it did not untick a tick left over).
+        warn(c.serial + 1, c.calibrated);
+        QTest::keyClick(w.chkShowAgain, Qt::Key_Space);
+        EXPECT_TRUE(w.chkShowAgain->isChecked());
+        w.chkShowAgain->setChecked(false);
+        w.hide();
+    }
+}
+
+// Every filling puts the keyboard's place back on the check box, also of a warning refilled while
+// it is open, where the user had gone on to OK.
+TEST_F(CalibrationWarning, everyFillingPutsTheKeyboardOnTheCheckBox) {
+    for (const int32_t serial : {77, 77, 67890}) {
+        SCOPED_TRACE(serial);
+        w.boxOK->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(w.focusWidget(), w.boxOK);
+        warn(serial, vb::DateSerial(2020, 5, 1));
+        EXPECT_EQ(w.focusWidget(), w.chkShowAgain);
+    }
 }
 
 TEST_F(CalibrationWarning, closingByTheTitleBarHidesItAndSilencesNothing) {
