@@ -135,10 +135,14 @@ class CommandsDuringWaits : public ProgramOnSim, public ::testing::WithParamInte
     void receiveExposures() {
         for (const char* name : {"record_v600_rf.txt", "record_v600_mas.txt", "record_v600_rf_curves.txt"}) {
             const size_t before = log().ExpCount();
+            const int answeredBefore = recordAcks();
             sent.push_back(fixture(name));
             instrument->sendRecord(sent.back());
-            ASSERT_TRUE(
-                pumpUntil([&] { return static_cast<size_t>(log().ExpCount()) > before && settled(); }));
+            // Until the instrument has its ACK too: one it read later would count in the wait.
+            ASSERT_TRUE(pumpUntil([&] {
+                return static_cast<size_t>(log().ExpCount()) > before && settled() &&
+                       recordAcks() > answeredBefore;
+            }));
         }
         w->mnuExposureUndo->trigger();
         ASSERT_TRUE(pumpUntil([this] { return settled() && log().ExpCount() == 2; }));
@@ -173,6 +177,14 @@ class CommandsDuringWaits : public ProgramOnSim, public ::testing::WithParamInte
         int n = 0;
         for (const FrameBytes& f : instrument->commands())
             n += f == wanted;
+        return n;
+    }
+
+    // The instrument's records that the program answered since the line was last cleared.
+    int recordAcks() const {
+        int n = 0;
+        for (const auto& r : instrument->replies())
+            n += r.what == "record";
         return n;
     }
 
@@ -422,14 +434,8 @@ TEST_P(CommandsDuringWaits, eachCommandActsOnceInOrderAndNothingIsLost) {
     }
 
     // --- no command frame inside another's exchange, and every record answered once ---
-    EXPECT_EQ(instrument->commandsInsideExchanges(), 0);
+    EXPECT_EQ(instrument->commandsInsideExchanges(), 0) << instrument->insideExchangesText();
     const int recordsInWait = wait == Wait::Record || wait == Wait::OfficeBusy ? 1 : 0;
-    const auto recordAcks = [this] {
-        int n = 0;
-        for (const auto& r : instrument->replies())
-            n += r.what == "record";
-        return n;
-    };
     pumpUntil([&] { return recordAcks() >= recordsInWait; }, seconds(2));
     EXPECT_EQ(recordAcks(), recordsInWait);
     if (recordsInWait == 1 && command != Command::New && command != Command::Open) {
