@@ -78,8 +78,9 @@ class TestLoop : public LinkClock {
             step();
     }
 
-    // Turns until done() holds; false when timeout passes first.
-    bool runUntil(const std::function<bool()>& done, milliseconds timeout = std::chrono::seconds(5)) {
+    // Turns until done() holds; false when timeout passes first (the default only ends a test
+    // that has failed, so it is long enough for a busy machine).
+    bool runUntil(const std::function<bool()>& done, milliseconds timeout = std::chrono::seconds(30)) {
         const auto end = Clock::now() + timeout;
         while (!done()) {
             if (Clock::now() > end) return false;
@@ -89,7 +90,7 @@ class TestLoop : public LinkClock {
     }
 
     // Starts a sequence and turns until it has ended; its result.
-    template <typename T> T run(platform::Task<T> task, milliseconds timeout = std::chrono::seconds(10)) {
+    template <typename T> T run(platform::Task<T> task, milliseconds timeout = std::chrono::seconds(30)) {
         task.start();
         if (!runUntil([&task] { return task.done(); }, timeout)) {
             ADD_FAILURE() << "the sequence did not end";
