@@ -375,7 +375,7 @@ class CloseDuringRecordOnSim : public ProgramOnSim {};
 TEST_F(CloseDuringRecordOnSim, aRecordCompletedWhileTheSaveQuestionIsOpenIsAnsweredAndKept) {
     startLink();
     instrument->sendRecord(fixture("record_v600_rf.txt"));
-    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && settled(); }));
+    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1 && settled(); }));
     instrument->clearReceived();
 
     // The close comes once the record's first part is in, and the rest follows while the first
