@@ -8,6 +8,7 @@ set -u
 [ $# -gt 0 ] || { echo "usage: $0 command [arguments]" >&2; exit 2; }
 busy=${BUSY:-$(($(nproc) * 3 / 2))}
 pids=
+# shellcheck disable=SC2086,SC2317 # called from the traps; one process number a word
 stop() {
     [ -n "$pids" ] && kill $pids 2>/dev/null
     pids=
