@@ -522,20 +522,17 @@ void Instrument::onCommand(const FrameBytes& f) {
     const auto isAnswer = [](const std::shared_ptr<Pending>& p) {
         return p && p->what.rfind("answer", 0) == 0;
     };
-    const bool answerOpen =
-        std::any_of(out_.begin(), out_.end(), [&](const Out& o) { return isAnswer(o.reply); }) ||
-        std::any_of(awaiting_.begin(), awaiting_.end(), isAnswer);
-    if (answerOpen) {
+    const auto sending =
+        std::find_if(out_.begin(), out_.end(), [&](const Out& o) { return isAnswer(o.reply); });
+    const auto unacknowledged = std::find_if(awaiting_.begin(), awaiting_.end(), isAnswer);
+    if (sending != out_.end() || unacknowledged != awaiting_.end()) {
         ++commandsInsideExchanges_;
-        const auto open =
-            std::find_if(out_.begin(), out_.end(), [&](const Out& o) { return isAnswer(o.reply); });
-        insideExchangesText_ +=
-            "command " + hex2(f(3)) + " " + hex2(f(4)) + " while the " +
-            (open != out_.end()
-                 ? open->reply->what + " was still to be sent"
-                 : (*std::find_if(awaiting_.begin(), awaiting_.end(), isAnswer))->what + " awaited its ACK") +
-            " (last write " + std::to_string(msSince(lastWriteDone_)) + " ms before, last reply " +
-            std::to_string(msSince(lastReply_)) + " ms before)\n";
+        const std::string open = sending != out_.end() ? sending->reply->what + " was still to be sent"
+                                                       : (*unacknowledged)->what + " awaited its ACK";
+        insideExchangesText_ += "command " + hex2(f(3)) + " " + hex2(f(4)) + " while the " + open +
+                                " (last write " + std::to_string(msSince(lastWriteDone_)) +
+                                " ms before, last reply " + std::to_string(msSince(lastReply_)) +
+                                " ms before)\n";
     }
     commands_.push_back(f);
     const uint8_t cls = f(3), code = f(4);
