@@ -143,7 +143,8 @@ TEST_F(CollectionOnSim, aStartFollowedByEndlessNoiseIsDroppedWithinTheBoundAndTh
     EXPECT_TRUE(engine().recordText().empty());
 }
 
-// Counts the presses that reach a widget and the longest time one took from the window system.
+// Counts the presses that reach a widget, when each came, and the longest time one took from the
+// window system.
 class PressWatch : public QObject {
   public:
     explicit PressWatch(QWidget* target) : target_(target) { target->installEventFilter(this); }
@@ -153,20 +154,34 @@ class PressWatch : public QObject {
         QTest::mouseClick(target_->window()->windowHandle(), Qt::LeftButton, {},
                           target_->mapTo(target_->window(), target_->rect().center()));
     }
-    size_t handled() const { return handled_; }
+    size_t handled() const { return handled_.size(); }
+    // The longest time between from and the first press handled, between two presses, and
+    // between the last one and to.
+    std::chrono::steady_clock::duration longestGap(std::chrono::steady_clock::time_point from,
+                                                   std::chrono::steady_clock::time_point to) const {
+        std::chrono::steady_clock::duration gap{};
+        for (const auto at : handled_) {
+            if (at > to) break;
+            gap = std::max(gap, at - from);
+            from = std::max(from, at);
+        }
+        return std::max(gap, to - from);
+    }
     std::chrono::steady_clock::duration longest{};
 
   protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonPress && handled_ < sent_.size())
-            longest = std::max(longest, std::chrono::steady_clock::now() - sent_[handled_++]);
+        if (e->type() == QEvent::MouseButtonPress && handled_.size() < sent_.size()) {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, now - sent_[handled_.size()]);
+            handled_.push_back(now);
+        }
         return false;
     }
 
   private:
     QWidget* target_;
-    std::vector<std::chrono::steady_clock::time_point> sent_;
-    size_t handled_ = 0;
+    std::vector<std::chrono::steady_clock::time_point> sent_, handled_;
 };
 
 // Five seconds of record-shaped text at the line's pace (115200 baud), then a good record: every
@@ -195,7 +210,12 @@ TEST_F(CollectionOnSim, aFiveSecondFloodOfRecordsIsTakenAtTheLinesPaceAndTheNext
     const auto floodEnd = sim::Clock::now();
     clicker.stop();
     EXPECT_LT(floodEnd - t0, std::chrono::seconds(8)) << "the program kept up with the line";
-    EXPECT_GE(presses.handled(), 20u);
+    // The clicks went on through the flood: the window's loop was never held for a large part
+    // of it (how often it turns depends on the machine: the bound is the flood's own length).
+    const auto gap = presses.longestGap(t0, floodEnd);
+    RecordProperty("longest_gap_ms", static_cast<int>(std::chrono::duration_cast<milliseconds>(gap).count()));
+    RecordProperty("clicks", static_cast<int>(presses.handled()));
+    EXPECT_LT(gap, (floodEnd - t0) / 3) << presses.handled() << " clicks handled";
     EXPECT_LT(presses.longest, std::chrono::seconds(1)) << "the user's input was never held for long";
 
     const auto naks = [this] {

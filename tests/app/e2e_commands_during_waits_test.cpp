@@ -140,12 +140,11 @@ class CommandsDuringWaits : public ProgramOnSim, public ::testing::WithParamInte
             const int answered = recordReplies();
             sent.push_back(fixture(name));
             instrument->sendRecord(sent.back());
-            ASSERT_TRUE(pumpUntil(
-                [&] {
-                    return static_cast<size_t>(log().ExpCount()) > before && settled() &&
-                           recordReplies() > answered;
-                },
-                seconds(30)));
+            // Until the instrument has its ACK too: one it read later would count in the wait.
+            ASSERT_TRUE(pumpUntil([&] {
+                return static_cast<size_t>(log().ExpCount()) > before && settled() &&
+                       recordReplies() > answered;
+            }));
         }
         w->mnuExposureUndo->trigger();
         ASSERT_TRUE(pumpUntil([this] { return settled() && log().ExpCount() == 2; }));
@@ -461,9 +460,9 @@ TEST_P(CommandsDuringWaits, eachCommandActsOnceInOrderAndNothingIsLost) {
     }
 
     // --- no command frame inside another's exchange, and every record answered once ---
-    EXPECT_EQ(instrument->commandsInsideExchanges(), 0);
+    EXPECT_EQ(instrument->commandsInsideExchanges(), 0) << instrument->insideExchangesText();
     const int recordsInWait = wait == Wait::Record || wait == Wait::OfficeBusy ? 1 : 0;
-    pumpUntil([&] { return recordReplies() >= recordsInWait; }, seconds(30));
+    pumpUntil([&] { return recordReplies() >= recordsInWait; });
     EXPECT_EQ(recordReplies(), recordsInWait);
     if (recordsInWait == 1 && command != Command::New && command != Command::Open) {
         int copies = 0;

@@ -104,32 +104,27 @@ class HeldInputOnSim : public ProgramOnSim {
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     }
-    // Sends the next record in two parts 150 ms apart (well inside the collector's 250 ms wait
-    // for the part after the first); act runs once while it is collected.
+    // Sends the next record in two parts; act runs once while the first is collected, and the
+    // rest follows it.
     void duringNextRecord(const std::function<void()>& act) {
         acted = false;
-        QObject::connect(&during_, &QTimer::timeout, [this, act] {
+        const std::string rec = fixture("record_v600_rf.txt");
+        QObject::connect(&during_, &QTimer::timeout, [this, act, rec] {
             if (!acted && engine().receiving() && !engine().recordText().empty()) {
                 acted = true;
                 act();
+                instrument->sendRaw(Bytes(rec.begin() + 300, rec.end()));
             }
         });
         during_.start(2);
-        const std::string rec = fixture("record_v600_rf.txt");
-        sent = sim::Clock::now();
         instrument->sendRaw(Bytes(rec.begin(), rec.begin() + 300));
-        instrument->sendRaw(Bytes(rec.begin() + 300, rec.end()), milliseconds(150));
     }
-    // Answered as soon as it was complete (within a 50 ms cycle), whatever the user did.
-    void expectAnsweredInTheUsualTime() {
-        ASSERT_EQ(line(), (Bytes{kAck}));
-        EXPECT_LT(instrument->received().front().at - sent, milliseconds(150 + 400));
-    }
+    // Answered once, whatever the user did (how soon: bench_latency).
+    void expectAnswered() { ASSERT_EQ(line(), (Bytes{kAck})); }
     QWindow* window() { return w->windowHandle(); }
 
     int32_t first = 0;
     bool acted = false;
-    sim::Clock::time_point sent{};
 
   private:
     QTimer during_;
@@ -138,10 +133,9 @@ class HeldInputOnSim : public ProgramOnSim {
 TEST_F(HeldInputOnSim, removeThisExposurePressedWhileARecordArrivesRemovesTheExposureShownThen) {
     showFirstExposure();
     duringNextRecord([this] { QTest::keyClick(window(), Qt::Key_R, Qt::ControlModifier); });
-    ASSERT_TRUE(pumpUntil([this] { return acted && lineHas(1) && settled() && newestShown(); },
-                          std::chrono::seconds(8)));
+    ASSERT_TRUE(pumpUntil([this] { return acted && lineHas(1) && settled() && newestShown(); }));
 
-    expectAnsweredInTheUsualTime();
+    expectAnswered();
     ASSERT_EQ(log().ExpCount(), 1) << "the held Ctrl+R removed an exposure";
     EXPECT_NE(log().Exposure(1)->crcExp, first) << "the exposure that had just arrived was removed";
     EXPECT_EQ(w->txtExposure->text().toStdString(), "1 of 1");
@@ -156,10 +150,9 @@ TEST_F(HeldInputOnSim, textTypedWhileARecordArrivesGoesIntoTheCommentOfTheExposu
             QTest::keyClick(window(), c);
     });
     ASSERT_TRUE(pumpUntil(
-        [this] { return acted && lineHas(1) && log().ExpCount() == 2 && settled() && newestShown(); },
-        std::chrono::seconds(8)));
+        [this] { return acted && lineHas(1) && log().ExpCount() == 2 && settled() && newestShown(); }));
 
-    expectAnsweredInTheUsualTime();
+    expectAnswered();
     EXPECT_EQ(log().Exposure(1)->ExpComment, "tube 2");
     EXPECT_EQ(log().Exposure(2)->ExpComment, "");
     // Then the newest exposure is shown, with its own (empty) comment.

@@ -151,8 +151,11 @@ class ProgramOnSim : public ::testing::Test {
     clsData& log() { return *w->session().gData; }
     std::string dataFile(const std::string& name) const { return folder.dataFolder() + "/" + name; }
 
-    // Pumps the window's event loop until done() holds or timeout passes.
-    static bool pumpUntil(const std::function<bool()>& done, milliseconds timeout = std::chrono::seconds(5)) {
+    // Pumps the window's event loop until done() holds or timeout passes. The default is for
+    // waits on an event: it only ends a test that has failed, so it is long enough for a busy
+    // machine.
+    static bool pumpUntil(const std::function<bool()>& done,
+                          milliseconds timeout = std::chrono::seconds(30)) {
         return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
     }
     // The display shows the newest exposure (it does so once the tick that took a record in is
@@ -169,8 +172,9 @@ class ProgramOnSim : public ::testing::Test {
         ASSERT_TRUE(pumpUntil([this] { return settled(); }, std::chrono::seconds(60)));
         w->boxStartStop_Click();
         ASSERT_FALSE(w->session().linkStopped) << (prompt.calls.empty() ? "" : prompt.calls.back().text);
-        ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 4 && settled(); },
-                              std::chrono::seconds(60)));
+        ASSERT_TRUE(pumpUntil([this] { return instrument->replies().size() >= 4 && settled(); }))
+            << instrument->replies().size() << " answers to the handshake's exchanges, mode bits "
+            << engine().TavoModeBits;
         instrument->clearReceived();
     }
 

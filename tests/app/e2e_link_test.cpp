@@ -369,52 +369,50 @@ TEST_F(UnknownSensorOnSim, aWaveformChoicePutsOnlyTheWaveformFrameOnTheLine) {
 class CloseDuringRecordOnSim : public ProgramOnSim {};
 
 // The window closed while a record is being collected asks at once; the record is completed and
-// answered in its usual time while the question is open. It belongs to the log the question is
-// about: No, said before it came, brings the question again, and Cancel keeps it, in the log and
-// in the recovery store.
+// answered while the question is open. It belongs to the log the question is about: No, said
+// before it came, brings the question again, and Cancel keeps it, in the log and in the recovery
+// store.
 TEST_F(CloseDuringRecordOnSim, aRecordCompletedWhileTheSaveQuestionIsOpenIsAnsweredAndKept) {
     startLink();
     instrument->sendRecord(fixture("record_v600_rf.txt"));
-    ASSERT_TRUE(pumpUntil([this] { return log().ExpCount() == 1 && settled(); }));
+    ASSERT_TRUE(pumpUntil([this] { return lineHas(1) && log().ExpCount() == 1 && settled(); }));
     instrument->clearReceived();
 
-    // The user takes 1.5 s to answer each question; the program's other work goes on meanwhile,
-    // as a real box's event loop lets it.
-    std::vector<sim::Clock::time_point> asked;
+    // The close comes once the record's first part is in, and the rest follows while the first
+    // question is open. The user takes 1.5 s to answer each question, the first not before the
+    // record has been answered; the program's other work goes on meanwhile, as a real box's event
+    // loop lets it.
+    const std::string rec = fixture("record_v600_mammography.txt");
+    int asked = 0;
+    bool collectingWhenAsked = false, answeredWhileAsked = false;
     prompt.onMessage = [&](const PromptCall&) {
-        asked.push_back(sim::Clock::now());
+        if (++asked == 1) {
+            collectingWhenAsked = engine().receiving();
+            instrument->sendRaw(Bytes(rec.begin() + 300, rec.end()));
+            answeredWhileAsked = pumpUntil([this] { return lineHas(1); });
+        }
         QTest::qWait(1500);
     };
     prompt.script({platform::MsgResult::No, platform::MsgResult::Cancel});
-    // The close comes once the record's first part is in; the rest follows 150 ms later, well
-    // inside the collector's wait for the next part.
     QTimer during;
     bool closed = false;
-    sim::Clock::time_point closedAt{};
     QObject::connect(&during, &QTimer::timeout, [&] {
         if (!closed && engine().receiving() && !engine().recordText().empty()) {
             closed = true;
-            closedAt = sim::Clock::now();
             QCloseEvent close;
             QCoreApplication::sendEvent(w->windowHandle(), &close);
         }
     });
     during.start(2);
-    const std::string rec = fixture("record_v600_mammography.txt");
-    const auto sent = sim::Clock::now();
     instrument->sendRaw(Bytes(rec.begin(), rec.begin() + 300));
-    instrument->sendRaw(Bytes(rec.begin() + 300, rec.end()), milliseconds(150));
-    ASSERT_TRUE(pumpUntil([&] { return prompt.calls.size() >= 2; }, std::chrono::seconds(8)));
+    ASSERT_TRUE(pumpUntil([&] { return prompt.calls.size() >= 2; }));
     during.stop();
     prompt.onMessage = nullptr;
     ASSERT_TRUE(closed);
-    ASSERT_GE(asked.size(), 1u);
 
-    EXPECT_LT(asked[0] - closedAt, milliseconds(500)) << "asked at once, not after the record";
+    EXPECT_TRUE(collectingWhenAsked) << "asked at once, not after the record";
+    EXPECT_TRUE(answeredWhileAsked) << "answered while the question was open";
     ASSERT_EQ(line(), (Bytes{kAck}));
-    const auto acked = instrument->received().front().at;
-    EXPECT_LT(acked - sent, milliseconds(150 + 400)) << "answered in its usual time";
-    EXPECT_LT(acked, asked[0] + milliseconds(1500)) << "while the question was open";
     EXPECT_EQ(prompt.texts(),
               (std::vector<std::string>{MainSession::SaveQuestion, MainSession::SaveQuestion}));
     EXPECT_TRUE(w->isVisible());

@@ -51,7 +51,7 @@ class SimProcess {
     ~SimProcess() { quit(); }
     // Its terminal, once it has said so; empty when it did not start.
     std::string device() {
-        if (!QTest::qWaitFor([this] { return process_.canReadLine(); }, 5000)) return {};
+        if (!QTest::qWaitFor([this] { return process_.canReadLine(); }, 30000)) return {};
         return process_.readLine().trimmed().toStdString();
     }
     // Quits as typed: its ports.ini entry goes with it.
@@ -59,7 +59,7 @@ class SimProcess {
         if (process_.state() == QProcess::NotRunning) return true;
         process_.write("quit\n");
         process_.closeWriteChannel();
-        return process_.waitForFinished(5000);
+        return process_.waitForFinished(30000);
     }
 
   private:

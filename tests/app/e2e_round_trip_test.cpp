@@ -49,7 +49,8 @@ class RoundTripOnSim : public ProgramOnSim {
         ASSERT_EQ(log().FileName(), path);
         prompt.scriptFiles({path});
         QTest::keyClick(window(), Qt::Key_O, Qt::ControlModifier);
-        ASSERT_TRUE(pumpUntil([this] { return !log().DataChanged() && log().ExpCount() > 0; }));
+        // (An open reads on from the event loop: some exposures are in before it has ended.)
+        ASSERT_TRUE(pumpUntil([this] { return !log().DataChanged() && log().ExpCount() > 0 && settled(); }));
         EXPECT_TRUE(log().LoadedWhole());
     }
     std::vector<clsData::ExpRef> exposures() { return log().data; }

@@ -119,6 +119,7 @@ TEST_P(UnsavedChanges, theCommandGoesOnOnlyAfterNoOrASave) {
         w->mnuFileRecent[1]->trigger();
         break;
     }
+    ASSERT_TRUE(commandsDone());
 
     ASSERT_FALSE(prompt.calls.empty());
     EXPECT_EQ(prompt.calls[0].text, "Do you want to save your exposures?");
@@ -389,7 +390,9 @@ TEST_F(LogFiles, openAndSaveAsDialogsStartAtTheNameLastChosen) {
     makeLog(a, 1);
     prompt.scriptFiles({a, std::nullopt});
     w->mnuFileOpen->trigger();
+    ASSERT_TRUE(commandsDone());
     w->mnuFileOpen->trigger();
+    ASSERT_TRUE(commandsDone());
     ASSERT_EQ(prompt.fileDialogs.size(), 2u);
     EXPECT_EQ(prompt.fileDialogs[0].title, "Open");
     EXPECT_EQ(prompt.fileDialogs[0].filter, "All Files (*.*)|*.*|Extensible Markup Language (*.xml)|*.xml");
@@ -431,6 +434,7 @@ TEST_F(LogFiles, openReadsTheWholeFileAndListsIt) {
     status.LastExpCount = 99;
     prompt.scriptFiles({path});
     w->mnuFileOpen->trigger();
+    ASSERT_TRUE(commandsDone());
     EXPECT_TRUE(prompt.calls.empty());
     EXPECT_EQ(session().ChartDataColumn, 1);
     EXPECT_EQ(status.LastExpCount, 5) << "the open status window was reset";
@@ -475,6 +479,7 @@ TEST_F(LogFiles, aFileReadOnlyInPartIsNotTheLogsFile) {
         prompt.calls.clear();
         prompt.scriptFiles({path});
         w->mnuFileOpen->trigger();
+        ASSERT_TRUE(commandsDone());
         EXPECT_EQ(log().ExpCount(), c.read);
         EXPECT_EQ(log().FileName(), "");
         ASSERT_EQ(prompt.calls.size(), c.messages);
@@ -517,6 +522,7 @@ TEST_F(LogFiles, progressBarOnlyAboveOneExposure) {
                                            [&](int v) { watch.values.push_back(v); });
         prompt.scriptFiles({path});
         w->mnuFileOpen->trigger();
+        ASSERT_TRUE(commandsDone());
         QObject::disconnect(conn);
         w->pbStatusBarProgress->removeEventFilter(&watch);
         EXPECT_EQ(log().ExpCount(), n);
@@ -551,6 +557,7 @@ TEST_F(LogFiles, aLongCountShowsTheProgressBar) {
     });
     prompt.scriptFiles({path});
     w->mnuFileOpen->trigger();
+    ASSERT_TRUE(commandsDone());
     QObject::disconnect(conn);
     ASSERT_GE(countValues.size(), 2u);
     EXPECT_EQ(countValues.back(), 100);
@@ -582,7 +589,7 @@ TEST_F(LogFiles, closingWhileALogOpensAsksOnlyOnceTheWholeLogIsRead) {
     prompt.script({MsgResult::Yes});
     prompt.scriptFiles({path});
     w->mnuFileOpen->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.calls.empty(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.calls.empty(); }, 30000))
         << "the close comes after the open";
     QObject::disconnect(conn);
     EXPECT_FALSE(closedEarly);
@@ -614,8 +621,9 @@ TEST_F(LogFiles, anExposureAddedWhileALogOpensStaysInTheStore) {
             prompt.scriptFiles({path});
             w->mnuFileOpen->trigger();
         }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return log().ExpCount() == 21; }, 30000));
+        ASSERT_TRUE(commandsDone());
         QObject::disconnect(conn);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return log().ExpCount() == 21; }, 5000));
         EXPECT_EQ(storedTexts(TempDir::read(store())), std::vector<std::string>{rec})
             << "only the exposure the new log holds";
         EXPECT_EQ(platform::RegistryStore(dataFile("registry.ini"))
@@ -644,23 +652,28 @@ TEST_F(LogFiles, commandsAskedForWhileALogOpensWaitForItOrAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int32_t shownAt = -1; // the log's size when the dialog came up
-        if (c.countAfter < 0) whenModal([&](QWidget*) { shownAt = log().ExpCount(); });
+        int32_t begunAt = -1; // the log's size when the command given during the open began
+        if (c.countAfter < 0) whenModal([&](QWidget*) { shownAt = log().ExpCount(); }, 30000);
+        w->commands().started = [&](const std::string& key) {
+            if (key != "open") begunAt = log().ExpCount();
+        };
         const auto conn = QObject::connect(w->pbStatusBarProgress, &QProgressBar::valueChanged, [&](int v) {
             if (v == 5) (w.get()->*c.item)->trigger();
         });
         prompt.scriptFiles({path});
         w->mnuFileOpen->trigger();
+        ASSERT_TRUE(commandsDone());
         QObject::disconnect(conn);
-        EXPECT_EQ(log().ExpCount(), 20) << "nothing ran inside the open";
-        EXPECT_EQ(shownAt, -1);
+        w->commands().started = nullptr;
+        // (Remove finds no exposure on screen during the open: it is not even given.)
+        EXPECT_TRUE(begunAt == -1 || begunAt == 20) << "nothing began inside the open: " << begunAt;
         if (c.countAfter < 0) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt >= 0; }, 5000));
             EXPECT_EQ(shownAt, 20) << "the dialog came up on the whole log";
-        } else if (c.countAfter != 20) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return log().ExpCount() == c.countAfter; }, 5000));
-            EXPECT_EQ(log().Exposure(21)->ExpSensor, sensor::Mammography) << "after the file's exposures";
         } else {
-            EXPECT_FALSE(QTest::qWaitFor([&] { return log().ExpCount() != 20; }, 300)) << "refused";
+            EXPECT_EQ(log().ExpCount(), c.countAfter) << (c.countAfter == 20 ? "refused" : "");
+            if (c.countAfter != 20) {
+                EXPECT_EQ(log().Exposure(21)->ExpSensor, sensor::Mammography) << "after the file's exposures";
+            }
         }
         EXPECT_EQ(log().FileName(), path);
     }
@@ -673,10 +686,11 @@ TEST_F(LogFiles, commandsAskedForWhileALogOpensWaitForItOrAreRefused) {
     });
     prompt.scriptFiles({path});
     w->mnuFileOpen->trigger();
+    ASSERT_TRUE(commandsDone());
     QObject::disconnect(conn);
     EXPECT_EQ(booksDuring, 0u);
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return w->combBooks->currentText() == QStringLiteral("Untitled 1"); }, 5000));
+        QTest::qWaitFor([&] { return w->combBooks->currentText() == QStringLiteral("Untitled 1"); }, 30000));
     EXPECT_EQ(noOffice.books.size(), 1u);
 }
 
@@ -690,11 +704,13 @@ TEST_F(LogFiles, recentItemOpensItsFileAndLeavesTheListAlone) {
     session().recentFiles->SavePath(file("gone.xml"));
     session().recentFiles->SavePath(b);
     w->mnuFileRecent[3]->trigger(); // a.xml, the oldest
+    ASSERT_TRUE(commandsDone());
     EXPECT_EQ(log().FileName(), a);
     EXPECT_EQ(log().ExpCount(), 1);
     EXPECT_EQ(recent(), (std::vector<std::string>{b, file("gone.xml"), a})) << "not reordered";
 
     w->mnuFileRecent[2]->trigger(); // its file is gone
+    ASSERT_TRUE(commandsDone());
     EXPECT_EQ(log().FileName(), a);
     EXPECT_EQ(recent().size(), 3u) << "it stays in the list";
     EXPECT_TRUE(prompt.calls.empty());
@@ -735,9 +751,11 @@ TEST_F(LogFiles, nonLatinNamesAreSavedListedAndOpenedAgain) {
     EXPECT_EQ(again.paths(), recent());
 
     w->mnuFileRecent[3]->trigger();
+    ASSERT_TRUE(commandsDone());
     EXPECT_EQ(log().FileName(), german);
     EXPECT_EQ(log().ExpCount(), 1);
     w->mnuFileRecent[2]->trigger();
+    ASSERT_TRUE(commandsDone());
     EXPECT_EQ(log().FileName(), russian);
     EXPECT_EQ(log().ExpCount(), 2);
 }

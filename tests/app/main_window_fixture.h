@@ -3,11 +3,16 @@
 #pragma once
 
 #include "app/main_window.h"
+#ifndef Q_MOC_RUN // the meta-object compiler cannot read the coroutine headers
+#include "app/command_queue.h"
+#endif
 #include "excel/memory_sheets.h"
 #include "support/record_builder.h"
 #include "support/recording_sound.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_dir.h"
+
+#include <QTest>
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -54,6 +59,12 @@ class MainWindowFixture : public ::testing::Test {
         w.reset(); // one program per data folder: the one before ends first
         w = std::make_unique<frmMain>(std::move(s));
         return *w;
+    }
+
+    // Pumps the event loop until the commands given have ended: an open, for one, reads on from
+    // the event loop once it has had its slice of time, which a busy machine may cut short anywhere.
+    bool commandsDone() {
+        return QTest::qWaitFor([this] { return w->commands().idle(); }, 30000);
     }
 
     static std::string record(const char* name) { return recordbuilder::readFixture(name); }

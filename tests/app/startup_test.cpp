@@ -51,7 +51,8 @@ class StartUp : public MainWindowFixture {
     }
     // Waits for the recovery offer (500 ms after start-up).
     bool waitForPrompts(size_t n) {
-        return QTest::qWaitFor([&] { return prompt.calls.size() >= n && !w->timeTempLoad.isActive(); }, 5000);
+        return QTest::qWaitFor([&] { return prompt.calls.size() >= n && !w->timeTempLoad.isActive(); },
+                               30000);
     }
     // An XML log with one exposure, as Save writes it.
     std::string makeLog(const std::string& name) {
@@ -253,9 +254,9 @@ TEST_F(StartUp, recoveredExposuresGetTheCommentsNotedForThemAndNotesAloneOfferNo
     TempDir::write(dataFile("exposures.tmp"), notes);
     prompt.calls.clear();
     frmMain& g = start();
-    QTest::qWait(1000);
+    // The moment of the offer has passed, and the recovery it began has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g.timeTempLoad.isActive() && g.commands().idle(); }, 30000));
     EXPECT_TRUE(prompt.calls.empty()) << prompt.calls.front().text;
-    EXPECT_FALSE(g.timeTempLoad.isActive());
 }
 
 // Records the log has not taken in exist only in the store: closing before the offer, or while

@@ -39,8 +39,11 @@ HeadlessOffice::HeadlessOffice(mode_t umask) : umask_(umask) {
     profileUrl_ = "file://" + folder_ + "/profile";
     const auto pipes = excel::calc::officePipes(profileUrl_);
     // A first start makes the profile and may end on its own on a loaded machine; the office is
-    // started again then, a limited number of times.
+    // started again then, a limited number of times. An office needs some seconds of processor
+    // time to start: beside the suite's other offices on a busy machine that is minutes.
     constexpr int kStarts = 3;
+    constexpr std::chrono::seconds kLimit(300);
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
     for (int start = 1; start <= kStarts; ++start) {
         if (!spawn())
             throw std::runtime_error("soffice could not be started (is libreoffice-calc installed?)");
@@ -54,7 +57,8 @@ HeadlessOffice::HeadlessOffice(mode_t umask) : umask_(umask) {
                 }
                 return excel::calc::officeState(pipes, 1000) == excel::calc::OfficeState::Runs;
             },
-            std::chrono::seconds(120));
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                  std::chrono::steady_clock::now()));
         if (runs && !ended) return;
         if (ended) {
             // Whatever the launcher left behind goes with it.
@@ -65,7 +69,8 @@ HeadlessOffice::HeadlessOffice(mode_t umask) : umask_(umask) {
         }
         const std::string printed = output();
         end();
-        throw std::runtime_error("the headless office did not start within 120 s; it printed:\n" + printed);
+        throw std::runtime_error("the headless office did not start within " +
+                                 std::to_string(kLimit.count()) + " s; it printed:\n" + printed);
     }
     const std::string printed = output();
     throw std::runtime_error("the headless office ended " + std::to_string(kStarts) +

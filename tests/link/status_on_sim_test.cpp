@@ -152,7 +152,9 @@ TEST_F(StatusOnSim, choosingASensorAndAWaveformLengthPutsExactlyTheirFramesOnThe
     EXPECT_EQ(instrument->receivedBytes(), expected);
     EXPECT_EQ(instrument->currentSensor(), 0x0001FF00);
     EXPECT_EQ(engine->TavoSelectedSensor, 0x0001FF00);
-    EXPECT_TRUE(w.shownBusy());
+    // The busy phase begins when the selection's exchange has ended, which can be a step after
+    // the program's ACK of the answer is on the line.
+    EXPECT_TRUE(loop.runUntil([&] { return w.shownBusy(); }));
 
     // " 640 ms waveform" keeps bits 0 and 3 of 0x3B and drops the variant: 0x0D, then the
     // selected sensor again.

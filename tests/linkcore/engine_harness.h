@@ -18,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -40,10 +41,22 @@ class TestLoop : public LinkClock {
     // Called before each cycle of a record's collection (collectTimer), after its sleep.
     std::function<void()> onCycle;
     int turns = 0;
-    // False: sleeps only move the loop's clock on (a test of long waits runs in no time).
+    // False: sleeps only move the loop's clock on (a test of long waits runs in no time), and
+    // the time the machine takes meanwhile does not count, however busy it is: each look at the
+    // clock moves it on by a nanosecond only, so that what is looked at later is later.
     bool realSleep = true;
 
-    Clock::time_point now() const override { return Clock::now() + skipped_; }
+    Clock::time_point now() const override {
+        const Clock::time_point real = Clock::now();
+        if (!realSleep && !stoppedAt_) stoppedAt_ = real;
+        if (realSleep && stoppedAt_) {
+            skipped_ -= real - *stoppedAt_; // the clock stood still meanwhile
+            stoppedAt_.reset();
+        }
+        if (!stoppedAt_) return real + skipped_;
+        skipped_ += std::chrono::nanoseconds(1);
+        return *stoppedAt_ + skipped_;
+    }
     // Moves the loop's clock on, as if the time had passed.
     void advance(Clock::duration d) { skipped_ += d; }
 
@@ -78,8 +91,9 @@ class TestLoop : public LinkClock {
             step();
     }
 
-    // Turns until done() holds; false when timeout passes first.
-    bool runUntil(const std::function<bool()>& done, milliseconds timeout = std::chrono::seconds(5)) {
+    // Turns until done() holds; false when timeout passes first (the default only ends a test
+    // that has failed, so it is long enough for a busy machine).
+    bool runUntil(const std::function<bool()>& done, milliseconds timeout = std::chrono::seconds(30)) {
         const auto end = Clock::now() + timeout;
         while (!done()) {
             if (Clock::now() > end) return false;
@@ -89,7 +103,7 @@ class TestLoop : public LinkClock {
     }
 
     // Starts a sequence and turns until it has ended; its result.
-    template <typename T> T run(platform::Task<T> task, milliseconds timeout = std::chrono::seconds(10)) {
+    template <typename T> T run(platform::Task<T> task, milliseconds timeout = std::chrono::seconds(30)) {
         task.start();
         if (!runUntil([&task] { return task.done(); }, timeout)) {
             ADD_FAILURE() << "the sequence did not end";
@@ -147,7 +161,8 @@ class TestLoop : public LinkClock {
         if (r.timer->Starts == r.starts) r.due = now() + milliseconds(r.timer->Interval);
     }
 
-    Clock::duration skipped_{0};
+    mutable Clock::duration skipped_{0};
+    mutable std::optional<Clock::time_point> stoppedAt_; // the real time at which the clock stopped
     LinkEngine* bound_ = nullptr;
     std::vector<TimerRun> runs_;
 };

@@ -55,6 +55,10 @@ std::shared_ptr<Instrument::Pending> expecting(std::string what) {
     return p;
 }
 
+long long msSince(Clock::time_point t) {
+    return std::chrono::duration_cast<milliseconds>(Clock::now() - t).count();
+}
+
 std::vector<uint8_t> bytesOf(const std::vector<Instrument::Received>& received) {
     std::vector<uint8_t> bytes;
     bytes.reserve(received.size());
@@ -259,6 +263,7 @@ void Instrument::clearReceived() {
     replies_.clear();
     badFrames_ = 0;
     commandsInsideExchanges_ = 0;
+    insideExchangesText_.clear();
 }
 
 bool Instrument::waitForBytes(const std::function<bool(const std::vector<uint8_t>&)>& pred,
@@ -295,6 +300,11 @@ int Instrument::badFrames() const {
 int Instrument::commandsInsideExchanges() const {
     std::lock_guard lk(mutex_);
     return commandsInsideExchanges_;
+}
+
+std::string Instrument::insideExchangesText() const {
+    std::lock_guard lk(mutex_);
+    return insideExchangesText_;
 }
 
 // --- the instrument's thread (everything below runs with mutex_ held unless noted) ---
@@ -512,10 +522,18 @@ void Instrument::onCommand(const FrameBytes& f) {
     const auto isAnswer = [](const std::shared_ptr<Pending>& p) {
         return p && p->what.rfind("answer", 0) == 0;
     };
-    const bool answerOpen =
-        std::any_of(out_.begin(), out_.end(), [&](const Out& o) { return isAnswer(o.reply); }) ||
-        std::any_of(awaiting_.begin(), awaiting_.end(), isAnswer);
-    if (answerOpen) ++commandsInsideExchanges_;
+    const auto sending =
+        std::find_if(out_.begin(), out_.end(), [&](const Out& o) { return isAnswer(o.reply); });
+    const auto unacknowledged = std::find_if(awaiting_.begin(), awaiting_.end(), isAnswer);
+    if (sending != out_.end() || unacknowledged != awaiting_.end()) {
+        ++commandsInsideExchanges_;
+        const std::string open = sending != out_.end() ? sending->reply->what + " was still to be sent"
+                                                       : (*unacknowledged)->what + " awaited its ACK";
+        insideExchangesText_ += "command " + hex2(f(3)) + " " + hex2(f(4)) + " while the " + open +
+                                " (last write " + std::to_string(msSince(lastWriteDone_)) +
+                                " ms before, last reply " + std::to_string(msSince(lastReply_)) +
+                                " ms before)\n";
+    }
     commands_.push_back(f);
     const uint8_t cls = f(3), code = f(4);
     const Fault fault = takeFault(cls, code);

@@ -138,6 +138,8 @@ class Instrument {
     // Command frames that came while an answer to an earlier command was still on its way or not
     // yet answered by the program: a command sent inside another's exchange.
     int commandsInsideExchanges() const;
+    // What each of them came inside of, for a failing test's message.
+    std::string insideExchangesText() const;
 
     static std::vector<uint8_t> liveValueData(const LiveValue& v);
 
@@ -203,6 +205,7 @@ class Instrument {
     std::vector<Reply> replies_;
     int badFrames_ = 0;
     int commandsInsideExchanges_ = 0;
+    std::string insideExchangesText_;
 
     std::deque<Out> out_;
     std::deque<std::shared_ptr<Pending>> awaiting_; // sent, waiting for the program's ACK or NAK
