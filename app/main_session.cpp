@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <unistd.h>
 #include <unordered_map>
@@ -285,17 +286,20 @@ void MainSession::restoreComments(const std::string& store,
     for (int32_t i = 1; i <= gData->ExpCount(); ++i)
         index.emplace(gData->Exposure(i).get(), i);
     // A note names the exposure by the key of its kept text, or of the record stored for it (one
-    // brought back by Redo is stored as its kept text).
+    // brought back by Redo is stored as its kept text). Each exposure is hashed once, so a store
+    // of many notes and records is read in linear time; the newest exposure a note names wins.
+    std::map<std::pair<vb::Date, uint64_t>, int32_t> named;
+    for (const auto& [e, recordKey] : given) {
+        const auto at = index.find(e.get());
+        const std::optional<vb::Date> received = receivedAt(*e);
+        if (at == index.end() || !received) continue;
+        named[{*received, recordKey}] = at->second;
+        named[{*received, storedRecordKey(e->ExposureData())}] = at->second;
+    }
     for (const StoredComment& c : storedComments(store)) {
-        for (auto g = given.rbegin(); g != given.rend(); ++g) {
-            const clsExposure& e = *g->first;
-            if (!index.contains(&e) || receivedAt(e) != c.received ||
-                (g->second != c.record && storedRecordKey(e.ExposureData()) != c.record))
-                continue;
-            // On every reading of a light record, as the comment box gave it.
-            gData->SetComment(index.at(&e), c.text);
-            break;
-        }
+        const auto n = named.find({c.received, c.record});
+        // On every reading of a light record, as the comment box gave it.
+        if (n != named.end()) gData->SetComment(n->second, c.text);
     }
 }
 
