@@ -3,7 +3,10 @@
 #include "platform/write_target.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
@@ -12,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,38 +33,124 @@ int lockNow(int fd) {
     return rc;
 }
 
-// Who holds the flock on fd's file, from the system's list of locks: the name of another user
-// when every holder found is another user's program; nothing when one is the user's own, or when
-// the holders cannot be told (no /proc, a holder outside this process's view).
-std::optional<std::string> foreignHolder(int fd) {
+// The system's name of fd's file in its list of locks: "major:minor:inode".
+std::optional<std::string> lockId(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::nullopt;
     char id[64];
     std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                   static_cast<unsigned long long>(st.st_ino));
+    return id;
+}
+
+// Whether the flock of a lock line ("1: FLOCK  ADVISORY  WRITE 1234 fe:00:10952883 0 EOF", as
+// /proc/locks and fdinfo write them; a waiter's line has "->") is on the file id; its pid, if so.
+// An id ":inode" matches that inode on any device.
+std::optional<long> flockOn(const std::string& line, const std::string& id) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    // fdinfo begins its lines with "lock:".
+    const size_t at = !words.empty() && words[0] == "lock:" ? 1 : 0;
+    if (words.size() < at + 6 || words[at + 1] != "FLOCK") return std::nullopt;
+    const std::string& file = words[at + 5];
+    if (file != id && !(id.starts_with(':') && file.ends_with(id))) return std::nullopt;
+    return std::strtol(words[at + 4].c_str(), nullptr, 10);
+}
+
+// Whether a descriptor of process pid (other than skipFd of this process) holds the flock on id:
+// fdinfo lists the locks each open file holds. The pid in the system's list is only the process
+// that took the lock: a child it forked holds it too, and the pid may be another's by now.
+bool holdsFlock(const std::string& pid, const std::string& id, int skipFd) {
+    const std::string dir = "/proc/" + pid + "/fdinfo";
+    const bool self = pid == std::to_string(::getpid());
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return false;
+    bool held = false;
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        if (self && std::strtol(e->d_name, nullptr, 10) == skipFd) continue;
+        std::ifstream info(dir + "/" + e->d_name);
+        for (std::string line; !held && std::getline(info, line);)
+            held = line.starts_with("lock:") && flockOn(line, id);
+        if (held) break;
+    }
+    ::closedir(d);
+    return held;
+}
+
+// Whether fdinfo lists the locks a descriptor holds (Linux 4.1 on); without it a hold of the
+// user's cannot be found there, and the process that took a lock is taken for its holder.
+bool fdinfoShowsLocks() {
+    static const bool shows = [] {
+        utsname u{};
+        int major = 0, minor = 0;
+        return ::uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
+               (major > 4 || (major == 4 && minor >= 1));
+    }();
+    return shows;
+}
+
+uid_t ownerOfProcess(const std::string& pid, bool& exists) {
+    struct stat st {};
+    exists = ::stat(("/proc/" + pid).c_str(), &st) == 0;
+    return st.st_uid;
+}
+
+struct Holders {
+    enum Kind {
+        Free,    // nobody holds it (let go a moment ago)
+        Own,     // a program of the user's, or they cannot be told (no /proc)
+        Foreign, // programs of other users only
+    } kind;
+    std::string name; // Foreign: whose
+};
+
+// Who holds the flock on fd's file.
+Holders holdersOf(int fd) {
+    std::optional<std::string> id = lockId(fd);
     std::ifstream locks("/proc/locks");
-    std::optional<std::string> other;
-    for (std::string line; std::getline(locks, line);) {
-        // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:10952883 0 EOF"; a waiter's line has "->".
-        std::istringstream in(line);
-        std::vector<std::string> words;
-        for (std::string w; in >> w;)
-            words.push_back(w);
-        if (words.size() < 6 || words[1] != "FLOCK" || words[5] != id) continue;
-        const long pid = std::strtol(words[4].c_str(), nullptr, 10);
-        if (pid <= 0) return std::nullopt;
-        struct stat proc {};
-        if (::stat(("/proc/" + std::to_string(pid)).c_str(), &proc) == 0) {
-            if (proc.st_uid == ::geteuid()) return std::nullopt;
-            other = userName(proc.st_uid);
-        } else if (errno == ENOENT) {
-            // Hidden (a /proc that shows each user only his own processes): not the user's.
-            if (!other) other = "another user";
-        } else {
-            return std::nullopt;
+    if (!id || !locks) return {Holders::Own, {}};
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(locks, line);)
+        lines.push_back(line);
+    std::vector<long> takers;
+    for (int pass = 0; pass < 2 && takers.empty(); ++pass) {
+        // Some file systems (subvolumes) list another device than stat gives: the inode alone then,
+        // which at worst finds a hold of the user's that is not on this file.
+        if (pass == 1) id = id->substr(id->rfind(':'));
+        for (const std::string& line : lines)
+            if (const std::optional<long> pid = flockOn(line, *id)) takers.push_back(*pid);
+    }
+    if (takers.empty()) return {Holders::Free, {}};
+    const uid_t me = ::geteuid();
+    // The usual holder first: the user's process that took it.
+    std::string name;
+    for (const long taker : takers) {
+        bool exists = false;
+        const uid_t owner = ownerOfProcess(std::to_string(taker), exists);
+        if (!exists || taker <= 0) continue;
+        if (owner == me) {
+            if (!fdinfoShowsLocks() || holdsFlock(std::to_string(taker), *id, fd)) return {Holders::Own, {}};
+        } else if (name.empty()) {
+            name = userName(owner);
         }
     }
-    return other;
+    const Holders foreign{Holders::Foreign, name.empty() ? "another user" : name};
+    if (!fdinfoShowsLocks()) return foreign;
+    // Then every process of the user's (all the user may see of /proc, whatever it hides).
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return {Holders::Own, {}};
+    bool own = false;
+    while (const dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        bool exists = false;
+        if (ownerOfProcess(e->d_name, exists) != me || !exists) continue;
+        if ((own = holdsFlock(e->d_name, *id, fd))) break;
+    }
+    ::closedir(proc);
+    return own ? Holders{Holders::Own, {}} : foreign;
 }
 
 } // namespace
@@ -75,7 +165,8 @@ std::string userName(uid_t uid) {
     return "user " + std::to_string(uid);
 }
 
-LockFile::LockFile(std::string path) : path_(std::move(path)) {
+LockFile::LockFile(std::string path, std::function<void(bool underGuard)> beforeReplacing)
+    : path_(std::move(path)), beforeReplacing_(std::move(beforeReplacing)) {
     tryLock();
 }
 
@@ -105,8 +196,19 @@ LockFile::Status LockFile::unavailable(std::string why, bool foreign) {
 
 LockFile::Status LockFile::tryLock() {
     if (status_ == Status::Held) return status_;
+    // Again only when the file at the name changed meanwhile (replaced by a program of the user's).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<Status> status = lockOnce();
+        if (status) return *status;
+    }
+    return inUse();
+}
+
+std::optional<LockFile::Status> LockFile::lockOnce() {
     error_.clear();
     foreign_ = false;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     try {
         target_ = writeTarget(path_);
     } catch (const RefusedLink& e) {
@@ -132,24 +234,86 @@ LockFile::Status LockFile::tryLock() {
     return lockOpenFile();
 }
 
-LockFile::Status LockFile::lockOpenFile() {
-    if (lockNow(fd_) == 0) return status_ = Status::Held;
-    if (errno != EWOULDBLOCK) return unavailable(target_ + " cannot be locked: " + std::strerror(errno));
-    // Only a descriptor opened while the file was open to others lets another user hold it now.
-    if (const std::optional<std::string> holder = foreignHolder(fd_)) return replaceForeignHeld(*holder);
-    ::close(fd_);
+std::optional<LockFile::Status> LockFile::lockOpenFile() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (lockNow(fd_) == 0) return confirmHeld();
+        if (errno != EWOULDBLOCK) return unavailable(target_ + " cannot be locked: " + std::strerror(errno));
+        // Only a descriptor opened while the file was open to others lets another user hold it now.
+        const Holders holders = holdersOf(fd_);
+        if (holders.kind == Holders::Foreign) return replaceForeignHeld(holders.name);
+        if (holders.kind == Holders::Own) break;
+        // Let go between the try and the look: try again.
+    }
+    return inUse();
+}
+
+LockFile::Status LockFile::inUse() {
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     return status_ = Status::InUse;
 }
 
-LockFile::Status LockFile::replaceForeignHeld(const std::string& holder) {
-    const std::string held = target_ + " is locked by a program of " + holder;
-    // Another program of the user's that replaced it a moment ago: try its file.
-    if (!isFileAt(fd_, target_)) {
-        ::close(fd_);
-        fd_ = -1;
-        return tryLock();
+int LockFile::openGuard(bool make) {
+    const std::string guard = target_ + kGuardSuffix;
+    int fd;
+    do {
+        fd = ::open(guard.c_str(), O_RDONLY | (make ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    kPrivate);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno != ENOENT || make) guardError_ = guard + " cannot be opened: " + std::strerror(errno);
+        return -1;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        guardError_ = guard + " is not a file of the user's";
+        ::close(fd);
+        return -1;
+    }
+    if ((st.st_mode & 07777) != kPrivate) (void)::fchmod(fd, kPrivate);
+    return fd;
+}
+
+std::optional<LockFile::Status> LockFile::confirmHeld() {
+    // A program of the user's replacing a file that another user holds does so under the guard
+    // (see replaceForeignHeld): while it does, the file locked here may be the one it replaces.
+    // The guard is there only once a file has been replaced.
+    guardError_.clear();
+    const int guard = openGuard(false);
+    if (guard < 0 && !guardError_.empty()) return unavailable(guardError_);
+    if (guard >= 0 && lockNow(guard) != 0) {
+        ::close(guard);
+        return inUse();
+    }
+    const bool atName = isFileAt(fd_, target_);
+    if (guard >= 0) ::close(guard);
+    // Replaced a moment ago: the fresh file is the lock.
+    if (!atName) return std::nullopt;
+    return status_ = Status::Held;
+}
+
+std::optional<LockFile::Status> LockFile::replaceForeignHeld(const std::string& holder) {
+    const std::string held = target_ + " is locked by a program of " + holder;
+    // One program of the user's at a time; those that lock the file meanwhile wait for it too.
+    if (beforeReplacing_) beforeReplacing_(false);
+    guardError_.clear();
+    const int guard = openGuard(true);
+    if (guard < 0) return unavailable(held + ", and it cannot be replaced: " + guardError_, true);
+    if (lockNow(guard) != 0) {
+        ::close(guard);
+        return inUse();
+    }
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlockGuard{guard};
+    // Still the file at the name, and still held by another user alone.
+    if (!isFileAt(fd_, target_)) return std::nullopt;
+    if (lockNow(fd_) == 0) return status_ = Status::Held;
+    const Holders holders = holdersOf(fd_);
+    if (holders.kind == Holders::Free) return std::nullopt;
+    if (holders.kind == Holders::Own) return inUse();
+    if (beforeReplacing_) beforeReplacing_(true);
     std::string fresh;
     const int fd = makeReplacement(target_ + "-XXXXXX", target_, fresh);
     if (fd < 0)
@@ -163,11 +327,7 @@ LockFile::Status LockFile::replaceForeignHeld(const std::string& holder) {
     }
     ::close(fd_);
     fd_ = fd;
-    if (isFileAt(fd_, target_)) return status_ = Status::Held;
-    // Replaced at the same moment by another program of the user's, which holds it.
-    ::close(fd_);
-    fd_ = -1;
-    return status_ = Status::InUse;
+    return status_ = Status::Held;
 }
 
 } // namespace platform

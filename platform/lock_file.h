@@ -9,6 +9,8 @@
 // again later or gives up.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -22,8 +24,10 @@ class LockFile {
         Unavailable, // the file cannot be used as the user's own lock: error() says why
     };
 
-    // Tries once to lock the file at path, made when missing.
-    explicit LockFile(std::string path);
+    // Tries once to lock the file at path, made when missing. When a file that another user holds
+    // is replaced, beforeReplacing is called before the guard is taken and again under it, just
+    // before the fresh file is made: tests put another program's attempt there.
+    explicit LockFile(std::string path, std::function<void(bool underGuard)> beforeReplacing = {});
     ~LockFile();
     LockFile(const LockFile&) = delete;
     LockFile& operator=(const LockFile&) = delete;
@@ -42,18 +46,33 @@ class LockFile {
 
     const std::string& path() const { return path_; }
 
+    // Beside the lock file once a file another user held has been replaced (see
+    // replaceForeignHeld); like the lock file it stays.
+    static constexpr const char* kGuardSuffix = ".guard";
+
   private:
-    Status lockOpenFile();
-    // The file held by another user's program only: a fresh one takes its place, locked here.
-    Status replaceForeignHeld(const std::string& holder);
+    // One attempt; none when the file at the name changed meanwhile and it is worth another.
+    std::optional<Status> lockOnce();
+    std::optional<Status> lockOpenFile();
+    // Held only while the locked file is the one at the name, which no replacement is changing.
+    std::optional<Status> confirmHeld();
+    // The file held by another user's program only: a fresh one takes its place, locked here,
+    // under the guard, so that two programs of the user's never hold two files.
+    std::optional<Status> replaceForeignHeld(const std::string& holder);
+    // The guard beside the file, opened (made when make): -1 with guardError_ set, or -1 alone
+    // when it is not there.
+    int openGuard(bool make);
+    Status inUse();
     Status unavailable(std::string why, bool foreign = false);
 
     std::string path_;
+    std::function<void(bool underGuard)> beforeReplacing_;
     std::string target_; // the file path leads to (through the user's own links)
     int fd_ = -1;
     Status status_ = Status::Unavailable;
     std::string error_;
     bool foreign_ = false;
+    std::string guardError_;
 };
 
 // The name of the user with uid, or "user <uid>" when the system has none.

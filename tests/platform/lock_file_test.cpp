@@ -12,8 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -80,7 +86,77 @@ TEST(LockFile, anotherUsersHoldOnTheFolderOrTheFileKeepsNothingFromTheUser) {
     EXPECT_TRUE(other.alive());
     // Still one lock for the user's programs: the fresh file.
     EXPECT_EQ(LockFile(path).status(), Status::InUse);
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"a.lock"}) << "nothing left beside it";
+    // Beside it only the guard of replacements, as private.
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.lock", "a.lock.guard"}));
+    EXPECT_EQ(modeOf(path + LockFile::kGuardSuffix), 0600u);
+}
+
+// Two programs of the user's start while another user holds the file: they may both find it his,
+// but only one replaces it and holds the lock. So does one that locks the old file as he lets go.
+// The second comes before the first takes the guard of replacements, or while it holds it.
+TEST(LockFile, programsOfTheUsersThatMeetWhileAHoldOfAnotherUsersIsReplaced_oneHoldsTheLock) {
+    if (!OtherUsersLocks::possible()) GTEST_SKIP() << OtherUsersLocks::kSkipReason;
+    for (const bool underGuard : {false, true})
+        for (const bool heLetsGo : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (heLetsGo ? "he lets go, " : "he holds it, ")
+                                            << (underGuard ? "under the guard" : "before the guard"));
+            TempDir dir;
+            ::chmod(dir.path().c_str(), 0755);
+            const std::string path = dir.file("a.lock");
+            TempDir::write(path, "");
+            ::chmod(path.c_str(), 0644);
+            OtherUsersLocks other({path});
+            ASSERT_EQ(other.held(), std::vector<int>{0});
+
+            std::optional<LockFile> second;
+            LockFile first(path, [&](bool guarded) {
+                if (guarded != underGuard || second) return;
+                if (heLetsGo) other.end();
+                second.emplace(path);
+            });
+            ASSERT_TRUE(second.has_value()) << "the other program came while the file was replaced";
+            const std::vector<Status> both{first.status(), second->status()};
+            EXPECT_EQ(std::count(both.begin(), both.end(), Status::Held), 1)
+                << first.error() << second->error();
+            EXPECT_EQ(std::count(both.begin(), both.end(), Status::InUse), 1);
+            EXPECT_EQ(LockFile(path).status(), Status::InUse) << "the lock at the name is the one held";
+        }
+}
+
+// A program of the user's that took the lock and handed it to a child it forked before it ended:
+// the child holds it, and the system's list still names the ended taker.
+TEST(LockFile, aHoldOfTheUsersOwnThroughAChildOfTheTakerIsInUseAndNeverReplaced) {
+    TempDir dir;
+    const std::string path = dir.file("a.lock");
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t taker = ::fork();
+    if (taker == 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT, 0600);
+        pid_t holder = -1;
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            holder = ::fork();
+            if (holder == 0)
+                for (;;)
+                    ::pause();
+        }
+        (void)::write(pipeFds[1], &holder, sizeof holder);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    pid_t holder = -1;
+    ASSERT_EQ(::read(pipeFds[0], &holder, sizeof holder), static_cast<ssize_t>(sizeof holder));
+    ::close(pipeFds[0]);
+    ::waitpid(taker, nullptr, 0);
+    ASSERT_GT(holder, 0);
+    const ino_t file = inodeOf(path);
+
+    LockFile lock(path);
+    EXPECT_EQ(lock.status(), Status::InUse);
+    EXPECT_EQ(inodeOf(path), file);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(lock.tryLock(), Status::Held);
 }
 
 TEST(LockFile, anotherUsersFileIsRefusedNamingHim_neverTakenForAProgramOfTheUsers) {

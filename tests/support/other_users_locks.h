@@ -40,13 +40,16 @@ class OtherUsersLocks {
         fromChild_ = up[0];
         held_ = results();
     }
-    ~OtherUsersLocks() {
+    ~OtherUsersLocks() { end(); }
+    // Ends his program: the system drops his locks.
+    void end() {
         if (pid_ <= 0) return;
         ::close(toChild_);
         ::close(fromChild_);
         ::kill(pid_, SIGKILL);
         int status = 0;
         ::waitpid(pid_, &status, 0);
+        pid_ = -1;
     }
     OtherUsersLocks(const OtherUsersLocks&) = delete;
     OtherUsersLocks& operator=(const OtherUsersLocks&) = delete;
