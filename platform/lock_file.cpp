@@ -59,14 +59,18 @@ std::optional<long> flockOn(const std::string& line, const std::string& id) {
     return std::strtol(words[at + 4].c_str(), nullptr, 10);
 }
 
+enum class Holds { No, Yes, CannotTell };
+
 // Whether a descriptor of process pid (other than skipFd of this process) holds the flock on id:
 // fdinfo lists the locks each open file holds. The pid in the system's list is only the process
-// that took the lock: a child it forked holds it too, and the pid may be another's by now.
-bool holdsFlock(const std::string& pid, const std::string& id, int skipFd) {
+// that took the lock: a child it forked holds it too, and the pid may be another's by now. A
+// process that may not be looked into (one that is not dumpable: setgid, with capabilities) cannot
+// be told.
+Holds holdsFlock(const std::string& pid, const std::string& id, int skipFd) {
     const std::string dir = "/proc/" + pid + "/fdinfo";
     const bool self = pid == std::to_string(::getpid());
     DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return false;
+    if (d == nullptr) return errno == ENOENT || errno == ESRCH ? Holds::No : Holds::CannotTell;
     bool held = false;
     while (const dirent* e = ::readdir(d)) {
         if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
@@ -77,7 +81,7 @@ bool holdsFlock(const std::string& pid, const std::string& id, int skipFd) {
         if (held) break;
     }
     ::closedir(d);
-    return held;
+    return held ? Holds::Yes : Holds::No;
 }
 
 // Whether fdinfo lists the locks a descriptor holds (Linux 4.1 on); without it a hold of the
@@ -92,10 +96,16 @@ bool fdinfoShowsLocks() {
     return shows;
 }
 
-uid_t ownerOfProcess(const std::string& pid, bool& exists) {
+struct ProcessOwner {
+    bool exists = false;
+    bool users = false; // runs as the user
+    uid_t uid = 0;
+};
+
+ProcessOwner ownerOfProcess(const std::string& pid) {
     struct stat st {};
-    exists = ::stat(("/proc/" + pid).c_str(), &st) == 0;
-    return st.st_uid;
+    if (::stat(("/proc/" + pid).c_str(), &st) != 0) return {};
+    return {true, st.st_uid == ::geteuid(), st.st_uid};
 }
 
 struct Holders {
@@ -124,30 +134,32 @@ Holders holdersOf(int fd) {
             if (const std::optional<long> pid = flockOn(line, *id)) takers.push_back(*pid);
     }
     if (takers.empty()) return {Holders::Free, {}};
-    const uid_t me = ::geteuid();
-    // The usual holder first: the user's process that took it.
+    // The usual holder first: the user's process that took it (when it cannot be looked into,
+    // it is taken for the holder).
     std::string name;
     for (const long taker : takers) {
-        bool exists = false;
-        const uid_t owner = ownerOfProcess(std::to_string(taker), exists);
-        if (!exists || taker <= 0) continue;
-        if (owner == me) {
-            if (!fdinfoShowsLocks() || holdsFlock(std::to_string(taker), *id, fd)) return {Holders::Own, {}};
+        if (taker <= 0) continue;
+        const ProcessOwner owner = ownerOfProcess(std::to_string(taker));
+        if (!owner.exists) continue;
+        if (owner.users) {
+            if (!fdinfoShowsLocks() || holdsFlock(std::to_string(taker), *id, fd) != Holds::No)
+                return {Holders::Own, {}};
         } else if (name.empty()) {
-            name = userName(owner);
+            name = userName(owner.uid);
         }
     }
     const Holders foreign{Holders::Foreign, name.empty() ? "another user" : name};
     if (!fdinfoShowsLocks()) return foreign;
-    // Then every process of the user's (all the user may see of /proc, whatever it hides).
+    // Then every process of the user's (all the user may see of /proc, whatever it hides); one that
+    // cannot be looked into does not count here, or any agent of the user's would keep the file
+    // from being replaced.
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) return {Holders::Own, {}};
     bool own = false;
     while (const dirent* e = ::readdir(proc)) {
         if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-        bool exists = false;
-        if (ownerOfProcess(e->d_name, exists) != me || !exists) continue;
-        if ((own = holdsFlock(e->d_name, *id, fd))) break;
+        if (!ownerOfProcess(e->d_name).users) continue;
+        if ((own = holdsFlock(e->d_name, *id, fd) == Holds::Yes)) break;
     }
     ::closedir(proc);
     return own ? Holders{Holders::Own, {}} : foreign;
@@ -261,12 +273,14 @@ int LockFile::openGuard(bool make) {
                     kPrivate);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (errno != ENOENT || make) guardError_ = guard + " cannot be opened: " + std::strerror(errno);
+        guardError_ = guard + " cannot be opened: " + std::strerror(errno);
         return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        guardError_ = guard + " is not a file of the user's";
+        guardError_ = st.st_uid != ::geteuid()
+                          ? guard + " belongs to another user (" + userName(st.st_uid) + ")"
+                          : guard + " is not a file";
         ::close(fd);
         return -1;
     }
@@ -278,9 +292,9 @@ std::optional<LockFile::Status> LockFile::confirmHeld() {
     // A program of the user's replacing a file that another user holds does so under the guard
     // (see replaceForeignHeld): while it does, the file locked here may be the one it replaces.
     // The guard is there only once a file has been replaced.
-    guardError_.clear();
+    // Anything else at its name (another user's file or link where others may make files) is no
+    // guard: no program of the user's can replace the file then (see openGuard(true)).
     const int guard = openGuard(false);
-    if (guard < 0 && !guardError_.empty()) return unavailable(guardError_);
     if (guard >= 0 && lockNow(guard) != 0) {
         ::close(guard);
         return inUse();

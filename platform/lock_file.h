@@ -59,8 +59,8 @@ class LockFile {
     // The file held by another user's program only: a fresh one takes its place, locked here,
     // under the guard, so that two programs of the user's never hold two files.
     std::optional<Status> replaceForeignHeld(const std::string& holder);
-    // The guard beside the file, opened (made when make): -1 with guardError_ set, or -1 alone
-    // when it is not there.
+    // The user's own guard beside the file, opened (made when make); -1 when it is not there or
+    // not his own file, guardError_ saying why.
     int openGuard(bool make);
     Status inUse();
     Status unavailable(std::string why, bool foreign = false);

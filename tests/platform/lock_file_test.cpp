@@ -16,8 +16,10 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <optional>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +159,70 @@ TEST(LockFile, aHoldOfTheUsersOwnThroughAChildOfTheTakerIsInUseAndNeverReplaced)
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
     EXPECT_EQ(lock.tryLock(), Status::Held);
+}
+
+// Where others may make files (a sticky shared folder), another user's file or a link at the
+// guard's name keeps nothing from the user: no program of his replaces the lock file then.
+TEST(LockFile, anythingButTheUsersOwnGuardAtItsNameIsNoGuard) {
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link" : "another user's file");
+        if (!link && !OtherUsersLocks::possible()) continue;
+        TempDir dir;
+        const std::string path = dir.file("a.lock");
+        const std::string guard = path + LockFile::kGuardSuffix;
+        if (link) {
+            ASSERT_EQ(::symlink(dir.file("elsewhere").c_str(), guard.c_str()), 0);
+        } else {
+            TempDir::write(guard, "");
+            ASSERT_EQ(::chown(guard.c_str(), OtherUsersLocks::kOtherUser, OtherUsersLocks::kOtherUser), 0);
+        }
+        LockFile lock(path);
+        EXPECT_EQ(lock.status(), Status::Held) << lock.error();
+        EXPECT_EQ(LockFile(path).status(), Status::InUse);
+    }
+}
+
+// A program of the user's that may not be looked into (not dumpable, as a setgid one) holds the
+// lock: that is a program of the user's, never a hold to replace. Run as a user who cannot look
+// into it, as root could.
+TEST(LockFile, aHoldOfTheUsersOwnThatCannotBeLookedIntoIsInUse) {
+    if (!OtherUsersLocks::possible()) GTEST_SKIP() << OtherUsersLocks::kSkipReason;
+    TempDir dir;
+    ASSERT_EQ(::chown(dir.path().c_str(), OtherUsersLocks::kOtherUser, OtherUsersLocks::kOtherUser), 0);
+    const std::string path = dir.file("a.lock");
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t user = ::fork();
+    if (user == 0) {
+        // As the user: a program of his that is not dumpable holds the lock, then another tries.
+        int status = -1;
+        int ready[2];
+        if (::setgroups(0, nullptr) == 0 && ::setgid(OtherUsersLocks::kOtherUser) == 0 &&
+            ::setuid(OtherUsersLocks::kOtherUser) == 0 && ::pipe(ready) == 0) {
+            const pid_t holder = ::fork();
+            if (holder == 0) {
+                ::prctl(PR_SET_DUMPABLE, 0);
+                const LockFile lock(path);
+                const char held = lock.status() == Status::Held ? 'y' : 'n';
+                (void)::write(ready[1], &held, 1);
+                for (;;)
+                    ::pause();
+            }
+            char held = 0;
+            if (::read(ready[0], &held, 1) == 1 && held == 'y')
+                status = static_cast<int>(LockFile(path).status());
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        }
+        (void)::write(result[1], &status, sizeof status);
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    int status = -1;
+    ASSERT_EQ(::read(result[0], &status, sizeof status), static_cast<ssize_t>(sizeof status));
+    ::close(result[0]);
+    ::waitpid(user, nullptr, 0);
+    EXPECT_EQ(status, static_cast<int>(Status::InUse)) << "-1: the holder did not hold it";
 }
 
 TEST(LockFile, anotherUsersFileIsRefusedNamingHim_neverTakenForAProgramOfTheUsers) {
