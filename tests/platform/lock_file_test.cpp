@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
@@ -22,6 +23,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -156,9 +158,12 @@ TEST(LockFile, aHoldOfTheUsersOwnThroughAChildOfTheTakerIsInUseAndNeverReplaced)
     LockFile lock(path);
     EXPECT_EQ(lock.status(), Status::InUse);
     EXPECT_EQ(inodeOf(path), file);
+    // Not a child of this process: its end (and the lock's) is seen, not waited for.
     ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    EXPECT_EQ(lock.tryLock(), Status::Held);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (lock.tryLock() != Status::Held && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(lock.status(), Status::Held);
 }
 
 // Where others may make files (a sticky shared folder), another user's file or a link at the
