@@ -17,6 +17,7 @@
 #include <future>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -55,8 +56,8 @@ Opened openBounded(const std::function<int()>& open, const std::string& pipe) {
     return o;
 }
 
-// A named pipe, a socket, a folder and a device at one of the program's names (the device through
-// a link of the user's own): refused by every opener, by name and kind.
+// A named pipe, a socket, a folder and a device at one of the program's names: refused by every
+// opener, by name and kind.
 TEST(OpenFile, whatIsNoRegularFileIsRefusedByName_byEveryOpener) {
     TempDir dir;
     struct Case {
@@ -78,15 +79,17 @@ TEST(OpenFile, whatIsNoRegularFileIsRefusedByName_byEveryOpener) {
              ::close(s);
          }},
         {"registry.ini", "a folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        // A device node of its own, never one the system uses: an opener that took it for a file
+        // would write there, or replace it.
         {"ports.lock", "a device",
-         [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); }},
+         [](const std::string& p) { ::mknod(p.c_str(), S_IFCHR | 0600, ::makedev(1, 3)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
         c.make(path);
-        const std::string target = c.kind == std::string("a device") ? "/dev/null" : path;
-        const std::string told = target + " is " + c.kind + ", not a regular file: Mirelon does not open it.";
+        if (::access(path.c_str(), F_OK) != 0) continue; // no device made without root
+        const std::string told = path + " is " + c.kind + ", not a regular file: Mirelon does not open it.";
         for (const int flags : {O_RDONLY, O_WRONLY | O_CREAT | O_APPEND, O_WRONLY | O_CREAT | O_TRUNC}) {
             const Opened o = openBounded([&] { return platform::openFile(path, flags); }, path);
             EXPECT_TRUE(o.returned) << "the open waited";
