@@ -46,6 +46,8 @@ Opened openBounded(const std::function<int()>& open, const std::string& pipe) {
     if (done.wait_for(10s) == std::future_status::ready) {
         Opened o = done.get();
         o.returned = true;
+        // Left open, a pipe's end would keep the next opener waiting.
+        if (o.fd >= 0) ::close(o.fd);
         return o;
     }
     const int other = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
@@ -96,7 +98,15 @@ TEST(OpenFile, whatIsNoRegularFileIsRefusedByName_byEveryOpener) {
             EXPECT_EQ(o.refusal, told);
             EXPECT_EQ(platform::refusalOf(path), told);
         }
-        EXPECT_EQ(platform::readFileBytes(path), "");
+        std::string read = "(waited)";
+        EXPECT_TRUE(openBounded(
+                        [&] {
+                            read = platform::readFileBytes(path);
+                            return -1;
+                        },
+                        path)
+                        .returned);
+        EXPECT_EQ(read, "");
         EXPECT_FALSE(platform::iniWrite(path, "Settings", "COM", "3"));
         const platform::LockFile lock(path);
         EXPECT_EQ(lock.status(), platform::LockFile::Status::Unavailable);
