@@ -256,19 +256,27 @@ TEST_F(OwnDataFolderWindow, anotherUsersComNumberLock_noNumberIsSaved_andTheMess
                                         "machine may get another number next time.");
 }
 
+// Open to his group as in the case seen, or private to him (and read-only).
 TEST_F(OwnDataFolderWindow, aHardLinkAtTheLockToAnotherFileOfTheUsers_theProgramHoldsALockOfItsOwn) {
-    const std::string notes = appData.file("notes.txt"), lock = dataFile(platform::FolderLock::FileName);
-    TempDir::write(notes, "the user's notes\n");
-    ::chmod(notes.c_str(), 0660);
-    ASSERT_EQ(::link(notes.c_str(), lock.c_str()), 0);
-    frmMain& f = start();
-    EXPECT_FALSE(f.dataFolderInUse());
-    EXPECT_TRUE(prompt.calls.empty()) << prompt.calls.front().text;
-    EXPECT_EQ(platform::FolderLock(dataFolder()).status(), platform::FolderLock::Status::InUse);
-    EXPECT_NE(inodeOf(lock), inodeOf(notes));
-    EXPECT_EQ(modeOf(lock), 0600u);
-    EXPECT_EQ(modeOf(notes), 0660u);
-    EXPECT_EQ(TempDir::read(notes), "the user's notes\n");
+    for (const mode_t mode : {0660, 0400}) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::oct << mode);
+        const std::string notes = appData.file("notes.txt"), lock = dataFile(platform::FolderLock::FileName);
+        std::filesystem::remove(lock);
+        std::filesystem::remove(notes);
+        TempDir::write(notes, "the user's notes\n");
+        ::chmod(notes.c_str(), mode);
+        ASSERT_EQ(::link(notes.c_str(), lock.c_str()), 0);
+        prompt.calls.clear();
+        frmMain& f = start();
+        EXPECT_FALSE(f.dataFolderInUse());
+        EXPECT_TRUE(prompt.calls.empty()) << prompt.calls.front().text;
+        EXPECT_EQ(platform::FolderLock(dataFolder()).status(), platform::FolderLock::Status::InUse);
+        EXPECT_NE(inodeOf(lock), inodeOf(notes));
+        EXPECT_EQ(modeOf(lock), 0600u);
+        EXPECT_EQ(modeOf(notes), mode);
+        EXPECT_EQ(TempDir::read(notes), "the user's notes\n");
+        w.reset();
+    }
 }
 
 // Seen from a process namespace of its own (a sandbox), the system lists no holder outside it: the
