@@ -300,11 +300,12 @@ TEST(OwnDataFolder, inAProcessNamespaceOfItsOwn_anotherUsersHoldIsNoRunningMirel
     OtherUsersLocks other({lock});
     ASSERT_EQ(other.held(), std::vector<int>{0});
 
-    // In the namespace, the second program is started once the first is up.
+    // In the namespace, the second program is started once the first is up; all of it ends with
+    // unshare, should the test end early.
     WindowChild sandbox(
         withAppData(appData.path().string()), QStringLiteral("unshare"),
         {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
-         QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("--kill-child"), QStringLiteral("sh"), QStringLiteral("-c"),
          QStringLiteral("\"$0\" | { while read -r line; do echo \"first: $line\"; "
                         "[ \"$line\" = up ] && break; done; \"$0\" </dev/null; echo \"second: $?\"; }"),
          kWindowChild});
