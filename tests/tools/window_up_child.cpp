@@ -6,9 +6,8 @@
 // stdin closes the window as the user does. On a data folder that another program holds it
 // reports "in use: " and the message shown, and ends with 4.
 #include "app/main_window.h"
-#include "excel/memory_sheets.h"
-#include "support/recording_sound.h"
 #include "support/scripted_prompt.h"
+#include "tools/child_services.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -44,16 +43,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     ScriptedPrompt prompt;
     prompt.onMessage = [](const PromptCall& c) { say("told: " + escaped(c.text)); };
-    RecordingSound silence;
-    excel::MemorySpreadsheet noOffice; // never the tester's own office
-    MainServices services;
-    services.spreadsheet = &noOffice;
-    services.prompt = &prompt;
-    services.sound = &silence;
-    services.devices = [] {
-        return std::vector<ports::SerialDevice>{{"/dev/ttyS0", "platform-ttyS0", "Serial port", false, 1}};
-    };
-    frmMain w(std::move(services));
+    ChildServices services;
+    frmMain w(services.services(prompt, {{"/dev/ttyS0", "platform-ttyS0", "Serial port", false, 1}}));
     if (w.dataFolderInUse()) {
         say("in use: " + (prompt.calls.empty() ? std::string() : escaped(prompt.calls.back().text)));
         return 4;
