@@ -6,8 +6,8 @@
 #include "model/exposure.h"
 #include "model/stored_records.h"
 #include "model/temp_file.h"
+#include "platform/open_file.h"
 #include "platform/sound.h"
-#include "platform/write_target.h"
 
 #include <cmath>
 #include <exception>
@@ -119,12 +119,12 @@ void ExposureArrival::writeIncomingFile(const std::string& record) const {
     // Only a convenience copy of the latest record: a failure must not stop the record's intake.
     if (incomingFile_.empty()) return;
     try {
-        const int fd = platform::openWriteTarget(incomingFile_, O_WRONLY | O_CREAT | O_TRUNC);
+        const int fd = platform::openFile(incomingFile_, O_WRONLY | O_CREAT | O_TRUNC);
         if (fd < 0) return;
         platform::writeAll(fd, record);
         ::close(fd);
     } catch (const std::system_error&) {
-        // A link there that is not followed: no copy this time.
+        // A link there that is not followed, or no file of the user's: no copy this time.
     }
 }
 

@@ -10,10 +10,10 @@
 #include "model/xl_formats.h"
 #include "platform/folder_lock.h"
 #include "platform/folders.h"
+#include "platform/open_file.h"
 #include "platform/ports/port_files.h"
 #include "platform/prompt.h"
 #include "platform/registry.h"
-#include "platform/write_target.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -123,22 +123,33 @@ void MainSession::resolveDataFolder() {
     ctx.registry = registry.get();
 }
 
-std::string MainSession::refusedLinksText() const {
-    std::string links;
-    for (const std::string& file : {settingsFilePath, registry ? registry->file() : std::string(),
-                                    dataFolder + "/" + ports::kAssignedFile, incomingExposureFile}) {
+std::string MainSession::untoldRefusals(const std::vector<std::string>& files) {
+    std::string told;
+    for (const std::string& file : files) {
         if (file.empty()) continue;
-        try {
-            platform::writeTarget(file);
-        } catch (const platform::RefusedLink& e) {
-            links += std::string(e.what()) + "\r\n\r\n";
-        } catch (const std::system_error&) {
-            // Not another user's doing: written or not as ever.
-        }
+        const std::string refusal = platform::refusalOf(file);
+        if (refusal.empty() || !toldRefusals_.insert(refusal).second) continue;
+        told += (told.empty() ? "" : "\r\n\r\n") + refusal;
     }
-    if (links.empty()) return links;
-    return links + "What Mirelon keeps there (settings, recent files, COM numbers) is not saved while such a "
-                   "link is in its place.";
+    return told;
+}
+
+std::string MainSession::refusedFilesText() {
+    const std::string refused = untoldRefusals(
+        {settingsFilePath, registry ? registry->file() : std::string(), dataFolder + "/" + ports::kMapFile,
+         dataFolder + "/" + ports::kAssignedFile, incomingExposureFile, tempFilePath});
+    if (refused.empty()) return refused;
+    return refused +
+           "\r\n\r\nMirelon neither reads nor writes such a file: what it keeps there (settings, recent "
+           "files, COM numbers, the copy of the exposures not yet saved) is neither read nor saved while "
+           "it is in its place.";
+}
+
+std::string MainSession::notSavedAtCloseText() {
+    const std::string refused =
+        untoldRefusals({settingsFilePath, registry ? registry->file() : std::string()});
+    if (refused.empty()) return refused;
+    return refused + "\r\n\r\nThe settings and the recent files are not saved there.";
 }
 
 void MainSession::setUndoSwitches() {
@@ -331,6 +342,10 @@ void MainSession::Form_Unload() {
     ctx.ShowLargeValues = viewLargeValues;
     ctx.ShowChart = viewChart;
     settings.SaveSettings(ctx);
+    // What another user put at their names meanwhile kept them from being saved: the user learns of
+    // it now, not at the next start.
+    if (const std::string refused = notSavedAtCloseText(); !refused.empty())
+        prompt_.messageBox(refused, MsgButtons::Ok, MsgIcon::Exclamation, "Mirelon");
     // Done with the folder: another program may take it from here.
     folderLock_.reset();
 }

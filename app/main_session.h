@@ -101,10 +101,15 @@ class MainSession {
     void createLog();         // a new empty log with both undo switches on
     void createFormats();     // the output formats
     void resolveDataFolder(); // data folder, old settings file moved in, file paths, registry store
-    // Another user's links at the files of the data folder whose writes fail without a word
-    // (settings, registry values, COM numbers, the copy of the latest record): the message that
-    // names each link and where it points; empty when there are none.
-    std::string refusedLinksText() const;
+    // The files of the data folder that are refused (another user's link or file where others may
+    // write, or no regular file: see platform/open_file.h): settings, registry values, COM numbers,
+    // the copy of the latest record and the recovery store. The message that names each, and whose
+    // it is or what it is; empty when there are none. Each is told once in the program's life.
+    std::string refusedFilesText();
+    // At close, once the settings and the registry values have been written: those of the two
+    // files that are refused and were not told yet (planted meanwhile), told as not saved; empty
+    // when there are none.
+    std::string notSavedAtCloseText();
     void readSettings(); // settings file, display names, undo switches, start cell
     std::string startCellText() const;
     void createRecentFiles();
@@ -236,6 +241,11 @@ class MainSession {
     void noteSaveInStore(const std::string& path, const FileIdentity& written);
     void setUndoSwitches();
     void moveOldSettingsFile() const;
+
+    // The refusals of files told so far (see refusedFilesText), and the text of those not told yet
+    // among files, joined.
+    std::set<std::string> toldRefusals_;
+    std::string untoldRefusals(const std::vector<std::string>& files);
 
     platform::Prompt& prompt_;
     std::unique_ptr<platform::FolderLock> folderLock_;

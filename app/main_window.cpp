@@ -346,7 +346,7 @@ void frmMain::Form_Load() {
     s.createLog();
     s.createFormats();
     s.resolveDataFolder();
-    if (const std::string refused = s.refusedLinksText(); !refused.empty())
+    if (const std::string refused = s.refusedFilesText(); !refused.empty())
         notice(refused, platform::MsgIcon::Exclamation);
     s.readSettings();
     StartCell->setText(QString::fromStdString(s.startCellText()));

@@ -15,6 +15,7 @@
 #include "model/data.h"
 #include "model/stored_records.h"
 #include "model/temp_file.h"
+#include "platform/open_file.h"
 #include "platform/prompt.h"
 #include "platform/qt/focus_mark.h"
 #include "platform/qt/qt_prompt.h"
@@ -32,8 +33,6 @@
 #include <QScreen>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace {
@@ -71,9 +70,13 @@ QString gridClip(const QTableWidget& grid) {
     return clip;
 }
 
+// The file's bytes; empty when it cannot be read or is no regular file.
 std::string readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        return platform::readChosenFile(path).value_or("");
+    } catch (const platform::RefusedFile&) {
+        return "";
+    }
 }
 
 bool isFile(const std::string& path) {

@@ -7,11 +7,11 @@
 #include "model/values.h"
 #include "model/xml_text.h"
 #include "platform/numbers.h"
+#include "platform/open_file.h"
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace logxml {
@@ -411,18 +411,17 @@ void clsData::saveFailed(const std::string& path, const std::exception& ex) cons
 }
 
 namespace {
-bool readWholeFile(const std::string& path, std::string& out) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    in.seekg(0, std::ios::beg);
-    out.resize(static_cast<size_t>(size));
-    if (size > 0 && !in.read(out.data(), size)) return false;
-    return true;
+// The file's bytes; false when they cannot be read, why telling a file that is refused.
+bool readWholeFile(const std::string& path, std::string& out, std::string& why) {
+    try {
+        std::optional<std::string> bytes = platform::readChosenFile(path);
+        if (!bytes) return false;
+        out = std::move(*bytes);
+        return true;
+    } catch (const platform::RefusedFile& e) {
+        why = e.what();
+        return false;
+    }
 }
 
 // The part of a log before its first exposure element (one the reader sees or not).
@@ -460,8 +459,10 @@ int32_t clsData::LoadDataFromFile() {
     std::string text;
     // Taken before reading: a change while the file is read shows at the next save.
     const std::optional<FileIdentity> seen = fileIdentityOf(fileName_);
-    if (!readWholeFile(fileName_, text) || text.empty()) {
-        message("Error open file, the file " + fileName_ + " could not be read",
+    std::string why;
+    if (!readWholeFile(fileName_, text, why) || text.empty()) {
+        message("Error open file, the file " + fileName_ + " could not be read" +
+                    (why.empty() ? "" : "\r\n" + why),
                 platform::MsgIcon::Exclamation);
         return -1;
     }

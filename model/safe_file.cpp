@@ -1,6 +1,6 @@
 #include "model/safe_file.h"
 
-#include "platform/write_target.h"
+#include "platform/open_file.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -53,8 +53,9 @@ void removeLeftoverSaves(const std::string& folder) {
 
 SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
     // Saving through a link replaces the file it points to, not the link; but only a link the
-    // protected-links rule follows (the rename below would get past the kernel's own check).
-    path_ = platform::writeTarget(path_);
+    // rule follows (the rename below would get past the kernel's own check). Nothing but a regular
+    // file is replaced: a pipe or a socket there is someone's, not the user's log.
+    path_ = platform::chosenFileTarget(path_);
     // A file the user protected against writing is not replaced behind his back (the rename
     // below would do that, even for root).
     struct stat target {};

@@ -3,7 +3,8 @@
 // over the target. A crash, a full disk or an error while writing leaves the old file as it was.
 // Errors are std::system_error whose text gives the step and the system's reason but no path: the
 // caller names the file the user chose. A link at the name is followed as platform::writeTarget
-// says; one it does not follow is a platform::RefusedLink, whose text names the link and its target.
+// says; one it does not follow is a platform::RefusedLink, whose text names the link and its target,
+// and what is there but no regular file (a pipe, a socket) is a platform::RefusedFile.
 //
 // A writer holds a lock on its temporary file for as long as it lives, and the lock goes with the
 // process however it ends; so a temporary file nobody holds is what a killed save left behind.

@@ -2,8 +2,8 @@
 
 #include "model/safe_file.h"
 #include "model/stored_records.h"
+#include "platform/open_file.h"
 #include "platform/registry.h"
-#include "platform/write_target.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -42,7 +42,7 @@ int32_t clsTempFile::Save() {
     if (file_.empty()) return -1;
     // Appended behind an entry cut short, the records could be taken for its rest.
     if (sealPending_) sealFile();
-    Fd f{platform::openWriteTarget(file_, O_WRONLY | O_CREAT | O_APPEND)};
+    Fd f{platform::openFile(file_, O_WRONLY | O_CREAT | O_APPEND)};
     if (f.fd < 0) fail("cannot open " + file_);
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) fail("cannot open " + file_);
@@ -62,7 +62,7 @@ int32_t clsTempFile::Save() {
 namespace {
 // The file's bytes; a missing file reads as empty.
 std::string readBytes(const std::string& path) {
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    Fd f{platform::openFile(path, O_RDONLY)};
     if (f.fd < 0) {
         if (errno == ENOENT) return {};
         fail("cannot open " + path);

@@ -2,9 +2,12 @@
 
 #include "platform/quillon_binder.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -39,15 +42,29 @@ std::string baseFolder() {
 
 } // namespace
 
+bool makeFolders(const std::string& path) {
+    if (path.empty()) return false;
+    if (isFolder(path)) return true;
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    if (parent != path && !parent.empty() && !makeFolders(parent)) return false;
+    if (::mkdir(path.c_str(), 0700) != 0) return errno == EEXIST && isFolder(path);
+    // The umask may have taken the user's own bits: given back, to the folder made here only.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) (void)::fchmod(fd, 0700);
+        ::close(fd);
+    }
+    return isFolder(path);
+}
+
 std::string dataFolder() {
     std::string base = baseFolder();
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     if (base.empty()) return programFolder();
     const std::string folder = (base == "/" ? std::string() : base) + "/Ostrana/Mirelon";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    return isFolder(folder) ? folder : programFolder();
+    return makeFolders(folder) ? folder : programFolder();
 }
 
 std::string programFolder() {

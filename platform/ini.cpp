@@ -1,6 +1,6 @@
 #include "platform/ini.h"
 
-#include "platform/write_target.h"
+#include "platform/open_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -190,14 +190,19 @@ std::string IniDocument::text() const {
 }
 
 std::string readFileBytes(const std::string& path) {
-    // Regular files only (a folder or a pipe named like the file reads as empty), and no more
-    // than a settings file could sensibly hold.
+    // Regular files of the user's only (a folder, a pipe or a link of another user's named like
+    // the file reads as empty), and no more than a settings file could sensibly hold.
     constexpr off_t kMaxBytes = 16 * 1024 * 1024;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd;
+    try {
+        fd = openFile(path, O_RDONLY);
+    } catch (const std::system_error&) {
+        return "";
+    }
     if (fd < 0) return "";
     std::string out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxBytes) {
+    if (::fstat(fd, &st) == 0 && st.st_size <= kMaxBytes) {
         char buf[8192];
         ssize_t n;
         while ((n = ::read(fd, buf, sizeof buf)) > 0 && static_cast<off_t>(out.size()) <= kMaxBytes)
@@ -210,10 +215,11 @@ std::string readFileBytes(const std::string& path) {
 
 bool writeFileBytes(const std::string& path, std::string_view bytes) {
     // A temporary file beside the file written, renamed over it: a crash never leaves half a file.
-    // The file written is the target of the user's own link at the name, never another user's.
+    // The file written is the target of the user's own link at the name, and what is there is the
+    // user's own regular file (see open_file.h).
     std::string target;
     try {
-        target = writeTarget(path);
+        target = fileTarget(path);
     } catch (const std::system_error&) {
         return false;
     }

@@ -1,6 +1,6 @@
 #include "platform/lock_file.h"
 
-#include "platform/write_target.h"
+#include "platform/open_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
-#include <pwd.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -167,16 +166,6 @@ Holders holdersOf(int fd) {
 
 } // namespace
 
-std::string userName(uid_t uid) {
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
-        found->pw_name != nullptr && *found->pw_name != '\0')
-        return found->pw_name;
-    return "user " + std::to_string(uid);
-}
-
 LockFile::LockFile(std::string path, std::function<void(bool underGuard)> beforeReplacing)
     : path_(std::move(path)), beforeReplacing_(std::move(beforeReplacing)) {
     tryLock();
@@ -194,15 +183,15 @@ void LockFile::release() {
     fd_ = -1;
     status_ = Status::Unavailable;
     error_.clear();
-    foreign_ = false;
+    refused_ = false;
 }
 
-LockFile::Status LockFile::unavailable(std::string why, bool foreign) {
+LockFile::Status LockFile::unavailable(std::string why, bool refused) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     error_ = std::move(why);
     if (error_.empty() || error_.back() != '.') error_ += '.';
-    foreign_ = foreign;
+    refused_ = refused;
     return status_ = Status::Unavailable;
 }
 
@@ -218,30 +207,40 @@ LockFile::Status LockFile::tryLock() {
 
 std::optional<LockFile::Status> LockFile::lockOnce() {
     error_.clear();
-    foreign_ = false;
+    refused_ = false;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    // Read-only is enough for flock. Not inherited by programs started from here (the office
+    // outlives a crash); a pipe put at the name does not hold the open.
     try {
-        target_ = writeTarget(path_);
-    } catch (const RefusedLink& e) {
+        fd_ = openFile(path_, O_RDONLY | O_CREAT, kPrivate, &target_);
+    } catch (const RefusedFile& e) {
         return unavailable(e.what(), true);
     } catch (const std::system_error& e) {
         return unavailable(path_ + " cannot be opened: " + e.code().message());
     }
-    // Read-only is enough for flock. Not inherited by programs started from here (the office
-    // outlives a crash); a pipe put at the name does not hold the open.
-    do {
-        fd_ = ::open(target_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kPrivate);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) return unavailable(target_ + " cannot be opened: " + std::strerror(errno));
     struct stat st {};
+    if (fd_ < 0) {
+        const int err = errno;
+        // Another user's file that he keeps from the user (mode 0600) is his all the same.
+        if (::lstat(target_.c_str(), &st) == 0 && st.st_uid != ::geteuid())
+            return unavailable(anotherUsersFileText(target_, st.st_uid), true);
+        return unavailable(target_ + " cannot be opened: " + std::strerror(err));
+    }
     if (::fstat(fd_, &st) != 0) return unavailable(target_ + " cannot be read: " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return unavailable(target_ + " is not a file");
-    if (st.st_uid != ::geteuid())
-        return unavailable(target_ + " belongs to another user (" + userName(st.st_uid) + ")", true);
-    // Whatever the umask made of it, or an older version of the program left: the user's alone.
-    // Where modes cannot be changed (a read-only file system) it still serves the user's programs;
-    // a hold of another user's is then told below.
+    if (st.st_uid != ::geteuid()) return unavailable(anotherUsersFileText(target_, st.st_uid), true);
+    // Others may have opened a file found open to them (whatever the umask made of it, or an older
+    // version of the program left), or one that has another name too, and may hold it while they
+    // live: unless a program of the user's holds it, a fresh file takes its place. Never narrowed
+    // while it has another name: that other file keeps its mode.
+    if (st.st_nlink > 1)
+        return replace(target_ + " has other names too (" + std::to_string(st.st_nlink) + " links)", true);
+    if ((st.st_mode & 0077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return replace(target_ + " could be opened by other users (mode " + mode + ")", true);
+    }
+    // Whatever the umask took of the user's own bits.
     if ((st.st_mode & 07777) != kPrivate) (void)::fchmod(fd_, kPrivate);
     return lockOpenFile();
 }
@@ -252,9 +251,11 @@ std::optional<LockFile::Status> LockFile::lockOpenFile() {
         if (errno != EWOULDBLOCK) return unavailable(target_ + " cannot be locked: " + std::strerror(errno));
         // Only a descriptor opened while the file was open to others lets another user hold it now.
         const Holders holders = holdersOf(fd_);
-        if (holders.kind == Holders::Foreign) return replaceForeignHeld(holders.name);
+        if (holders.kind == Holders::Foreign)
+            return replace(target_ + " is locked by a program of " + holders.name, false);
         if (holders.kind == Holders::Own) break;
-        // Let go between the try and the look: try again.
+        // Let go between the try and the look, or a holder that cannot be seen (another process
+        // namespace): a file nobody else could open is held by a program of the user's.
     }
     return inUse();
 }
@@ -277,10 +278,10 @@ int LockFile::openGuard(bool make) {
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        guardError_ = st.st_uid != ::geteuid()
-                          ? guard + " belongs to another user (" + userName(st.st_uid) + ")"
-                          : guard + " is not a file";
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
+        guardError_ = st.st_uid != ::geteuid() ? anotherUsersFileText(guard, st.st_uid)
+                      : st.st_nlink > 1        ? guard + " has other names too"
+                                               : guard + " is not a regular file";
         ::close(fd);
         return -1;
     }
@@ -290,7 +291,7 @@ int LockFile::openGuard(bool make) {
 
 std::optional<LockFile::Status> LockFile::confirmHeld() {
     // A program of the user's replacing a file that another user holds does so under the guard
-    // (see replaceForeignHeld): while it does, the file locked here may be the one it replaces.
+    // (see replace): while it does, the file locked here may be the one it replaces.
     // The guard is there only once a file has been replaced.
     // Anything else at its name (another user's file or link where others may make files) is no
     // guard: no program of the user's can replace the file then (see openGuard(true)).
@@ -306,42 +307,69 @@ std::optional<LockFile::Status> LockFile::confirmHeld() {
     return status_ = Status::Held;
 }
 
-std::optional<LockFile::Status> LockFile::replaceForeignHeld(const std::string& holder) {
-    const std::string held = target_ + " is locked by a program of " + holder;
+std::optional<LockFile::Status> LockFile::replace(const std::string& why, bool openToOthers) {
     // One program of the user's at a time; those that lock the file meanwhile wait for it too.
     if (beforeReplacing_) beforeReplacing_(false);
     guardError_.clear();
     const int guard = openGuard(true);
-    if (guard < 0) return unavailable(held + ", and it cannot be replaced: " + guardError_, true);
+    if (guard < 0) return notReplaced(why, "it cannot be replaced: " + guardError_, openToOthers);
     if (lockNow(guard) != 0) {
         ::close(guard);
         return inUse();
     }
     struct Unlock {
         int fd;
-        ~Unlock() { ::close(fd); }
+        ~Unlock() { now(); }
+        void now() {
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+        }
     } unlockGuard{guard};
-    // Still the file at the name, and still held by another user alone.
+    // Still the file at the name, and not held by a program of the user's.
     if (!isFileAt(fd_, target_)) return std::nullopt;
-    if (lockNow(fd_) == 0) return status_ = Status::Held;
-    const Holders holders = holdersOf(fd_);
-    if (holders.kind == Holders::Free) return std::nullopt;
-    if (holders.kind == Holders::Own) return inUse();
+    if (lockNow(fd_) == 0) {
+        // Nobody holds it now; a file others could open is replaced all the same, or they could
+        // hold it once this program has ended.
+        if (!openToOthers) return status_ = Status::Held;
+    } else {
+        const Holders holders = holdersOf(fd_);
+        if (holders.kind == Holders::Own) return inUse();
+        // Let go meanwhile: looked at again. Unless others could open it: a holder that cannot be
+        // seen from here (another process namespace) may be anyone's, as the file is.
+        if (holders.kind == Holders::Free && !openToOthers) return std::nullopt;
+    }
     if (beforeReplacing_) beforeReplacing_(true);
     std::string fresh;
-    const int fd = makeReplacement(target_ + "-XXXXXX", target_, fresh);
-    if (fd < 0)
-        return unavailable(held + ", and no file can be made to replace it: " + std::strerror(errno), true);
-    // Nobody else knows the fresh file yet, and it is as private as the old one now is.
+    const int fd = makeFresh(target_ + "-XXXXXX", kPrivate, fresh);
+    if (fd < 0) {
+        const std::string reason = "no file can be made to replace it: " + std::string(std::strerror(errno));
+        unlockGuard.now();
+        return notReplaced(why, reason, openToOthers);
+    }
+    // Nobody else knows the fresh file yet, and nobody else may open it.
     if (lockNow(fd) != 0 || ::rename(fresh.c_str(), target_.c_str()) != 0) {
-        const int err = errno;
+        const std::string reason = std::string("it cannot be replaced: ") + std::strerror(errno);
         ::close(fd);
         ::unlink(fresh.c_str());
-        return unavailable(held + ", and it cannot be replaced: " + std::strerror(err), true);
+        unlockGuard.now();
+        return notReplaced(why, reason, openToOthers);
     }
     ::close(fd_);
     fd_ = fd;
     return status_ = Status::Held;
+}
+
+std::optional<LockFile::Status> LockFile::notReplaced(const std::string& why, const std::string& reason,
+                                                      bool openToOthers) {
+    struct stat st {};
+    // Where no file can be made (a read-only folder), a file with no other name still serves the
+    // user's programs once it is his alone, as far as its mode can be changed; a hold of another
+    // user's is then told.
+    if (openToOthers && ::fstat(fd_, &st) == 0 && st.st_nlink == 1) {
+        (void)::fchmod(fd_, kPrivate);
+        return lockOpenFile();
+    }
+    return unavailable(why + ", and " + reason, true);
 }
 
 } // namespace platform

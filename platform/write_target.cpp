@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <pwd.h>
 #include <random>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -35,22 +36,39 @@ std::string shown(const std::string& path) {
 
 } // namespace
 
-bool mayFollowLink(uid_t linkOwner, mode_t folderMode, uid_t folderOwner, uid_t user) {
-    if (linkOwner == user) return true;
-    if ((folderMode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
-    return linkOwner == folderOwner;
+bool othersMayWrite(mode_t folderMode, uid_t folderOwner, uid_t user) {
+    if ((folderMode & (S_IWGRP | S_IWOTH)) != 0) return true;
+    return folderOwner != user && folderOwner != 0;
 }
 
-RefusedLink::RefusedLink(std::string link, std::string target, std::string folder)
-    : std::system_error(EACCES, std::generic_category()), link_(std::move(link)), target_(std::move(target)) {
-    text_ = link_ + " is a link to " + target_ + ", made by another user in " + folder +
-            ", a folder open to everyone. Mirelon does not write through such a link: the file it points "
-            "to stays as it is.";
+bool mayFollowLink(uid_t linkOwner, mode_t folderMode, uid_t folderOwner, uid_t user) {
+    return linkOwner == user || !othersMayWrite(folderMode, folderOwner, user);
 }
+
+RefusedFile::RefusedFile(std::string path, std::string text, int code)
+    : std::system_error(code, std::generic_category()), path_(std::move(path)), text_(std::move(text)) {}
+
+RefusedLink::RefusedLink(std::string link, std::string target, std::string folder, uid_t owner)
+    : RefusedFile(link,
+                  link + " is a link to " + target + ", made by another user (" + userName(owner) + ") in " +
+                      folder +
+                      ", a folder others may write to. Mirelon neither reads nor writes through such a link: "
+                      "the file it points to stays as it is."),
+      target_(std::move(target)) {}
 
 std::string failureReason(const std::system_error& e) {
-    if (const auto* refused = dynamic_cast<const RefusedLink*>(&e)) return refused->what();
+    if (const auto* refused = dynamic_cast<const RefusedFile*>(&e)) return refused->what();
     return e.code().message();
+}
+
+std::string userName(uid_t uid) {
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr && *found->pw_name != '\0')
+        return found->pw_name;
+    return "user " + std::to_string(uid);
 }
 
 std::string writeTarget(const std::string& path) {
@@ -66,18 +84,9 @@ std::string writeTarget(const std::string& path) {
         const std::string body = linkBody(name);
         const std::string next = !body.empty() && body.front() == '/' ? body : folder + "/" + body;
         if (!mayFollowLink(st.st_uid, dir.st_mode, dir.st_uid, ::geteuid()))
-            throw RefusedLink(name, shown(next), shown(folder));
+            throw RefusedLink(name, shown(next), shown(folder), st.st_uid);
         name = next;
     }
-}
-
-int openWriteTarget(const std::string& path, int flags, mode_t mode) {
-    const std::string target = writeTarget(path);
-    int fd;
-    do {
-        fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
 }
 
 namespace {
@@ -97,10 +106,10 @@ void fillName(std::string& name) {
 
 } // namespace
 
-int makeReplacement(const std::string& pattern, const std::string& target, std::string& made) {
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const mode_t mode = exists ? (old.st_mode & 07777) : 0666;
+namespace {
+
+// A new file at pattern (see makeReplacement) with mode, less the umask unless exact.
+int makeFile(const std::string& pattern, mode_t mode, bool exact, std::string& made) {
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string name = pattern;
@@ -111,14 +120,28 @@ int makeReplacement(const std::string& pattern, const std::string& target, std::
         } while (fd < 0 && errno == EINTR);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return -1;
-        // The umask may have taken bits the old file had (it never adds any): given back, as far
-        // as the file system keeps modes.
-        if (exists) (void)::fchmod(fd, mode);
+        // The umask may have taken bits (it never adds any): given back, as far as the file
+        // system keeps modes.
+        if (exact) (void)::fchmod(fd, mode);
         made = std::move(name);
         return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+} // namespace
+
+int makeReplacement(const std::string& pattern, const std::string& target, std::string& made) {
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        return makeFile(pattern, old.st_mode & 07777 & ~S_IWOTH, true, made);
+    // Whatever the umask lets others do, they never write to a file of the program's.
+    return makeFile(pattern, 0666 & ~(S_IWGRP | S_IWOTH), false, made);
+}
+
+int makeFresh(const std::string& pattern, mode_t mode, std::string& made) {
+    return makeFile(pattern, mode, true, made);
 }
 
 bool isFileAt(int fd, const std::string& path) {

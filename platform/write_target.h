@@ -1,10 +1,12 @@
-// Where a write to a name lands. The program saves through the user's own links on purpose: the
-// file the link points to is replaced and the link stays. But a link is followed only where the
-// kernel's protected-links rule (fs.protected_symlinks = 1) would follow it, whatever the machine's
-// setting: in a folder everyone may write to (sticky and world-writable, such as /tmp) another
-// user could plant one pointing at any file of ours. Every writer of the program goes through here.
+// Where a write lands. The program saves through the user's own links on purpose: the file the
+// link points to is replaced and the link stays. But in a folder others may write to (sticky or not,
+// such as /tmp, a shared folder, or a data folder an older version left open to everyone) another
+// user could plant a link there pointing at any file of ours: there only the user's own links are
+// followed, a stricter rule than the kernel's protected links. Every writer of the program goes
+// through here, and so does every reader of the program's own files (see open_file.h).
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -12,25 +14,45 @@
 
 namespace platform {
 
-// The kernel's rule: a link is followed when the user owns it, or when its folder is not both
-// sticky and world-writable, or when it belongs to the folder's owner.
+// Whether anyone but the user may make, replace or remove names in a folder of that mode and owner:
+// it is writable by its group or by everyone, or it belongs to another user (root aside), who may
+// change its mode at will.
+bool othersMayWrite(mode_t folderMode, uid_t folderOwner, uid_t user);
+
+// The rule: a link is followed when the user owns it, or when others may not write to its folder.
+// Wherever the kernel's protected-links rule (fs.protected_symlinks = 1) refuses a link, so does
+// this one.
 bool mayFollowLink(uid_t linkOwner, mode_t folderMode, uid_t folderOwner, uid_t user);
 
-// A link the rule does not follow. Its text names the link and where it points.
-class RefusedLink : public std::system_error {
+// A file the program does not read or write: its text says why in whole sentences, naming the file
+// (and whose it is, or where a link points).
+class RefusedFile : public std::system_error {
   public:
-    RefusedLink(std::string link, std::string target, std::string folder);
+    RefusedFile(std::string path, std::string text, int code = EACCES);
     const char* what() const noexcept override { return text_.c_str(); }
-    const std::string& link() const { return link_; }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_, text_;
+};
+
+// A link the rule does not follow. Its text names the link, where it points and whose it is.
+class RefusedLink : public RefusedFile {
+  public:
+    RefusedLink(std::string link, std::string target, std::string folder, uid_t owner);
+    const std::string& link() const { return path(); }
     const std::string& target() const { return target_; }
 
   private:
-    std::string link_, target_, text_;
+    std::string target_;
 };
 
-// Why a write failed, as the user is told: a refused link's own text (it names the link and where
-// it points), else the system's reason.
+// Why a write failed, as the user is told: a refusal's own text (it names the file, and a link's
+// target or the other user), else the system's reason.
 std::string failureReason(const std::system_error& e);
+
+// The name of the user with uid, or "user <uid>" when the system has none.
+std::string userName(uid_t uid);
 
 // The file that a write to path replaces or makes: path itself when it names no link, else where
 // its links lead (a link to a missing file leads to that file, which a write makes). Throws
@@ -38,18 +60,16 @@ std::string failureReason(const std::system_error& e);
 // without end.
 std::string writeTarget(const std::string& path);
 
-// open(2) of the file writeTarget finds, with flags (O_CREAT, O_APPEND, O_TRUNC...) and mode. That
-// file is opened without following a link, so one planted there in the meantime is not followed
-// either. A descriptor (close on exec), or -1 with errno when open fails; throws as writeTarget.
-int openWriteTarget(const std::string& path, int flags, mode_t mode = 0666);
-
 // Makes the file that is to take target's place by rename: a new file at pattern, whose last six
 // characters ("XXXXXX") are filled with letters and digits as mkstemp fills them, made afresh (a
 // link or file already there is never written through). It gets the mode of the file at target
-// when there is one, so a private file stays private, and otherwise the mode any new file gets
-// (0666 less the umask); it is never more open than that meanwhile. A descriptor (read and write,
-// close on exec) and the name made, or -1 with errno.
+// when there is one, so a private file stays private, but never write access for everyone; and
+// otherwise the mode any new file gets (0666 less the umask), but writable by the user alone. It
+// is never more open than that meanwhile. A descriptor (read and write, close on exec) and the
+// name made, or -1 with errno.
 int makeReplacement(const std::string& pattern, const std::string& target, std::string& made);
+// The same with the given mode, whatever the umask.
+int makeFresh(const std::string& pattern, mode_t mode, std::string& made);
 
 // Whether fd is (still) the file that path names.
 bool isFileAt(int fd, const std::string& path);

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <unistd.h>
@@ -58,8 +57,7 @@ std::vector<ComPort> numberPorts(const std::vector<SerialDevice>& devices, const
         out.push_back(p);
     }
 
-    std::error_code ec;
-    std::filesystem::create_directories(dataFolder, ec);
+    platform::makeFolders(dataFolder);
     const AssignmentLock lock(dataFolder);
     if (problem) *problem = lock.problem();
     std::map<int, std::string> assigned = readAssignments(dataFolder);

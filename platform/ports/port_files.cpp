@@ -12,8 +12,6 @@ namespace ports {
 
 namespace {
 
-const char* const kMapFile = "ports.ini";
-
 // COMn keys of one section with their values; the first line of a number wins, as with every
 // private-profile read.
 std::map<int, std::string> readComSection(const std::string& path, const std::string& section) {
@@ -79,8 +77,10 @@ AssignmentLock::AssignmentLock(const std::string& dataFolder) : lock_(dataFolder
         std::this_thread::sleep_for(pause);
         lock_.tryLock();
     }
-    if (lock_.refusedForAnotherUser())
-        problem_ = "The COM numbers of new serial devices are not saved: " + lock_.error();
+    if (lock_.refused())
+        problem_ = "The COM numbers of new serial devices are not saved: " + lock_.error() +
+                   " The port list shows them as they stand; a device new to this machine may get another "
+                   "number next time.";
 }
 
 } // namespace ports

@@ -11,7 +11,8 @@ namespace ports {
 constexpr int kFirstCom = 1;
 constexpr int kLastCom = 255;
 
-// The numbers handed out, in the data folder.
+// The user's map and the numbers handed out, in the data folder.
+constexpr const char* kMapFile = "ports.ini";
 constexpr const char* kAssignedFile = "ports-assigned.ini";
 
 // "COM7" -> 7; 0 for anything that is not COM followed by 1..255.
@@ -29,14 +30,20 @@ bool writeAssignments(const std::string& dataFolder, const std::map<int, std::st
 // program and quillon in another process) never give one number to two devices. The lock is a
 // file of its own, the user's alone (see platform/lock_file.h), since ports-assigned.ini is
 // replaced by rename. Held by another program of the user's, it is tried again for a short while
-// and then given up: numbers are then handed out for the moment and not written.
+// and then given up: numbers are then handed out for the moment and not written, as when the lock
+// is refused.
 class AssignmentLock {
   public:
     explicit AssignmentLock(const std::string& dataFolder);
 
-    // Whether numbers may be written: unless another program of the user's holds the lock (one
-    // that cannot be had at all, on a file system without locks, stops nothing, as before).
-    bool mayWrite() const { return lock_.status() != platform::LockFile::Status::InUse; }
+    // Whether numbers may be written: when the lock is held, or when it cannot be had at all (on
+    // a file system without locks, in a folder that cannot be written), which stops nothing, as
+    // before. Never while another program of the user's holds it, nor when what is at its name is
+    // refused (another user's file or link, no regular file): then nothing is written.
+    bool mayWrite() const {
+        return lock_.status() == platform::LockFile::Status::Held ||
+               (lock_.status() == platform::LockFile::Status::Unavailable && !lock_.refused());
+    }
     // Why the lock is not held, for the user; empty when it is, or when the folder simply cannot
     // be written (which ports-assigned.ini could not be either).
     const std::string& problem() const { return problem_; }

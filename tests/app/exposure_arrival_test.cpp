@@ -274,7 +274,8 @@ TEST_F(ArrivalFixture, aRefusedLinkAtTheRecoveryFileIsToldByNameAndTarget) {
     EXPECT_TRUE(a.ProcessIncomingExposure(readFixture("record_v600_rf.txt")));
     EXPECT_EQ(answer.bytes, std::vector<uint8_t>{kAnswerAck});
     ASSERT_EQ(told.size(), 1u);
-    const std::string refusal = platform::RefusedLink(link, f.secret(), f.shared()).what();
+    const std::string refusal =
+        platform::RefusedLink(link, f.secret(), f.shared(), ForeignLink::kOtherUser).what();
     EXPECT_EQ(told[0], ExposureArrival::storeFailedText(link, refusal));
     EXPECT_EQ(told[0].find("The recovery file " + link + " cannot be written: " + refusal + "\r\n"), 0u)
         << told[0];

@@ -394,19 +394,21 @@ TEST_F(StartUp, aLastFileThatIsGoneAsksNoAppendQuestion) {
 
 // The record is answered as always; the user learns at once, from outside the receive poll, that
 // the recovery file does not protect it.
+// (A folder at its name is told at start-up too.)
 TEST_F(StartUp, anUnwritableRecoveryFileIsReportedAfterTheRecordWasTakenIn) {
     std::filesystem::create_directory(dataFile("exposures.tmp"));
     frmMain& f = start();
     EXPECT_TRUE(f.link().arrival().ProcessIncomingExposure(record("record_v600_rf.txt")));
     EXPECT_EQ(f.session().gData->ExpCount(), 1);
     EXPECT_TRUE(prompt.calls.empty()) << "not from inside the poll's tick";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.calls.empty(); }, 5000));
-    ASSERT_EQ(prompt.calls.size(), 1u);
-    const std::string& text = prompt.calls[0].text;
-    EXPECT_NE(text.find(dataFile("exposures.tmp")), std::string::npos) << text;
-    EXPECT_NE(text.find("Is a directory"), std::string::npos) << text;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt.calls.size() >= 2; }, 5000));
+    ASSERT_EQ(prompt.calls.size(), 2u);
+    const std::string folder = dataFile("exposures.tmp") + " is a folder, not a regular file";
+    EXPECT_EQ(prompt.calls[0].text.rfind(folder, 0), 0u) << prompt.calls[0].text;
+    const std::string& text = prompt.calls[1].text;
+    EXPECT_NE(text.find(folder), std::string::npos) << text;
     EXPECT_NE(text.find("save the log"), std::string::npos) << text;
-    EXPECT_EQ(prompt.calls[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(prompt.calls[1].icon, MsgIcon::Exclamation);
 }
 
 // The data folder's path is bytes like any file name: a folder named in other letters holds the
@@ -491,7 +493,7 @@ TEST_F(StartUp, aLockFileOfAnotherUserIsToldByName_andTheProgramRunsAllTheSame) 
         ASSERT_EQ(::lchown(link.c_str(), ForeignLink::kOtherUser, ForeignLink::kOtherUser), 0);
     }
     const auto refusal = [&](const std::string& link) {
-        return std::string(platform::RefusedLink(link, target, dataFolder()).what());
+        return std::string(platform::RefusedLink(link, target, dataFolder(), ForeignLink::kOtherUser).what());
     };
     frmMain& f = start();
     EXPECT_FALSE(f.dataFolderInUse());
@@ -500,7 +502,9 @@ TEST_F(StartUp, aLockFileOfAnotherUserIsToldByName_andTheProgramRunsAllTheSame) 
     EXPECT_EQ(prompt.calls[0].icon, MsgIcon::Exclamation);
     ASSERT_TRUE(QTest::qWaitFor([this] { return prompt.calls.size() >= 2; }, 10000));
     EXPECT_EQ(prompt.calls[1].text,
-              "The COM numbers of new serial devices are not saved: " + refusal(portsLock));
+              "The COM numbers of new serial devices are not saved: " + refusal(portsLock) +
+                  " The port list shows them as they stand; a device new to this machine may get another "
+                  "number next time.");
     f.RefreshPortList();
     QCoreApplication::processEvents();
     ASSERT_TRUE(QTest::qWaitFor([&f] { return f.commands().idle(); }, 10000));
@@ -535,12 +539,14 @@ TEST_F(StartUp, anotherUsersLinksAtTheQuietlyWrittenFilesAreToldAtStartUp) {
         const std::string link = dataFile(name);
         std::filesystem::create_symlink(target, link);
         ASSERT_EQ(::lchown(link.c_str(), ForeignLink::kOtherUser, ForeignLink::kOtherUser), 0);
-        told += std::string(platform::RefusedLink(link, target, dataFolder()).what()) + "\r\n\r\n";
+        told +=
+            std::string(platform::RefusedLink(link, target, dataFolder(), ForeignLink::kOtherUser).what()) +
+            "\r\n\r\n";
     }
     frmMain& f = start();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !prompt.calls.empty(); }, 10000));
-    EXPECT_EQ(prompt.calls[0].text, f.session().refusedLinksText());
     EXPECT_EQ(prompt.calls[0].text.rfind(told, 0), 0u) << prompt.calls[0].text;
+    EXPECT_EQ(f.session().refusedFilesText(), "") << "told once";
     EXPECT_EQ(prompt.calls[0].icon, MsgIcon::Exclamation);
     ASSERT_TRUE(f.close());
     EXPECT_EQ(TempDir::read(target), "his\n");

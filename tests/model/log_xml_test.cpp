@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -414,10 +415,17 @@ TEST_F(XmlLogFixture, filesThatAreNoLogAreRefused) {
     EXPECT_EQ(log->LoadDataFromFile(), -1);
     log->FileName(dir.path().string());
     EXPECT_EQ(log->LoadDataFromFile(), -1) << "a folder is no log";
-    ASSERT_EQ(prompt.calls.size(), 5u);
+    const std::string pipe = dir.file("pipe.xml");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    log->FileName(pipe);
+    EXPECT_EQ(log->LoadDataFromFile(), -1) << "a pipe is no log, and is not waited for";
+    ASSERT_EQ(prompt.calls.size(), 6u);
     EXPECT_EQ(prompt.calls[0].text, "Error no file selected");
     EXPECT_EQ(prompt.calls[1].text, "Error open file, not a valid Mirelon file");
     EXPECT_EQ(prompt.calls[1].icon, platform::MsgIcon::Exclamation);
+    EXPECT_EQ(prompt.calls[5].text,
+              "Error open file, the file " + pipe + " could not be read\r\n" + pipe +
+                  " is a named pipe (FIFO), not a regular file: Mirelon does not open it.");
     EXPECT_EQ(log->ExpCount(), 0);
     EXPECT_EQ(log->LoadExpFromFile(), -1);
     EXPECT_FALSE(log->LoadedWhole());

@@ -21,6 +21,7 @@
 #include <functional>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,11 +197,29 @@ TEST(SafeFile, noWriterWritesThroughAnotherUsersLink) {
     f.expectSharedHolds(3);
 }
 
+// A pipe or a socket at the name is someone's, not a log of the user's: not replaced.
+TEST(SafeFile, nothingButARegularFileIsReplaced) {
+    TempDir dir;
+    const std::string pipe = dir.file("log.xml");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    try {
+        writeFileSafely(pipe, "the log");
+        ADD_FAILURE() << "saved over a pipe";
+    } catch (const platform::RefusedFile& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  pipe + " is a named pipe (FIFO), not a regular file: Mirelon does not open it.");
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(dir.names().size(), 1u);
+}
+
 // A saved file keeps the mode of the one it replaces, whatever the umask; a new one gets the mode
-// any new file gets.
+// any new file gets, but is never writable by others.
 TEST(SafeFile, aSavedFileKeepsTheModeOfTheOneItReplaces) {
     for (const ModeCase& c : {ModeCase{022, 0600, 0600}, ModeCase{022, 0664, 0664}, ModeCase{077, 0644, 0644},
-                              ModeCase{022, -1, 0644}, ModeCase{027, -1, 0640}}) {
+                              ModeCase{022, -1, 0644}, ModeCase{027, -1, 0640}, ModeCase{0, -1, 0644}}) {
         SCOPED_TRACE(c);
         TempDir dir;
         const std::string path = dir.file("log.xml");

@@ -1,6 +1,7 @@
 #include "platform/folders.h"
 
 #include "support/env_var.h"
+#include "support/file_mode.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,29 @@ TEST(Folders, homeConfig_whenNoXdgConfigHomeOrARelativeOne) {
     for (const char* xdgValue : {static_cast<const char*>(nullptr), "", "relative/path"}) {
         EnvVar xdg("XDG_CONFIG_HOME", xdgValue);
         EXPECT_EQ(platform::dataFolder(), dir.file(".config/Ostrana/Mirelon"));
+    }
+}
+
+// As the XDG rules ask of folders made for a user's data, whatever the umask (one that takes the
+// user's own bits too among them); a folder already there keeps its mode.
+TEST(Folders, theFoldersMadeAreTheUsersAlone_thoseFoundAreLeftAsTheyAre) {
+    for (const mode_t mask : {0000, 0022, 0277}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        TempDir dir;
+        EnvVar appData("APPDATA", nullptr);
+        EnvVar home("HOME", dir.path().c_str());
+        EnvVar xdg("XDG_CONFIG_HOME", nullptr);
+        const std::string config = dir.file(".config");
+        std::filesystem::create_directory(config);
+        ::chmod(config.c_str(), 0755);
+        {
+            const UmaskFor scope(mask);
+            EXPECT_EQ(platform::dataFolder(), dir.file(".config/Ostrana/Mirelon"));
+            EXPECT_TRUE(platform::makeFolders(dir.file("deeper/still")));
+        }
+        for (const char* made : {".config/Ostrana", ".config/Ostrana/Mirelon", "deeper", "deeper/still"})
+            EXPECT_EQ(modeOf(dir.file(made)), 0700u) << made;
+        EXPECT_EQ(modeOf(config), 0755u);
     }
 }
 

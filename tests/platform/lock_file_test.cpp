@@ -17,9 +17,12 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <optional>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,7 +39,8 @@ ino_t inodeOf(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-TEST(LockFile, isMadeOrNarrowedTo0600WhateverTheUmask) {
+// A file found open to others is not narrowed but replaced (see below).
+TEST(LockFile, isMadeOrReplacedBy0600WhateverTheUmask) {
     struct Case {
         mode_t umask;
         int found; // the mode of a file already there; -1: none
@@ -230,23 +234,99 @@ TEST(LockFile, aHoldOfTheUsersOwnThatCannotBeLookedIntoIsInUse) {
     EXPECT_EQ(status, static_cast<int>(Status::InUse)) << "-1: the holder did not hold it";
 }
 
-TEST(LockFile, anotherUsersFileIsRefusedNamingHim_neverTakenForAProgramOfTheUsers) {
+// Runs what in a process of a new process namespace with its /proc of its own, as
+// `unshare --pid --fork --mount-proc` does: the system lists no lock holder outside it there. Its
+// result, or nullopt when no such namespace can be made here (that takes root).
+std::optional<int> inProcessNamespaceOfItsOwn(const std::function<int()>& what) {
+    int result[2];
+    if (::pipe(result) != 0) return std::nullopt;
+    const pid_t outer = ::fork();
+    if (outer == 0) {
+        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) ::_exit(1);
+        const pid_t inner = ::fork(); // the first process of the namespace
+        if (inner == 0) {
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+                ::_exit(1);
+            const int r = what();
+            (void)::write(result[1], &r, sizeof r);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(inner, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    }
+    ::close(result[1]);
+    int r = 0;
+    const bool told = ::read(result[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+    ::close(result[0]);
+    ::waitpid(outer, nullptr, 0);
+    return told ? std::optional<int>(r) : std::nullopt;
+}
+
+// Where the holders cannot be seen, a file that others could have opened (left open to them by an
+// older version) is taken for another user's hold and replaced; a private one is held by a program
+// of the user's.
+TEST(LockFile, aHoldThatCannotBeSeen_isAnotherUsersOnAFileOthersCouldOpen_andTheUsersOwnOnAPrivateOne) {
     if (!OtherUsersLocks::possible()) GTEST_SKIP() << OtherUsersLocks::kSkipReason;
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
-    const std::string path = dir.file(platform::FolderLock::FileName);
+    const std::string path = dir.file("a.lock");
     TempDir::write(path, "");
     ::chmod(path.c_str(), 0644);
-    ASSERT_EQ(::chown(path.c_str(), OtherUsersLocks::kOtherUser, OtherUsersLocks::kOtherUser), 0);
     OtherUsersLocks other({path});
     ASSERT_EQ(other.held(), std::vector<int>{0});
+    const auto status = [&path] { return static_cast<int>(LockFile(path).status()); };
+    const std::optional<int> his = inProcessNamespaceOfItsOwn(status);
+    if (!his) GTEST_SKIP() << "no process namespace can be made here";
+    EXPECT_EQ(*his, static_cast<int>(Status::Held));
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(other.openNow(), std::vector<int>{EACCES});
 
-    const platform::FolderLock lock(dir.path().string());
-    EXPECT_EQ(lock.status(), platform::FolderLock::Status::Unavailable);
-    EXPECT_EQ(lock.error(),
-              path + " belongs to another user (" + platform::userName(OtherUsersLocks::kOtherUser) + ").");
-    EXPECT_EQ(modeOf(path), 0644u) << "his file is left as it is";
-    EXPECT_TRUE(LockFile(path).refusedForAnotherUser());
+    HeldInChild mine([&path] { return (new LockFile(path))->status() == Status::Held; });
+    ASSERT_TRUE(mine.held());
+    EXPECT_EQ(inProcessNamespaceOfItsOwn(status), static_cast<int>(Status::InUse));
+}
+
+// Whatever its mode (one he keeps from the user too), and wherever it is.
+TEST(LockFile, anotherUsersFileIsRefusedNamingHim_neverTakenForAProgramOfTheUsers) {
+    if (!OtherUsersLocks::possible()) GTEST_SKIP() << OtherUsersLocks::kSkipReason;
+    for (const mode_t folderMode : {0755, 01777, 0777})
+        for (const mode_t fileMode : {0644, 0600}) {
+            SCOPED_TRACE(testing::Message() << std::oct << "folder " << folderMode << ", file " << fileMode);
+            TempDir dir;
+            ::chmod(dir.path().c_str(), folderMode);
+            const std::string path = dir.file(platform::FolderLock::FileName);
+            TempDir::write(path, "");
+            ::chmod(path.c_str(), fileMode);
+            ASSERT_EQ(::chown(path.c_str(), OtherUsersLocks::kOtherUser, OtherUsersLocks::kOtherUser), 0);
+            OtherUsersLocks other({path});
+            ASSERT_EQ(other.held(), std::vector<int>{0});
+
+            // As the user who is not root, for whom the file he keeps cannot be opened.
+            int status = -1;
+            int result[2];
+            ASSERT_EQ(::pipe(result), 0);
+            const pid_t user = ::fork();
+            if (user == 0) {
+                if (::setgroups(0, nullptr) == 0 && ::setgid(1000) == 0 && ::setuid(1000) == 0) {
+                    const platform::FolderLock lock(dir.path().string());
+                    const bool told = lock.error() == path + " belongs to another user (" +
+                                                          platform::userName(OtherUsersLocks::kOtherUser) +
+                                                          ").";
+                    status = lock.status() == platform::FolderLock::Status::Unavailable && told &&
+                             LockFile(path).refused();
+                }
+                (void)::write(result[1], &status, sizeof status);
+                ::_exit(0);
+            }
+            ::close(result[1]);
+            ASSERT_EQ(::read(result[0], &status, sizeof status), static_cast<ssize_t>(sizeof status));
+            ::close(result[0]);
+            ::waitpid(user, nullptr, 0);
+            EXPECT_EQ(status, 1) << "-1: the user could not be taken on; 0: not told as his";
+            EXPECT_EQ(modeOf(path), fileMode) << "his file is left as it is";
+        }
 }
 
 TEST(LockFile, anotherUsersLinkIsRefusedNamingItAndWhereItPoints) {
@@ -255,8 +335,9 @@ TEST(LockFile, anotherUsersLinkIsRefusedNamingItAndWhereItPoints) {
     const std::string link = f.plant("ports.lock");
     LockFile lock(link);
     EXPECT_EQ(lock.status(), Status::Unavailable);
-    EXPECT_TRUE(lock.refusedForAnotherUser());
-    EXPECT_EQ(lock.error(), platform::RefusedLink(link, f.secret(), f.shared()).what());
+    EXPECT_TRUE(lock.refused());
+    EXPECT_EQ(lock.error(),
+              platform::RefusedLink(link, f.secret(), f.shared(), ForeignLink::kOtherUser).what());
     f.expectUntouched(link);
 }
 
@@ -265,7 +346,7 @@ TEST(LockFile, aFolderThatCannotHoldTheFileIsUnavailableWithTheReason) {
     const LockFile lock(dir.file("missing/a.lock"));
     EXPECT_EQ(lock.status(), Status::Unavailable);
     EXPECT_EQ(lock.error(), dir.file("missing/a.lock") + " cannot be opened: No such file or directory.");
-    EXPECT_FALSE(lock.refusedForAnotherUser());
+    EXPECT_FALSE(lock.refused());
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-// Where a write lands: the kernel's protected-links rule, links followed one by one, and the
-// platform's own writers (INI files, the registry store, the folder lock) before another user's
-// link.
+// Where a write lands: the rule on links, links followed one by one, and the platform's own writers
+// (INI files, the registry store, the folder lock) before another user's link.
 #include "platform/folder_lock.h"
 #include "platform/ini.h"
+#include "platform/open_file.h"
 #include "platform/registry.h"
 #include "platform/write_target.h"
 #include "support/foreign_link.h"
@@ -28,23 +28,25 @@ struct FollowCase {
     const char* why;
 };
 
-// The kernel's rule (fs.protected_symlinks = 1), case by case.
+// The rule, case by case: only the user's own links where others may write to the folder.
 const FollowCase kFollowCases[] = {
     {1000, 01777, 0, 1000, true, "the user's own link in /tmp"},
     {1001, 01777, 0, 1000, false, "another user's link in /tmp"},
     {1001, 01777, 0, 0, false, "another user's link in /tmp, followed by root"},
-    {0, 01777, 0, 1000, true, "a link of the folder's owner"},
-    {1001, 01777, 1001, 1000, true, "a link of the owner of a shared folder of his"},
+    {0, 01777, 0, 1000, false, "a link of the folder's owner in /tmp"},
+    {1001, 01777, 1001, 1000, false, "a link of the owner of a shared folder of his"},
     {1001, 01777, 1002, 1000, false, "a link of a third user in a shared folder"},
-    {1001, 00777, 0, 1000, true, "world-writable but not sticky"},
-    {1001, 01775, 0, 1000, true, "sticky, writable by the group only"},
-    {1001, 01755, 0, 1000, true, "sticky, not writable by others"},
-    {1001, 00755, 1001, 1000, true, "another user's link in his own folder"},
+    {1001, 00777, 1000, 1000, false, "a folder of ours made world-writable, not sticky"},
+    {1001, 00775, 1000, 1000, false, "a folder of ours that the group may write to"},
+    {1001, 01775, 0, 1000, false, "sticky, writable by the group"},
+    {1001, 00755, 1001, 1000, false, "another user's link in his own folder, which he may open up"},
+    {1001, 01755, 0, 1000, true, "root's folder, not writable by others"},
     {1001, 00700, 1000, 1000, true, "another user's link in a private folder of ours"},
     {1000, 01777, 1001, 1000, true, "our link in another user's shared folder"},
+    {1000, 00777, 1000, 1000, true, "our link in a folder of ours open to everyone"},
 };
 
-TEST(WriteTarget, followRule_isTheKernelsProtectedLinksRule) {
+TEST(WriteTarget, followRule_onlyTheUsersOwnLinksWhereOthersMayWrite) {
     for (const auto& c : kFollowCases)
         EXPECT_EQ(mayFollowLink(c.linkOwner, c.folderMode, c.folderOwner, c.user), c.follows) << c.why;
 }
@@ -74,15 +76,20 @@ bool kernelFollows(const FollowCase& c) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(WriteTarget, followRule_agreesWithTheRunningKernel) {
+// Never looser than the kernel's protected-links rule: a link the kernel refuses, the program
+// refuses too.
+TEST(WriteTarget, followRule_followsOnlyWhereTheRunningKernelFollows) {
     std::ifstream setting("/proc/sys/fs/protected_symlinks");
     int protectedLinks = 0;
     setting >> protectedLinks;
     if (protectedLinks != 1)
         GTEST_SKIP() << "the kernel here does not protect links (fs.protected_symlinks=0)";
     if (::geteuid() != 0) GTEST_SKIP() << "links and folders of other users take root";
-    for (const auto& c : kFollowCases)
-        EXPECT_EQ(kernelFollows(c), c.follows) << c.why;
+    for (const auto& c : kFollowCases) {
+        if (c.follows) {
+            EXPECT_TRUE(kernelFollows(c)) << c.why;
+        }
+    }
 }
 
 TEST(WriteTarget, ownLinksAreFollowedToTheEnd) {
@@ -129,31 +136,36 @@ TEST(WriteTarget, anotherUsersLinkIsRefused_namingItAndWhereItPoints) {
             EXPECT_NE(text.find(f.secret()), std::string::npos) << text;
             EXPECT_EQ(e.code().value(), EACCES);
         }
-        EXPECT_THROW(::close(platform::openWriteTarget(name, O_WRONLY | O_CREAT | O_TRUNC)),
-                     platform::RefusedLink);
+        EXPECT_THROW(::close(platform::openFile(name, O_WRONLY | O_CREAT | O_TRUNC)), platform::RefusedLink);
     }
     f.expectUntouched(planted);
 }
 
-TEST(WriteTarget, iniFilesRegistryAndLock_writeNothingThroughAnotherUsersLink) {
+// In a folder others may write to, sticky (as /tmp) or not (a data folder opened to everyone).
+TEST(WriteTarget, iniFilesRegistryAndLock_readAndWriteNothingThroughAnotherUsersLink) {
     if (!ForeignLink::possible()) GTEST_SKIP() << ForeignLink::kSkipReason;
-    ForeignLink f;
-    const std::string settings = f.plant("mirelon.ini"), registry = f.plant("registry.ini");
-    EXPECT_FALSE(platform::iniWrite(settings, "Settings", "COM", "3"));
-    EXPECT_FALSE(
-        platform::RegistryStore(registry).RegSetString(HKEY_LOCAL_MACHINE, "SOFTWARE", "LastFile", "x"));
-    f.expectUntouched(settings);
-    f.expectUntouched(registry);
+    for (const mode_t shared : {01777, 0777, 0775}) {
+        SCOPED_TRACE(testing::Message() << "folder " << std::oct << shared);
+        ForeignLink f;
+        ::chmod(f.shared().c_str(), shared);
+        const std::string settings = f.plant("mirelon.ini"), registry = f.plant("registry.ini");
+        EXPECT_EQ(platform::readFileBytes(settings), "") << "read through his link";
+        EXPECT_FALSE(platform::iniWrite(settings, "Settings", "COM", "3"));
+        EXPECT_FALSE(
+            platform::RegistryStore(registry).RegSetString(HKEY_LOCAL_MACHINE, "SOFTWARE", "LastFile", "x"));
+        f.expectUntouched(settings);
+        f.expectUntouched(registry);
 
-    const std::string lock = f.plant(platform::FolderLock::FileName);
-    ::unlink(f.secret().c_str()); // a link to a missing file would make it
-    {
-        platform::FolderLock held(f.shared());
-        EXPECT_EQ(held.status(), platform::FolderLock::Status::Unavailable);
-        EXPECT_NE(held.error().find(lock), std::string::npos) << held.error();
+        const std::string lock = f.plant(platform::FolderLock::FileName);
+        ::unlink(f.secret().c_str()); // a link to a missing file would make it
+        {
+            platform::FolderLock held(f.shared());
+            EXPECT_EQ(held.status(), platform::FolderLock::Status::Unavailable);
+            EXPECT_NE(held.error().find(lock), std::string::npos) << held.error();
+        }
+        EXPECT_FALSE(std::filesystem::exists(f.secret()));
+        f.expectSharedHolds(3);
     }
-    EXPECT_FALSE(std::filesystem::exists(f.secret()));
-    f.expectSharedHolds(3);
 }
 
 TEST(WriteTarget, iniFilesSaveIntoTheTargetOfOurOwnLink) {

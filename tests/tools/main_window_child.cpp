@@ -16,11 +16,10 @@
 #include "app/link_glue.h"
 #include "app/main_window.h"
 #include "chart/tavo_chart.h"
-#include "excel/memory_sheets.h"
 #include "model/data.h"
 #include "model/exposure.h"
-#include "support/recording_sound.h"
 #include "support/scripted_prompt.h"
+#include "tools/child_services.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,14 +77,8 @@ int main(int argc, char* argv[]) {
     prompt.onMessage = [&prompt](const PromptCall& c) {
         if (c.buttons == platform::MsgButtons::YesNo) prompt.script({platform::MsgResult::Yes});
     };
-    RecordingSound silence;
-    excel::MemorySpreadsheet noOffice; // never the tester's own office
-    MainServices services;
-    services.spreadsheet = &noOffice;
-    services.prompt = &prompt;
-    services.sound = &silence;
-    services.devices = [] { return std::vector<ports::SerialDevice>{}; };
-    frmMain w(std::move(services));
+    ChildServices services;
+    frmMain w(services.services(prompt, {}));
     if (w.dataFolderInUse()) {
         std::printf("in use: %s\n", prompt.calls.empty() ? "" : prompt.calls.back().text.c_str());
         std::fflush(stdout);

@@ -1,0 +1,324 @@
+// The data folder is the user's own, even with another user on the machine. The folders the
+// program makes are the user's alone whatever the umask, and no file it makes is writable by
+// others. In a folder others may write to, sticky or not, another user's link or file at one of
+// the program's names is refused and told by name. No file at those names hangs the start. A lock
+// that others could have opened is never taken for a running Mirelon, also where its holders
+// cannot be seen. A refused COM-number lock writes nothing.
+#include "app/main_window_fixture.h"
+#include "platform/folder_lock.h"
+#include "platform/folders.h"
+#include "platform/ports/port_files.h"
+#include "platform/write_target.h"
+#include "support/file_mode.h"
+#include "support/other_users_locks.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <filesystem>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A bound for waits that must end, not a speed: a child's window comes up in well under a second
+// on an idle machine.
+constexpr int kBoundMs = 30000;
+
+const QString kWindowChild = QStringLiteral(MIRELON_BIN_DIR "/mirelon-window-child");
+
+// The window in a process of its own (tools/window_up_child.cpp), with the environment given, or
+// a program that runs it: what it tells, and whether it is up.
+class WindowChild {
+  public:
+    explicit WindowChild(const QProcessEnvironment& env, const QString& program = kWindowChild,
+                         const QStringList& arguments = {}) {
+        process_.setProcessEnvironment(env);
+        process_.start(program, arguments);
+        clock_.start();
+    }
+    ~WindowChild() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(kBoundMs);
+    }
+
+    // Waits, at most kBoundMs, for the line to come; the ms it took, -1 when it did not.
+    qint64 waitForLine(const std::string& line) {
+        if (!waitFor([&] { return has(line); })) return -1;
+        return clock_.elapsed();
+    }
+    // Waits for a message that holds text.
+    bool waitForTold(const std::string& text) {
+        return waitFor([&] { return toldWith(text); });
+    }
+    bool close() {
+        process_.write("close\n");
+        return waitForLine("closed") >= 0 && process_.waitForFinished(kBoundMs);
+    }
+    // Closes it and waits for the program to end.
+    bool end() {
+        process_.write("close\n");
+        return process_.waitForFinished(kBoundMs);
+    }
+    // The messages told so far, their line breaks restored.
+    std::vector<std::string> told() const {
+        std::vector<std::string> out;
+        for (const std::string& l : lines_)
+            if (l.starts_with("told: ")) out.push_back(unescaped(l.substr(6)));
+        return out;
+    }
+    std::string output() const {
+        std::string all;
+        for (const std::string& l : lines_)
+            all += l + "\n";
+        return all;
+    }
+
+  private:
+    bool has(const std::string& line) const {
+        return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+    }
+    bool toldWith(const std::string& text) const {
+        for (const std::string& t : told())
+            if (t.find(text) != std::string::npos) return true;
+        return false;
+    }
+    bool waitFor(const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            while (process_.canReadLine())
+                lines_.push_back(process_.readLine().trimmed().toStdString());
+            if (done()) return true;
+            if (t.elapsed() > kBoundMs) return false;
+            if (process_.state() == QProcess::NotRunning && !process_.canReadLine()) return done();
+            process_.waitForReadyRead(100);
+        }
+    }
+    static std::string unescaped(const std::string& text) {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'r' || text[i + 1] == 'n')) {
+                out += text[++i] == 'r' ? '\r' : '\n';
+                continue;
+            }
+            out += text[i];
+        }
+        return out;
+    }
+
+    QProcess process_;
+    QElapsedTimer clock_;
+    std::vector<std::string> lines_;
+};
+
+QProcessEnvironment withAppData(const std::string& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("APPDATA"), QString::fromStdString(folder));
+    return env;
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(OwnDataFolder, underUmask000InANewHome_theFoldersMadeAreTheUsersAlone_andNoFileIsWritableByOthers) {
+    TempDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(home.path().string()));
+    env.remove(QStringLiteral("APPDATA"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    std::optional<WindowChild> child;
+    {
+        const UmaskFor mask(0);
+        child.emplace(env); // the child is made here, with this umask
+    }
+    ASSERT_GE(child->waitForLine("up"), 0) << child->output();
+    ASSERT_TRUE(child->close()) << child->output();
+    EXPECT_TRUE(child->told().empty()) << child->output();
+
+    for (const char* made : {".config", ".config/Ostrana", ".config/Ostrana/Mirelon"})
+        EXPECT_EQ(modeOf(home.file(made)), 0700u) << made;
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(home.file(".config/Ostrana/Mirelon"))) {
+        const std::string name = e.path().filename().string();
+        files.push_back(name);
+        EXPECT_EQ(modeOf(e.path().string()) & 0022, 0u) << name << " is writable by others";
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"mirelon.ini", "mirelon.lock", "ports-assigned.ini",
+                                               "ports.lock", "registry.ini"}));
+    for (const char* lock : {"mirelon.lock", "ports.lock"})
+        EXPECT_EQ(modeOf(home.file(std::string(".config/Ostrana/Mirelon/") + lock)), 0600u) << lock;
+}
+
+// The start once hung in the pipe's open, holding the folder's lock: every later start then said
+// "already running".
+TEST(OwnDataFolder, aPipeAtAFileOfTheProgram_theWindowComesUpAndTheUserIsToldItsName) {
+    for (const char* name : {"exposures.tmp", "mirelon.ini", "registry.ini", "ports-assigned.ini"}) {
+        SCOPED_TRACE(name);
+        TempDir appData;
+        const std::string data = appData.file("Ostrana/Mirelon");
+        ASSERT_TRUE(platform::makeFolders(data));
+        const std::string pipe = data + "/" + name;
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        WindowChild child(withAppData(appData.path().string()));
+        const qint64 up = child.waitForLine("up");
+        ASSERT_GE(up, 0) << "no window: " << child.output();
+        EXPECT_TRUE(child.waitForTold(pipe + " is a named pipe (FIFO), not a regular file"))
+            << child.output();
+        ASSERT_TRUE(child.close()) << child.output();
+        std::cout << "[ figures  ] " << name << ": window up " << up << " ms after the start" << std::endl;
+    }
+}
+
+class OwnDataFolderWindow : public MainWindowFixture {
+  protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        // As under umask 022, so another user may look in where a test opens a folder to him.
+        for (const std::string& folder : {appData.path().string(), appData.file("Ostrana"), dataFolder()})
+            ::chmod(folder.c_str(), 0755);
+    }
+    static void hisOwn(const std::string& path) {
+        ASSERT_EQ(::lchown(path.c_str(), OtherUsersLocks::kOtherUser, OtherUsersLocks::kOtherUser), 0);
+    }
+    static std::string him() { return platform::userName(OtherUsersLocks::kOtherUser); }
+};
+
+// In a data folder made open to everyone by hand (not sticky), another user put his file at the
+// registry before the start, and his link at the settings while the program ran: the first is told
+// at the start, the second at the close, each naming him, and neither is read or written.
+TEST_F(OwnDataFolderWindow,
+       inAFolderOpenToEveryone_anotherUsersFileAndLinkAreToldNamingHim_andLeftAsTheyAre) {
+    if (!OtherUsersLocks::possible()) GTEST_SKIP() << OtherUsersLocks::kSkipReason;
+    ASSERT_EQ(::chmod(dataFolder().c_str(), 0777), 0);
+    const std::string registry = dataFile("registry.ini"),
+                      his = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrana\\Mirelon]\r\n"
+                            "RecentFile1=/his/bait.xml\r\n";
+    TempDir::write(registry, his);
+    hisOwn(registry);
+    frmMain& f = start();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !prompt.calls.empty(); }, kBoundMs));
+    EXPECT_EQ(prompt.calls[0].text.rfind(registry + " belongs to another user (" + him() + ").\r\n\r\n", 0),
+              0u)
+        << prompt.calls[0].text;
+    EXPECT_EQ(f.session().recentFiles->count(), 0) << "his recent files are not read";
+
+    // A file of the user's that is no business of the program's.
+    const std::string secret = appData.file("private.txt");
+    TempDir::write(secret, "private 0600");
+    ::chmod(secret.c_str(), 0600);
+    const std::string settings = dataFile("mirelon.ini");
+    std::filesystem::remove(settings);
+    std::filesystem::create_symlink(secret, settings);
+    hisOwn(settings);
+    f.session().recentFiles->SavePath("/logs/mine.xml");
+    ASSERT_TRUE(f.close());
+    ASSERT_EQ(prompt.calls.size(), 2u);
+    EXPECT_EQ(prompt.calls[1].text,
+              std::string(
+                  platform::RefusedLink(settings, secret, dataFolder(), OtherUsersLocks::kOtherUser).what()) +
+                  "\r\n\r\nThe settings and the recent files are not saved there.");
+    EXPECT_EQ(prompt.calls[1].icon, platform::MsgIcon::Exclamation);
+    EXPECT_EQ(TempDir::read(secret), "private 0600");
+    EXPECT_EQ(modeOf(secret), 0600u);
+    EXPECT_EQ(TempDir::read(registry), his);
+}
+
+// The user's second program must not give another device the number this one gives, nor this one
+// write a number without the lock.
+TEST_F(OwnDataFolderWindow, anotherUsersComNumberLock_noNumberIsSaved_andTheMessageSaysSo) {
+    if (!OtherUsersLocks::possible()) GTEST_SKIP() << OtherUsersLocks::kSkipReason;
+    const std::string assigned = dataFile(ports::kAssignedFile);
+    const std::string before = "[Assigned]\r\nCOM9=usb:unplugged\r\n";
+    TempDir::write(assigned, before);
+    const std::string portsLock = dataFile(ports::AssignmentLock::FileName);
+    TempDir::write(portsLock, "");
+    ::chmod(portsLock.c_str(), 0600);
+    hisOwn(portsLock);
+    frmMain& f = start();
+    devices.push_back({"/dev/ttyUSB0", "usb-new-adapter", "USB serial", true, 0}); // plugged in meanwhile
+    QTest::mouseClick(f.comboboxPorts, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&f] { return f.comboboxPorts->view()->isVisible(); }, kBoundMs));
+    EXPECT_EQ(f.comboboxPorts->count(), 3) << "the new device is listed";
+    f.comboboxPorts->hidePopup();
+    EXPECT_EQ(TempDir::read(assigned), before);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !prompt.calls.empty(); }, kBoundMs));
+    EXPECT_EQ(prompt.calls[0].text, "The COM numbers of new serial devices are not saved: " + portsLock +
+                                        " belongs to another user (" + him() +
+                                        "). The port list shows them as they stand; a device new to this "
+                                        "machine may get another number next time.");
+}
+
+// Open to his group as in the case seen, or private to him (and read-only).
+TEST_F(OwnDataFolderWindow, aHardLinkAtTheLockToAnotherFileOfTheUsers_theProgramHoldsALockOfItsOwn) {
+    for (const mode_t mode : {0660, 0400}) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::oct << mode);
+        const std::string notes = appData.file("notes.txt"), lock = dataFile(platform::FolderLock::FileName);
+        std::filesystem::remove(lock);
+        std::filesystem::remove(notes);
+        TempDir::write(notes, "the user's notes\n");
+        ::chmod(notes.c_str(), mode);
+        ASSERT_EQ(::link(notes.c_str(), lock.c_str()), 0);
+        prompt.calls.clear();
+        frmMain& f = start();
+        EXPECT_FALSE(f.dataFolderInUse());
+        EXPECT_TRUE(prompt.calls.empty()) << prompt.calls.front().text;
+        EXPECT_EQ(platform::FolderLock(dataFolder()).status(), platform::FolderLock::Status::InUse);
+        EXPECT_NE(inodeOf(lock), inodeOf(notes));
+        EXPECT_EQ(modeOf(lock), 0600u);
+        EXPECT_EQ(modeOf(notes), mode);
+        EXPECT_EQ(TempDir::read(notes), "the user's notes\n");
+        w.reset();
+    }
+}
+
+// Seen from a process namespace of its own (a sandbox), the system lists no holder outside it: the
+// other user's hold on a lock file that he could open is his all the same, never "already running".
+// The user's own second program in the same namespace is still told.
+TEST(OwnDataFolder, inAProcessNamespaceOfItsOwn_anotherUsersHoldIsNoRunningMirelon_theUsersSecondIsTold) {
+    if (!OtherUsersLocks::possible()) GTEST_SKIP() << OtherUsersLocks::kSkipReason;
+    if (QProcess::execute(QStringLiteral("unshare"),
+                          {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                           QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "unshare --pid --fork --mount-proc cannot run here";
+    TempDir appData;
+    ::chmod(appData.path().c_str(), 0755);
+    const std::string data = appData.file("Ostrana/Mirelon"),
+                      lock = data + "/" + platform::FolderLock::FileName;
+    ASSERT_TRUE(platform::makeFolders(data));
+    for (const std::string& folder : {appData.file("Ostrana"), data})
+        ::chmod(folder.c_str(), 0755);
+    TempDir::write(lock, "");
+    ::chmod(lock.c_str(), 0644); // as an older version left it
+    OtherUsersLocks other({lock});
+    ASSERT_EQ(other.held(), std::vector<int>{0});
+
+    // In the namespace, the second program is started once the first is up; all of it ends with
+    // unshare, should the test end early.
+    WindowChild sandbox(
+        withAppData(appData.path().string()), QStringLiteral("unshare"),
+        {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+         QStringLiteral("--kill-child"), QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("\"$0\" | { while read -r line; do echo \"first: $line\"; "
+                        "[ \"$line\" = up ] && break; done; \"$0\" </dev/null; echo \"second: $?\"; }"),
+         kWindowChild});
+    ASSERT_GE(sandbox.waitForLine("second: 4"), 0) << sandbox.output();
+    const std::string out = sandbox.output();
+    EXPECT_NE(out.find("first: up\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("first: told"), std::string::npos) << out;
+    EXPECT_NE(out.find("in use: Mirelon is already running with the data folder " + data), std::string::npos)
+        << out;
+    ASSERT_TRUE(sandbox.end());
+    ASSERT_TRUE(other.alive()) << "he held his lock all that while";
+    EXPECT_EQ(modeOf(lock), 0600u);
+    EXPECT_EQ(other.openNow(), std::vector<int>{EACCES}) << "the lock file is the user's alone now";
+}
+
+} // namespace

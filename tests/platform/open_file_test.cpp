@@ -1,0 +1,173 @@
+// No file the program opens can hang it or lead it astray: what is no regular file at one of its
+// names is refused by name without waiting for a pipe's other end, also when it is put there after
+// the look; another user's file where others may write is refused naming him, and never cut short.
+#include "platform/ini.h"
+#include "platform/lock_file.h"
+#include "platform/open_file.h"
+
+#include "support/other_users_locks.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Opened {
+    bool returned = false; // false: it waited (and was freed by the test)
+    int fd = -1;
+    std::string refusal;
+};
+
+// Runs open on a thread for at most 10 s. An open that waits for the pipe's other end is freed
+// by opening that end, so the test ends either way.
+Opened openBounded(const std::function<int()>& open, const std::string& pipe) {
+    auto done = std::async(std::launch::async, [&] {
+        Opened o;
+        try {
+            o.fd = open();
+        } catch (const platform::RefusedFile& e) {
+            o.refusal = e.what();
+        }
+        return o;
+    });
+    if (done.wait_for(10s) == std::future_status::ready) {
+        Opened o = done.get();
+        o.returned = true;
+        // Left open, a pipe's end would keep the next opener waiting.
+        if (o.fd >= 0) ::close(o.fd);
+        return o;
+    }
+    const int other = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    Opened o = done.get();
+    ::close(other);
+    if (o.fd >= 0) ::close(o.fd);
+    o.fd = -1;
+    return o;
+}
+
+// A named pipe, a socket, a folder and a device at one of the program's names: refused by every
+// opener, by name and kind.
+TEST(OpenFile, whatIsNoRegularFileIsRefusedByName_byEveryOpener) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        const char* kind;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"exposures.tmp", "a named pipe (FIFO)",
+         [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"mirelon.ini", "a socket",
+         [](const std::string& p) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un a{};
+             a.sun_family = AF_UNIX;
+             ASSERT_LT(p.size(), sizeof a.sun_path);
+             std::copy(p.begin(), p.end(), a.sun_path);
+             ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+             ::close(s);
+         }},
+        {"registry.ini", "a folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        // A device node of its own, never one the system uses: an opener that took it for a file
+        // would write there, or replace it.
+        {"ports.lock", "a device",
+         [](const std::string& p) { ::mknod(p.c_str(), S_IFCHR | 0600, ::makedev(1, 3)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        c.make(path);
+        if (::access(path.c_str(), F_OK) != 0) continue; // no device made without root
+        const std::string told = path + " is " + c.kind + ", not a regular file: Mirelon does not open it.";
+        for (const int flags : {O_RDONLY, O_WRONLY | O_CREAT | O_APPEND, O_WRONLY | O_CREAT | O_TRUNC}) {
+            const Opened o = openBounded([&] { return platform::openFile(path, flags); }, path);
+            EXPECT_TRUE(o.returned) << "the open waited";
+            EXPECT_EQ(o.refusal, told);
+            EXPECT_EQ(platform::refusalOf(path), told);
+        }
+        std::string read = "(waited)";
+        EXPECT_TRUE(openBounded(
+                        [&] {
+                            read = platform::readFileBytes(path);
+                            return -1;
+                        },
+                        path)
+                        .returned);
+        EXPECT_EQ(read, "");
+        EXPECT_FALSE(platform::iniWrite(path, "Settings", "COM", "3"));
+        const platform::LockFile lock(path);
+        EXPECT_EQ(lock.status(), platform::LockFile::Status::Unavailable);
+        EXPECT_TRUE(lock.refused());
+        EXPECT_EQ(lock.error(), told);
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << "replaced by a file";
+    }
+}
+
+// A pipe put at the name after the look: the open neither waits nor takes it, for reading or
+// writing; nor does the open of a file the user chose.
+TEST(OpenFile, aPipePutThereAfterTheLook_isRefusedOnceOpen_withoutWaiting) {
+    TempDir dir;
+    const std::string pipe = dir.file("exposures.tmp");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string told = pipe + " is a named pipe (FIFO), not a regular file: Mirelon does not open it.";
+    const std::function<int()> opens[] = {
+        [&] { return platform::openFound(pipe, O_RDONLY); },
+        [&] { return platform::openFound(pipe, O_WRONLY | O_CREAT | O_APPEND); },
+        [&] { return platform::openChosenFile(pipe, O_RDONLY); },
+    };
+    for (const auto& open : opens) {
+        const Opened o = openBounded(open, pipe);
+        EXPECT_TRUE(o.returned) << "the open waited";
+        EXPECT_EQ(o.refusal, told);
+    }
+}
+
+// Where others may write to the folder, sticky or not, another user's file is his: not read, not
+// written, not cut short. In a folder others may not write to it is read as before.
+TEST(OpenFile, anotherUsersFileWhereOthersMayWrite_isRefusedNamingHim_elsewhereItIsRead) {
+    if (!OtherUsersLocks::possible()) GTEST_SKIP() << OtherUsersLocks::kSkipReason;
+    const std::string his = "[Settings]\r\nCOM=9\r\n";
+    for (const mode_t folderMode : {0777, 01777, 0775, 0755}) {
+        SCOPED_TRACE(testing::Message() << "folder " << std::oct << folderMode);
+        TempDir dir;
+        ::chmod(dir.path().c_str(), folderMode);
+        const std::string path = dir.file("mirelon.ini");
+        TempDir::write(path, his);
+        ::chmod(path.c_str(), 0666);
+        ASSERT_EQ(::chown(path.c_str(), OtherUsersLocks::kOtherUser, OtherUsersLocks::kOtherUser), 0);
+        const bool refused = folderMode != 0755;
+        const std::string told =
+            path + " belongs to another user (" + platform::userName(OtherUsersLocks::kOtherUser) + ").";
+        EXPECT_EQ(platform::refusalOf(path), refused ? told : "");
+        EXPECT_EQ(platform::iniRead(path, "Settings", "COM", "0"), refused ? "0" : "9");
+        try {
+            const int fd = platform::openFound(path, O_WRONLY | O_TRUNC);
+            EXPECT_FALSE(refused) << "opened";
+            ::close(fd);
+        } catch (const platform::RefusedFile& e) {
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(std::string(e.what()), told);
+            EXPECT_EQ(TempDir::read(path), his) << "cut short";
+        }
+        if (!refused) continue;
+        EXPECT_FALSE(platform::iniWrite(path, "Settings", "COM", "3"));
+        EXPECT_EQ(TempDir::read(path), his);
+    }
+}
+
+} // namespace
