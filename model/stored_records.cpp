@@ -1,602 +1,672 @@
 #include "model/stored_records.h"
 
 #include "model/exposure.h"
+#include "model/store_entries.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <string_view>
-#include <variant>
+#include <unordered_map>
+#include <vector>
+
+using store::EndMark;
+using store::EntryLine;
+using store::Kind;
+using store::kMaxLine;
+using store::kMirelon;
+using store::Lines;
 
 namespace {
 
-constexpr std::string_view kMirelon = "<!--Mirelon";
-constexpr std::string_view kPrefix = "<!--MirelonRecord Received=\"";
-constexpr std::string_view kSaved = "<!--MirelonSaved Device=\"";
-constexpr std::string_view kComment = "<!--MirelonComment Received=\"";
-constexpr std::string_view kLength = "\" Length=\"";
-constexpr std::string_view kRecord = "\" Record=\"";
-constexpr std::string_view kCheck = "\" Check=\"";
-constexpr std::string_view kEnd = "\"-->\r\n";
-constexpr std::string_view kEndMark = "<!--MirelonEnd Length=\"";
-constexpr std::string_view kEndTag = "</Tavo>";
-constexpr std::string_view kRoot = "<Tavo ";
-constexpr int64_t kMsPerDay = 86400000;
-// The longest line a reader accepts: a longer one is no entry line.
-constexpr size_t kMaxLine = 200;
+constexpr size_t npos = std::string_view::npos;
 
-vb::Date fromMilliseconds(int64_t ms) {
-    return static_cast<double>(ms / kMsPerDay) + static_cast<double>(ms % kMsPerDay) / kMsPerDay;
-}
+// What a store's text gives back, in order.
+struct Item {
+    Kind kind = Kind::record;
+    std::string_view bytes;   // the record, the comment, or the saved file's path
+    bool endTagAdded = false; // a record cut short, given back the end tag it lost
+    std::optional<vb::Date> received;
+    uint64_t record = 0;
+    FileIdentity written;
+    size_t end = 0; // where the text that gave it ends
+};
 
-int64_t toMilliseconds(vb::Date t) {
-    return std::llround(t * kMsPerDay);
-}
-
-// The fields of a stamp written as this program writes it: digits where digits go. The same as the
-// general reading below gives, without its cost for every line of a store full of look-alikes.
-bool readPlainStamp(std::string_view s, int (&fields)[7]) {
-    static constexpr std::string_view kShape = "0000-00-00 00:00:00.000";
-    static constexpr int kWidths[7] = {4, 2, 2, 2, 2, 2, 3};
-    if (s.size() != kShape.size()) return false;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (kShape[i] == '0' ? s[i] < '0' || s[i] > '9' : s[i] != kShape[i]) return false;
+// The first place at or after a given one where something is found, remembered: the reader asks
+// from places that never go back, so each search goes over the text once.
+struct Found {
+    size_t from = npos;
     size_t at = 0;
-    for (int k = 0; k < 7; ++k) {
-        fields[k] = 0;
-        for (int i = 0; i < kWidths[k]; ++i)
-            fields[k] = fields[k] * 10 + (s[at++] - '0');
-        ++at; // the separator
-    }
-    return true;
-}
-
-// "yyyy-mm-dd hh:mm:ss.fff" back to milliseconds; false when the text is not that.
-bool parseStamp(std::string_view s, int64_t& ms) {
-    int fields[7];
-    char tail;
-    if (!readPlainStamp(s, fields)) {
-        const std::string text(s);
-        if (s.size() != 23 ||
-            std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d%c", &fields[0], &fields[1], &fields[2],
-                        &fields[3], &fields[4], &fields[5], &fields[6], &tail) != 7)
-            return false;
-    }
-    const auto [y, mo, d, h, mi, sec, f] = fields;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59 || y < 100 || h < 0 || mi < 0 ||
-        sec < 0 || f < 0)
-        return false;
-    const double day = vb::DateSerial(y, mo, d);
-    ms = static_cast<int64_t>(day) * kMsPerDay + ((h * 60 + mi) * 60 + sec) * int64_t{1000} + f;
-    return true;
-}
-
-// Decimal digits, the whole text, that fit in 64 bits.
-bool parseNumber(std::string_view s, uint64_t& n) {
-    if (s.empty() || s.size() > 20) return false;
-    n = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        const auto digit = static_cast<uint64_t>(c - '0');
-        if (n > (UINT64_MAX - digit) / 10) return false;
-        n = n * 10 + digit;
-    }
-    return true;
-}
-
-bool parseLength(std::string_view s, size_t& n) {
-    uint64_t v = 0;
-    if (s.size() > 12 || !parseNumber(s, v)) return false;
-    n = static_cast<size_t>(v);
-    return true;
-}
-
-// Reads "number" then the given text from line at pos, moving pos past both.
-bool readNumberThen(std::string_view line, size_t& pos, std::string_view then, uint64_t& n) {
-    const size_t at = line.find(then, pos);
-    if (at == std::string_view::npos || !parseNumber(line.substr(pos, at - pos), n)) return false;
-    pos = at + then.size();
-    return true;
-}
-
-// Which entry lines a reader takes: every kind; only those with a check and an end mark (once one
-// of them was read); or only those without (as stores were read before the end marks).
-enum class Lines { any, framed, unframed };
-
-struct EntryLine {
-    bool saved = false;               // a save's note, not a record
-    bool comment = false;             // a comment's note, not a record
-    std::optional<vb::Date> received; // a record's or a comment's
-    uint64_t record = 0;              // a comment's: the key of its exposure's record
-    FileIdentity written;             // a note's
-    size_t length = 0;
-    bool framed = false; // written with a check and an end mark
-    uint64_t check = 0;
-    size_t end = 0; // where the record (or the note's path) starts
 };
 
-// Sixteen hexadecimal digits, the whole text.
-bool parseKey(std::string_view s, uint64_t& n) {
-    if (s.size() != 16) return false;
-    n = 0;
-    for (char c : s) {
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (d < 0) return false;
-        n = n * 16 + static_cast<uint64_t>(d);
-    }
-    return true;
-}
-
-// The line's last field, "n" or (with an end mark) "n" Check="sixteen hexadecimal digits".
-bool readLengthAndCheck(std::string_view value, EntryLine& entry) {
-    const size_t at = value.find(kCheck);
-    entry.framed = at != std::string_view::npos;
-    if (!entry.framed) return parseLength(value, entry.length);
-    return parseLength(value.substr(0, at), entry.length) &&
-           parseKey(value.substr(at + kCheck.size()), entry.check);
-}
-
-// The fields of a record's line after its prefix: the time and the length; a comment's line has
-// the key of its record between them.
-bool readTimedLine(std::string_view line, std::string_view prefix, EntryLine& entry, size_t& after) {
-    const bool comment = prefix == kComment;
-    const size_t lengthAt = line.find(kLength, prefix.size());
-    if (lengthAt == std::string_view::npos) return false;
-    const size_t endAt = line.find(kEnd, lengthAt + kLength.size());
-    if (endAt == std::string_view::npos) return false;
-    const size_t stampEnd = comment ? line.find(kRecord, prefix.size()) : lengthAt;
-    if (stampEnd > lengthAt) return false;
-    int64_t ms = 0;
-    if (!parseStamp(line.substr(prefix.size(), stampEnd - prefix.size()), ms) ||
-        !readLengthAndCheck(line.substr(lengthAt + kLength.size(), endAt - lengthAt - kLength.size()), entry))
-        return false;
-    if (comment &&
-        !parseKey(line.substr(stampEnd + kRecord.size(), lengthAt - stampEnd - kRecord.size()), entry.record))
-        return false;
-    entry.comment = comment;
-    entry.received = fromMilliseconds(ms);
-    after = endAt + kEnd.size();
-    return true;
-}
-
-// The fields of a save's note after its prefix: the file's identity and the path's length.
-bool readSavedLine(std::string_view line, EntryLine& entry, size_t& after) {
-    uint64_t device = 0, inode = 0, size = 0, seconds = 0, nanoseconds = 0;
-    size_t pos = kSaved.size();
-    if (!readNumberThen(line, pos, "\" Inode=\"", device) ||
-        !readNumberThen(line, pos, "\" Size=\"", inode) ||
-        !readNumberThen(line, pos, "\" Modified=\"", size) || !readNumberThen(line, pos, ".", seconds) ||
-        !readNumberThen(line, pos, kLength, nanoseconds))
-        return false;
-    const size_t endAt = line.find(kEnd, pos);
-    if (endAt == std::string_view::npos || !readLengthAndCheck(line.substr(pos, endAt - pos), entry) ||
-        entry.length > kMaxLine * 100)
-        return false;
-    entry.saved = true;
-    entry.written = {device, inode, static_cast<int64_t>(size), static_cast<int64_t>(seconds),
-                     static_cast<int64_t>(nanoseconds)};
-    after = endAt + kEnd.size();
-    return true;
-}
-
-// The entry line at pos, if there is one of the kinds taken.
-std::optional<EntryLine> entryLineAt(std::string_view text, size_t pos, Lines lines) {
-    // Only the next few bytes are looked at, so text full of look-alikes is still read in one pass.
-    const std::string_view line = text.substr(pos, kMaxLine);
-    EntryLine entry;
-    size_t after = 0;
-    bool read = false;
-    for (std::string_view prefix : {kPrefix, kComment})
-        if (line.starts_with(prefix)) read = readTimedLine(line, prefix, entry, after);
-    if (!read && (!line.starts_with(kSaved) || !readSavedLine(line, entry, after))) return std::nullopt;
-    if (lines == (entry.framed ? Lines::unframed : Lines::framed)) return std::nullopt;
-    entry.end = pos + after;
-    return entry;
-}
-
-// Whether text is the start of an entry line and nothing more: the program ended while it wrote it.
-bool cutEntryLine(std::string_view text) {
-    return !text.empty() && text.size() < kMaxLine && text.find('\n') == std::string_view::npos &&
-           kMirelon.starts_with(text.substr(0, kMirelon.size()));
-}
-
-// Where the first entry line at or after from (and before until) starts; else until, or the text's
-// end when that comes first. Nothing past the line that starts before until is looked at.
-size_t nextEntryLine(std::string_view text, size_t from, size_t until, Lines lines) {
-    until = std::min(until, text.size());
-    const std::string_view near = text.substr(0, std::min(text.size(), until + kMaxLine));
-    size_t next = near.find(kMirelon, from);
-    while (next < until && !entryLineAt(text, next, lines))
-        next = near.find(kMirelon, next + 1);
-    return std::min(next, until);
-}
-
-std::string keyText(uint64_t key) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(key));
-    return text;
-}
-
-// The end mark of an entry with that length and check, made without the heap: it is looked for
-// behind every framed line of a store.
-class EndMark {
+// Reads a store's text from its start, deciding at each place from what is there and close by.
+//
+// In this version's layout an entry is read where its line stands, and it is whole when its own
+// end mark stands where its length points and its bytes pass the check. One whose line, length or
+// end mark was damaged is still given back exactly when its bytes can be told: by an end mark whose
+// length and check agree with them (its own, where its length points or under its check), or by
+// the check alone. Else a damaged record gives back what there is of it, up to its length, an end
+// mark or the next entry; a damaged comment or note gives nothing, and no record is made of its
+// bytes. The next entry is a line whose end mark holds or is found under its check, or a line that
+// stands where a record or an end mark ends (not inside a record's bytes). A line that claims bytes
+// past the end of the text is an entry cut short only where no entry whose end mark holds follows
+// it (for the last one written, the entries inside the record its bytes start with are its own).
+// Text where no line can be read is an entry whose line was damaged (found by its end mark), or
+// records one after the other, but not what is left of a comment's or a note's line. So damage
+// stays where it is: an entry no damage touched is whole, and nothing before it reaches over it.
+//
+// A store of an earlier layout is read as the versions before the end marks read it: records one
+// after the other, and entry lines without a check; a line of this version inside one of its
+// records is record bytes. This version's entries appended to it begin at the first line that
+// cannot be inside one of its records: a line (perhaps damaged) right behind the end of a record;
+// one whose end mark holds where a record ends; a whole one that no record's text follows; one of
+// a comment or a note, or one where a line ends, whose own end mark is found; or, when there is
+// none of those, the first line where a record ends behind which the text holds no two records
+// (the one appended was cut short or damaged).
+class StoreReader {
   public:
-    EndMark(size_t length, uint64_t check) {
-        put(kEndMark);
-        size_ = static_cast<size_t>(std::to_chars(text_ + size_, text_ + sizeof text_, length).ptr - text_);
-        put(kCheck);
-        for (int shift = 60; shift >= 0; shift -= 4)
-            text_[size_++] = "0123456789ABCDEF"[(check >> shift) & 0xF];
-        put(kEnd);
+    explicit StoreReader(std::string_view text) : text_(text) {}
+
+    // Every item, in order; whether the text is clean: this version's entries, each whole, one
+    // after the other to its end, so that nothing appended can be taken for part of them.
+    bool read(std::vector<Item>& out) {
+        out_ = &out;
+        const size_t n = text_.size();
+        bool framed = n == 0 || startsFramed();
+        clean_ = framed;
+        size_t pos = 0;
+        while (pos < n) {
+            if (framed) {
+                if (const auto line = entryLineAt(pos, Lines::framed)) {
+                    pos = readFramed(*line, pos == wholeEnd_);
+                } else {
+                    clean_ = false;
+                    const size_t next = nextEntry(pos + 1);
+                    readNoEntry(pos, next);
+                    pos = next;
+                }
+            } else if (const auto line = entryLineAt(pos, Lines::unframed)) {
+                pos = readUnframed(*line);
+            } else if ((earlier_.from != npos && pos == earlier_.at) || entryLineAt(pos, Lines::framed)) {
+                framed = true; // where the text of the earlier layout was found to end, or an entry did
+            } else {
+                const size_t next = nextEarlierEntry(pos + 1);
+                pieces(pos, next, std::nullopt, Notes::read);
+                pos = next;
+            }
+        }
+        return clean_;
     }
-    std::string_view view() const { return {text_, size_}; }
 
   private:
-    void put(std::string_view part) {
-        part.copy(text_ + size_, part.size());
-        size_ += part.size();
+    // Whether the text is of this version's layout from its start: it starts with a line, not with
+    // a record (as a store of records one after the other does), and the first line read is not
+    // one of the versions before the end marks.
+    bool startsFramed() const {
+        if (startsWithRecord()) return false;
+        const size_t next = nextAnyLine(0, text_.size());
+        return next == text_.size() || !entryLineAt(next, Lines::unframed);
     }
-    char text_[80]; // the parts, the digits of a length of up to 20 and those of the check
-    size_t size_ = 0;
-};
 
-std::string endMark(size_t length, uint64_t check) {
-    return std::string(EndMark(length, check).view());
-}
-
-// Where a framed entry's end mark ends, as its line says.
-size_t fullEnd(const EntryLine& line) {
-    return line.end + line.length + EndMark(line.length, line.check).view().size();
-}
-
-// What the look at a framed entry's frame finds, before any of its bytes is hashed.
-enum class Frame {
-    broken, // its end mark is not where its length points
-    holds,  // its bytes are there and its end mark follows them (the bytes may still fail the check)
-    open,   // it runs past the end of the text: its bytes, or its end mark, are cut short there
-};
-
-Frame frameOf(std::string_view text, const EntryLine& line) {
-    if (line.length > text.size() - line.end) return Frame::open;
-    const EndMark mark(line.length, line.check);
-    const std::string_view after = text.substr(line.end + line.length, mark.view().size());
-    if (!mark.view().starts_with(after)) return Frame::broken;
-    return after.size() < mark.view().size() ? Frame::open : Frame::holds;
-}
-
-// Up to where the text decides how a framed entry's frame stands: to the first byte that is not its
-// end mark where its length points, else to the end of the mark.
-size_t decidedBy(std::string_view text, const EntryLine& line) {
-    if (line.length <= text.size() - line.end) {
-        const EndMark mark(line.length, line.check);
-        const std::string_view after = text.substr(line.end + line.length, mark.view().size());
-        const auto differ = std::mismatch(after.begin(), after.end(), mark.view().begin());
-        if (differ.first != after.end())
-            return line.end + line.length + static_cast<size_t>(differ.first - after.begin()) + 1;
+    // Whether the text starts as a record does ("<?xml" or "<Tavo"), not as a line ("<!--"): by the
+    // most of the first four bytes, so that one damaged byte does not turn the one into the other.
+    // Where damage zeroed them, what follows tells: the rest of one line (up to its end, no record
+    // and no other line in it), or not.
+    bool startsWithRecord() const {
+        const auto matches = [this](std::string_view start) {
+            int n = 0;
+            for (size_t i = 0; i < start.size() && i < text_.size(); ++i)
+                n += text_[i] == start[i];
+            return n;
+        };
+        const int line = matches("<!--");
+        if (const int record = std::max(matches("<?xm"), matches("<Tav")); record != line)
+            return record > line;
+        const size_t p = text_.find_first_not_of('\0');
+        if (p == npos) return false;
+        std::string_view rest = text_.substr(p, kMaxLine);
+        const size_t end = rest.find('\n');
+        rest = rest.substr(0, end == npos ? 0 : end + 1);
+        return !rest.ends_with("\"-->\r\n") || rest.find(store::kRoot) != npos ||
+               rest.find("<!--", 1) != npos;
     }
-    return fullEnd(line);
-}
 
-bool passesCheck(std::string_view text, const EntryLine& line) {
-    return storedRecordKey(text.substr(line.end, line.length)) == line.check;
-}
+    // Whether the end of a record and the start of another stand between from and to.
+    bool twoRecords(size_t from, size_t to) {
+        buildTags();
+        const auto tag = std::lower_bound(tags_.begin(), tags_.end(), from);
+        if (tag == tags_.end()) return false;
+        const auto root = std::lower_bound(roots_.begin(), roots_.end(), *tag + store::kEndTag.size());
+        return root != roots_.end() && *root + store::kRoot.size() <= to;
+    }
 
-// Where a framed entry whose line is at hand ends, when it is whole: its bytes are all there, they
-// pass the check, and its own end mark follows them (or the start of it ends the text: the program
-// ended while it wrote the last few bytes). None otherwise.
-std::optional<size_t> framedEnd(std::string_view text, const EntryLine& line) {
-    if (frameOf(text, line) == Frame::broken || line.length > text.size() - line.end ||
-        !passesCheck(text, line))
+    std::optional<EntryLine> entryLineAt(size_t pos, Lines lines) const {
+        return store::entryLineAt(text_, pos, lines);
+    }
+
+    bool bytesThere(const EntryLine& line) const { return line.length <= text_.size() - line.end; }
+
+    // Whether the line's own end mark stands where its length points (complete, unless cut short
+    // by the end of the text).
+    bool marked(const EntryLine& line, bool& complete) const {
+        return bytesThere(line) && store::startsWithEndMark(text_.substr(line.end + line.length), line.length,
+                                                            line.check, complete);
+    }
+
+    bool holds(const EntryLine& line) const {
+        bool complete = false;
+        return marked(line, complete) && complete;
+    }
+
+    size_t fullEnd(const EntryLine& line) const {
+        return line.end + line.length + store::endMarkSize(line.length);
+    }
+
+    bool passes(const EntryLine& line) const {
+        return store::checkOf(text_.substr(line.end, line.length)) == line.check;
+    }
+
+    void give(const EntryLine& line, std::string_view bytes, size_t end) {
+        out_->push_back({line.kind, bytes, false, line.received, line.record, line.written, end});
+    }
+
+    // What there is of a damaged record: its bytes, given the end tag they lost.
+    void salvage(const EntryLine& line, std::string_view bytes, size_t end) {
+        if (line.kind != Kind::record || bytes.find(store::kRoot) == npos) return;
+        out_->push_back({Kind::record, bytes, !bytes.ends_with(store::kEndTag), line.received, 0, {}, end});
+    }
+
+    size_t readFramed(const EntryLine& line, bool afterWhole) {
+        const size_t n = text_.size();
+        bool complete = false;
+        const bool markedHere = marked(line, complete);
+        if (markedHere && complete) {
+            const std::string_view bytes = text_.substr(line.end, line.length);
+            if (passes(line)) {
+                give(line, bytes, fullEnd(line));
+                wholeEnd_ = fullEnd(line);
+            } else {
+                clean_ = false;
+                salvage(line, bytes, fullEnd(line));
+            }
+            return fullEnd(line);
+        }
+        clean_ = false;
+        // The end of the text cuts its end mark short: its bytes are whole when they pass the check
+        // (bytes tried for a line before are not tried again for one inside them).
+        if (markedHere && line.end >= tried_) {
+            tried_ = n;
+            if (passes(line)) {
+                give(line, text_.substr(line.end, line.length), n);
+                return n;
+            }
+        }
+        if (const auto mark = exactEnd(line)) {
+            give(line, text_.substr(line.end, mark->at - line.end), mark->end);
+            return mark->end;
+        }
+        // Bytes added or lost inside it: its own end mark still ends it, unless an entry stands first.
+        if (const auto own = ownMark(line, false)) {
+            salvage(line, text_.substr(line.end, std::min(line.length, own->at - line.end)), own->end);
+            return own->end;
+        }
+        // Cut short by the end of the program: no entry whose end mark holds follows it, so it runs
+        // to the end. The last one written follows a whole entry: those inside the record its bytes
+        // start with are its bytes.
+        if ((!bytesThere(line) || markedHere) &&
+            nextAnyHolding(afterWhole ? ownRecordEnd(line.end) : line.end) == n) {
+            // Up to a line where an entry would start, should damage have cut its length short.
+            const size_t stop = nextBetween(line.end);
+            salvage(line, text_.substr(line.end, stop - line.end), stop);
+            return stop;
+        }
+        const size_t next = nextEntry(line.end);
+        // A comment's or a note's bytes are the user's up to the next entry: no record is made of them.
+        if (line.kind != Kind::record) return next;
+        const size_t stop =
+            std::min({line.end + std::min(line.length, n - line.end), nextMark(line.end), next});
+        salvage(line, text_.substr(line.end, stop - line.end), stop);
+        return stop;
+    }
+
+    // The end mark of an entry whose line or end mark is damaged, when one agrees with the bytes
+    // before it: the mark where its length points, or the first with its check; or, when the bytes
+    // its line gives pass its check, where its own mark was. The bytes tried for one line are never
+    // tried again for a later one, which would lie inside them.
+    std::optional<EndMark> exactEnd(const EntryLine& line) {
+        if (line.end < tried_) return std::nullopt;
+        std::optional<EndMark> marks[2];
+        if (bytesThere(line))
+            if (const auto m = store::endMarkAt(text_, line.end + line.length); m && m->length == line.length)
+                marks[0] = m;
+        if (const auto m = markWithCheck(line.check, line.end);
+            m && m->length == m->at - line.end && (!marks[0] || marks[0]->at != m->at))
+            marks[1] = m;
+        for (const auto& m : marks) {
+            if (!m) continue;
+            tried_ = std::max(tried_, m->at);
+            const uint64_t check = store::checkOf(text_.substr(line.end, m->at - line.end));
+            if (check == m->check || check == line.check) return m;
+        }
+        // Only its end mark damaged (the power went while it was written): the bytes its line
+        // gives pass its check, and the entry ends where that mark did.
+        if (bytesThere(line) && !marks[0]) {
+            tried_ = std::max(tried_, line.end + line.length);
+            if (passes(line))
+                return EndMark{line.end + line.length, line.length, line.check,
+                               std::min(fullEnd(line), text_.size())};
+        }
         return std::nullopt;
-    return std::min(fullEnd(line), text.size());
-}
-
-// Where an entry broken in the middle of the text ends, and how far the lines looked at on the way
-// claim the text (the text up to there decides how each of them stands).
-struct BrokenEnd {
-    size_t end;
-    size_t claimed;
-};
-
-// An entry broken in the middle of the text ends at the first framed entry at or after from that
-// is whole, or that runs past the end of the text (what there is of it is its own) where no line
-// looked at before it still claims the text; else at the text's end. One whose end mark stands
-// where its length points but whose bytes fail the check is broken as well, and its bytes are its
-// own: the look goes on after its end mark. So the bytes hashed here never overlap, however many
-// look-alikes the text holds.
-BrokenEnd nextFramed(std::string_view text, size_t from) {
-    size_t claimed = from;
-    size_t at = text.find(kMirelon, from);
-    while (at != std::string_view::npos) {
-        const auto line = entryLineAt(text, at, Lines::framed);
-        if (line) {
-            const Frame frame = frameOf(text, *line);
-            if (frame == Frame::open && at >= claimed) return {at, claimed};
-            if (frame == Frame::holds) {
-                if (passesCheck(text, *line)) return {at, claimed};
-                claimed = std::max(claimed, fullEnd(*line));
-                at = text.find(kMirelon, fullEnd(*line));
-                continue;
-            }
-            claimed = std::max(claimed, decidedBy(text, *line));
-        }
-        at = text.find(kMirelon, at + 1);
-    }
-    return {text.size(), claimed};
-}
-
-// Records one after the other, as stores held them before the entry lines: each piece up to a
-// "</Tavo>" that holds "<Tavo " is a record (the end tag added again), the rest is no record.
-void appendPieces(std::string_view text, std::optional<vb::Date> received, std::vector<StoredRecord>& out) {
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find(kEndTag, start);
-        const std::string_view piece =
-            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (piece.find(kRoot) != std::string_view::npos)
-            out.push_back({std::string(piece) + std::string(kEndTag), received});
-        if (end == std::string_view::npos) break;
-        start = end + kEndTag.size();
-    }
-}
-
-// One entry of a store's text: a whole one (its line and what the line says follows), or text
-// that is not one (a store of an older version, or an entry cut short, line given).
-struct Entry {
-    size_t start = 0;
-    std::optional<EntryLine> line;
-    bool whole = false;
-    // Where its line says it ends (for text that is no entry, where it ends). Past the end of the
-    // text, the entry is open: bytes appended to the text could be taken for its rest.
-    size_t reach = 0;
-    std::string_view body; // the record, the note's path, or the text that is not one
-    size_t end = 0;        // where the next entry starts
-};
-
-// An entry with a check and an end mark: whole, or cut short. One cut short by the end of the text
-// runs to that end, so nothing in its bytes is read as an entry; one damaged in the middle of the
-// text runs from where it should have ended to the next whole entry, or to one cut short by the
-// end of the text (see nextFramed). It reaches as far as the lines it passes claim the text: what
-// follows there decides where it ends, so it is sealed when that is past the end of the text.
-void readFramed(std::string_view text, Entry& entry) {
-    const EntryLine& line = *entry.line;
-    const size_t full = fullEnd(line);
-    entry.reach = full;
-    if (const auto end = framedEnd(text, line)) {
-        entry.whole = true;
-        entry.body = text.substr(line.end, line.length);
-        entry.end = *end;
-        return;
-    }
-    if (full > text.size()) {
-        entry.end = text.size();
-    } else {
-        const BrokenEnd broken = nextFramed(text, full);
-        entry.end = broken.end;
-        entry.reach = std::max(full, broken.claimed);
-    }
-    entry.body = text.substr(line.end, entry.end - line.end);
-}
-
-// An entry of an earlier version, without check and end mark, read as those versions read it.
-void readUnframed(std::string_view text, Entry& entry, Lines lines) {
-    const EntryLine& line = *entry.line;
-    entry.reach = line.end + line.length;
-    // A whole entry ends where the next entry line starts, or the text ends (perhaps in the
-    // cut-off start of the next entry line).
-    if (entry.reach <= text.size()) {
-        const size_t end = line.end + line.length;
-        // Only a line's length on: a long look ahead for every record would be quadratic.
-        const size_t next = nextEntryLine(text, end, end + kMaxLine, lines);
-        if (next == end || cutEntryLine(text.substr(end, next - end))) {
-            entry.whole = true;
-            entry.body = text.substr(line.end, line.length);
-            entry.end = next;
-            return;
-        }
-    }
-    // Cut short by the end of the program while it was being written: what is there, up to the
-    // entries appended after the next start.
-    entry.end = nextEntryLine(text, line.end, std::string_view::npos, lines);
-    entry.body = text.substr(line.end, entry.end - line.end);
-}
-
-// Walks the entries of a store's text in order from pos, taking the entry lines given; once an
-// entry with an end mark was read, only lines with one.
-template <typename Each> void walk(std::string_view text, size_t pos, Lines lines, Each&& each) {
-    while (pos < text.size()) {
-        Entry entry;
-        entry.start = pos;
-        entry.line = entryLineAt(text, pos, lines);
-        if (entry.line && entry.line->framed) {
-            lines = Lines::framed;
-            readFramed(text, entry);
-        } else if (entry.line) {
-            readUnframed(text, entry, lines);
-        } else {
-            // Text without an entry line (a store of an older version): up to the next entry line.
-            entry.end = entry.reach = nextEntryLine(text, pos + 1, std::string_view::npos, lines);
-            entry.body = text.substr(pos, entry.end - pos);
-        }
-        each(entry);
-        pos = entry.end;
-    }
-}
-
-// Where the entries appended to a store of the oldest layout start: at the first framed entry line
-// from which the rest of the text is what this version appends; else at the text's end. That is
-// framed entries one after the other, each a single record or note (its bytes do not hold the end
-// of a record and the start of another) with its end mark where its length points (its bytes are
-// not hashed), up to the end of the text; the last one may be cut short by it, or be followed by
-// the start of an entry line that the program was writing when it ended (and what it appended
-// after its next start). A framed entry line inside the old records, followed by more of them, is
-// record bytes. So is one that lies where an earlier framed line (itself not such record bytes)
-// still claims the text: in its bytes or its end mark, before a byte that is not its end mark
-// shows it is no entry, and before its bytes hold two records. So nothing before the appended
-// entries depends on them: sealing them, or appending more, never changes where they start.
-class AppendedEntries {
-  public:
-    explicit AppendedEntries(std::string_view text) : text_(text) {
-        size_t shadow = 0; // up to where the lines found so far claim the text
-        for (size_t at = text.find(kMirelon); at != std::string_view::npos;
-             at = text.find(kMirelon, at + 1)) {
-            Start start{at};
-            if (const auto line = entryLineAt(text, at, Lines::framed)) {
-                start.framed = true;
-                start.end = line->end;
-                start.length = line->length;
-                start.check = line->check;
-                start.eligible = at >= shadow;
-                if (start.eligible)
-                    shadow = std::max(shadow, std::min(decidedBy(text, *line), twoRecordsBy(line->end)));
-            }
-            starts_.push_back(start);
-        }
     }
 
-    size_t start() {
-        for (const Start& s : starts_)
-            if (s.eligible && !s.failed && endsTheText(s.at)) return s.at;
-        return text_.size();
+    // The first end mark with the line's check behind it, when it gives the line's length too and
+    // no entry stands before it: one whose end mark holds or is found the same way before it, or,
+    // among the entries of an earlier layout, one of theirs.
+    std::optional<EndMark> ownMark(const EntryLine& line, bool amongEarlier) {
+        const auto mark = markOf(line);
+        if (!mark || firstMarkedBehind(line.end, mark->at) < mark->at ||
+            (amongEarlier && nextEarlierLine(line.end) < mark->at))
+            return std::nullopt;
+        return mark;
     }
 
-  private:
-    struct Start {
-        size_t at;             // where "<!--Mirelon" stands
-        bool framed = false;   // a framed entry line stands there, of these fields:
-        bool eligible = false; // no earlier line claims it
-        bool failed = false;   // what is appended does not run from there
-        size_t end = 0, length = 0;
-        uint64_t check = 0;
-
-        EntryLine line() const {
-            EntryLine l;
-            l.framed = true;
-            l.end = end;
-            l.length = length;
-            l.check = check;
-            return l;
-        }
-    };
-
-    // Whether what this version appends runs from pos to the end of the text. The look stops at
-    // the first start that does, and no start that does not is looked at twice, so the whole text
-    // is looked at in one pass.
-    bool endsTheText(size_t pos) {
-        std::vector<Start*> path;
-        while (pos < text_.size()) {
-            Start* start = startAt(pos);
-            if (start) {
-                if (start->failed) break;
-                path.push_back(start);
-            }
-            const auto next = step(pos, start);
-            if (const bool* ends = std::get_if<bool>(&next)) {
-                if (*ends) return true;
-                break;
-            }
-            pos = std::get<size_t>(next);
-        }
-        if (pos >= text_.size()) return true;
-        for (Start* s : path)
-            s->failed = true;
-        return false;
+    // The first end mark with the line's check behind it, when it gives the line's length too.
+    std::optional<EndMark> markOf(const EntryLine& line) {
+        const auto mark = markWithCheck(line.check, line.end);
+        if (!mark || mark->length != line.length) return std::nullopt;
+        return mark;
     }
 
-    Start* startAt(size_t pos) {
-        const auto s = std::lower_bound(starts_.begin(), starts_.end(), pos,
-                                        [](const Start& a, size_t p) { return a.at < p; });
-        return s != starts_.end() && s->at == pos ? &*s : nullptr;
-    }
-
-    // Where what is appended goes on after the entry (or the line cut short) at pos, or whether it
-    // ends the text there.
-    std::variant<bool, size_t> step(size_t pos, const Start* start) {
-        if (start && start->framed) {
-            const EntryLine line = start->line();
-            const size_t bytesEnd = std::min(line.end + line.length, text_.size());
-            if (!start->eligible || twoRecordsBy(line.end) <= bytesEnd) return false;
-            switch (frameOf(text_, line)) {
-            case Frame::broken:
-                return false;
-            case Frame::holds:
-                return fullEnd(line);
-            case Frame::open:
-                return true;
+    // Of the lines between from and to, the first place where the end mark of one of them stands
+    // (where it starts, when its end mark holds); to when none is. A table of the lines' marks
+    // answers each question at once, so that lines with marks far behind them cost no more than
+    // others.
+    size_t firstMarkedBehind(size_t from, size_t to) {
+        if (!linesBuilt_) {
+            linesBuilt_ = true;
+            std::vector<size_t> marks;
+            for (size_t at = text_.find(kMirelon); at != npos; at = text_.find(kMirelon, at + 1))
+                if (const auto line = entryLineAt(at, Lines::framed)) {
+                    const auto mark = markOf(*line);
+                    lines_.push_back(at);
+                    marks.push_back(holds(*line) ? at : mark ? mark->at : npos);
+                }
+            smallest_.push_back(std::move(marks));
+            for (size_t width = 2; width <= lines_.size(); width *= 2) {
+                const std::vector<size_t>& half = smallest_.back();
+                std::vector<size_t> row(lines_.size() - width + 1);
+                for (size_t i = 0; i < row.size(); ++i)
+                    row[i] = std::min(half[i], half[i + width / 2]);
+                smallest_.push_back(std::move(row));
             }
         }
-        const size_t next = text_.find(kMirelon, pos + 1);
-        if (!cutEntryLine(text_.substr(pos, next - pos))) return false;
-        if (next == std::string_view::npos) return true;
+        const size_t first =
+            static_cast<size_t>(std::lower_bound(lines_.begin(), lines_.end(), from) - lines_.begin());
+        const size_t last =
+            static_cast<size_t>(std::lower_bound(lines_.begin(), lines_.end(), to) - lines_.begin());
+        if (first >= last) return to;
+        size_t level = 0;
+        while ((size_t{2} << level) <= last - first)
+            ++level;
+        return std::min({smallest_[level][first], smallest_[level][last - (size_t{1} << level)], to});
+    }
+
+    size_t nextEarlierLine(size_t from) {
+        return search(earlierLines_, from,
+                      [this](size_t at) { return entryLineAt(at, Lines::unframed).has_value(); });
+    }
+
+    // An entry of the versions before the end marks: whole where its length lands on the next
+    // entry line or on the end of the text (perhaps in the cut-off start of a line).
+    size_t readUnframed(const EntryLine& line) {
+        clean_ = false;
+        const size_t reach = line.end + line.length;
+        if (bytesThere(line)) {
+            const size_t next = nextAnyLine(reach, reach + kMaxLine);
+            if (next == reach || store::cutEntryLine(text_.substr(reach, next - reach))) {
+                give(line, text_.substr(line.end, line.length), next);
+                return next;
+            }
+        }
+        // Cut short by the end of the program: what there is, up to what was appended later.
+        const size_t next = nextEarlierEntry(line.end);
+        if (line.kind == Kind::record) pieces(line.end, next, line.received, Notes::none);
         return next;
     }
 
-    // Where the text from `from` on first holds the end of a record and the start of another.
-    size_t twoRecordsBy(size_t from) {
-        if (!tagsFound_) {
-            tags_ = allOf(kEndTag);
-            roots_ = allOf(kRoot);
-            tagsFound_ = true;
+    // Text between entries that is none: a damaged line's entry, given back whole when an end mark
+    // agrees with the bytes before it, and records one after the other.
+    void readNoEntry(size_t from, size_t to) {
+        buildMarks();
+        for (auto m = firstMark(from); m != marks_.end() && m->end <= to; ++m) {
+            if (m->length > m->at - from) continue;
+            const size_t bytesAt = m->at - m->length;
+            if (bytesAt < tried_) continue;
+            tried_ = m->at;
+            if (store::checkOf(text_.substr(bytesAt, m->length)) != m->check) continue;
+            // Its line: what stands before the bytes, from the last comment opening within a line's
+            // length.
+            const size_t earliest = std::max(from, bytesAt > kMaxLine ? bytesAt - kMaxLine : 0);
+            const size_t opening = text_.substr(earliest, bytesAt - earliest).rfind("<!--");
+            const size_t lineAt = opening == npos ? earliest : earliest + opening;
+            pieces(from, lineAt, std::nullopt, Notes::damaged);
+            damagedLine(text_.substr(lineAt, bytesAt - lineAt), text_.substr(bytesAt, m->length), m->end);
+            from = m->end;
         }
-        const auto tag = std::lower_bound(tags_.begin(), tags_.end(), from);
-        if (tag == tags_.end()) return std::string_view::npos;
-        const auto root = std::lower_bound(roots_.begin(), roots_.end(), *tag + kEndTag.size());
-        return root == roots_.end() ? std::string_view::npos : *root + kRoot.size();
+        pieces(from, to, std::nullopt, Notes::damaged);
     }
 
-    std::vector<size_t> allOf(std::string_view what) const {
-        std::vector<size_t> out;
-        for (size_t at = text_.find(what); at != std::string_view::npos;
-             at = text_.find(what, at + what.size()))
-            out.push_back(at);
-        return out;
+    // The entry of whole bytes whose line is damaged: a record (with its time, where that can still
+    // be read), or a comment whose time and record can still be read; a save's note gives nothing.
+    void damagedLine(std::string_view line, std::string_view bytes, size_t end) {
+        if (notesLine(line) && !commentsLine(line)) return;
+        std::optional<vb::Date> received;
+        if (const size_t at = line.find("Received=\""); at != npos)
+            received = store::parseStamp(line.substr(at + 10, 23));
+        if (!commentsLine(line)) {
+            out_->push_back({Kind::record, bytes, false, received, 0, {}, end});
+            return;
+        }
+        uint64_t record = 0;
+        const size_t at = line.find("\" Record=\"");
+        if (received && at != npos && store::parseKey(line.substr(at + 10, 16), record))
+            out_->push_back({Kind::comment, bytes, false, received, record, {}, end});
+    }
+
+    static bool commentsLine(std::string_view line) {
+        return line.find("MirelonComment") != npos || line.find("\" Record=\"") != npos;
+    }
+    static bool notesLine(std::string_view line) {
+        return commentsLine(line) || line.find("MirelonSaved") != npos || line.find("\" Inode=\"") != npos;
+    }
+
+    // Which comments' and notes' entries pieces of records leave alone: none (the bytes of a record
+    // cut short), those whose line can be read (in a store of an earlier layout, whose records'
+    // lines that only look like one are left as they are), or also those of a damaged line (among
+    // this version's entries).
+    enum class Notes { none, read, damaged };
+
+    // Records one after the other, as stores held them before the entry lines: each piece up to a
+    // "</Tavo>" that holds "<Tavo " is a record, the end tag added again. A comment's or a note's
+    // entry where a piece starts holds none: its bytes are the user's.
+    void pieces(size_t from, size_t to, std::optional<vb::Date> received, Notes notes) {
+        for (size_t start = from; start < to;) {
+            if (notes != Notes::none)
+                if (const size_t end = noteEnd(start, to, notes == Notes::damaged); end != npos) {
+                    start = end;
+                    continue;
+                }
+            const size_t tag = text_.substr(start, to - start).find(store::kEndTag);
+            const size_t end = tag == npos ? to : start + tag;
+            const std::string_view piece = text_.substr(start, end - start);
+            if (piece.find(store::kRoot) != npos)
+                out_->push_back({Kind::record, piece, true, received, 0, {}, to});
+            start = tag == npos ? to : end + store::kEndTag.size();
+        }
+    }
+
+    // Where the comment or the note whose line (perhaps damaged) stands at `at` ends, before `to`;
+    // npos when none stands there. A line still read ends at its own end mark; what is left of one
+    // is passed over alone, as where its bytes end is not known.
+    size_t noteEnd(size_t at, size_t to, bool damagedLine) {
+        if (const auto line = entryLineAt(at, Lines::framed)) {
+            if (line->kind == Kind::record) return npos;
+            const auto own = ownMark(*line, false);
+            return own && own->end <= to ? own->end : npos;
+        }
+        std::string_view first = text_.substr(at, kMaxLine);
+        first = first.substr(0, std::min(first.find('\n'), first.find(store::kRoot)));
+        if (!damagedLine || !notesLine(first)) return npos;
+        return std::min(to, at + first.size() + 1);
+    }
+
+    // Where the next entry starts at or after from among this version's entries: a line whose own
+    // end mark stands where its length points or is found under its check, or one where a record
+    // ends or an end mark does.
+    size_t nextEntry(size_t from) {
+        return search(entries_, from, [this](size_t at) {
+            const auto line = entryLineAt(at, Lines::framed);
+            return line && (holds(*line) || betweenEntries(at) || ownMark(*line, false));
+        });
+    }
+
+    // Where the next line at or after from stands where a record or an end mark ends.
+    size_t nextBetween(size_t from) {
+        return search(between_, from,
+                      [this](size_t at) { return entryLineAt(at, Lines::framed) && betweenEntries(at); });
+    }
+
+    // Where the record that starts at `at` ends (past its first end tag); `at` when none starts there.
+    size_t ownRecordEnd(size_t at) const {
+        const std::string_view start = text_.substr(at, 5);
+        if (start != "<?xml" && start != "<Tavo") return at;
+        const size_t tag = text_.find(store::kEndTag, at);
+        return tag == npos ? text_.size() : tag + store::kEndTag.size();
+    }
+
+    // Where the next line at or after from stands whose own end mark stands where its length points.
+    size_t nextAnyHolding(size_t from) {
+        return search(anyHolding_, from, [this](size_t at) {
+            const auto line = entryLineAt(at, Lines::framed);
+            return line && holds(*line);
+        });
+    }
+
+    // Where the text of an earlier layout ends at or after from: at an entry line of those versions,
+    // or where this version's entries appended to it start.
+    size_t nextEarlierEntry(size_t from) {
+        if (earlier_.from != npos && from >= earlier_.from && from <= earlier_.at) return earlier_.at;
+        earlier_.from = from;
+        const size_t appended = lineBehindRecord(from);
+        for (size_t at = text_.find(kMirelon, from); at < appended;) {
+            if (entryLineAt(at, Lines::unframed)) return earlier_.at = at;
+            const auto line = entryLineAt(at, Lines::framed);
+            bool complete = false;
+            if (line && marked(*line, complete)) {
+                // Where a record ends, an entry whose end mark holds is one (its bytes may be
+                // damaged); elsewhere only one that no record's text follows.
+                if (complete && recordEndsAt(at)) return earlier_.at = at;
+                if ((complete || passes(*line)) && !insideRecord(complete ? fullEnd(*line) : text_.size()))
+                    return earlier_.at = at;
+                // Framed bytes of its own (failing their check, or inside a record): nothing inside
+                // them is looked at.
+                if (complete) {
+                    at = text_.find(kMirelon, fullEnd(*line));
+                    continue;
+                }
+            } else if (line &&
+                       (line->kind != Kind::record || betweenEntries(at) ||
+                        text_.substr(0, at).ends_with("-->\r\n")) &&
+                       ownMark(*line, true)) {
+                // Bytes added or lost inside it: a comment or a note (no record of those versions
+                // held one), or a record where an entry or a line (perhaps damaged) ends.
+                return earlier_.at = at;
+            }
+            at = text_.find(kMirelon, at + 1);
+        }
+        return earlier_.at = appended < text_.size() ? appended : appendedAndDamaged(from);
+    }
+
+    // The first place at or after from right behind the end of a record where a line (perhaps
+    // damaged) of this version starts, past the last line of the versions before the end marks:
+    // where the entries appended to a store of records start, whatever damage they took.
+    size_t lineBehindRecord(size_t from) {
+        buildTags();
+        if (lastEarlierLine_ == npos) {
+            lastEarlierLine_ = 0;
+            for (size_t at = text_.find(kMirelon); at != npos; at = text_.find(kMirelon, at + 1))
+                if (entryLineAt(at, Lines::unframed)) lastEarlierLine_ = at + 1;
+        }
+        const size_t tagLen = store::kEndTag.size();
+        for (auto tag = std::lower_bound(tags_.begin(), tags_.end(), from > tagLen ? from - tagLen : 0);
+             tag != tags_.end(); ++tag) {
+            const size_t at = *tag + tagLen;
+            if (at < from || at < lastEarlierLine_) continue;
+            if (lineStartsAt(at) && !text_.substr(at).starts_with("<!--MirelonEnd") &&
+                !entryLineAt(at, Lines::unframed))
+                return at;
+        }
+        return text_.size();
+    }
+
+    // Whether the text at `at`, right behind a whole entry, is still inside a record: behind the
+    // entries that follow it one after the other, neither the end of the text nor the start of a
+    // line (perhaps cut short or damaged) nor zeros (damage) stand.
+    bool insideRecord(size_t at) {
+        const size_t n = text_.size();
+        std::vector<size_t> run;
+        while (at < n && !runEnds_.contains(at)) {
+            const auto line = entryLineAt(at, Lines::framed);
+            bool complete = false;
+            if (!line || !marked(*line, complete)) break;
+            run.push_back(at);
+            at = complete ? fullEnd(*line) : n;
+        }
+        const size_t end = at < n && runEnds_.contains(at) ? runEnds_[at] : at;
+        for (size_t r : run)
+            runEnds_[r] = end;
+        return end < n && !lineStartsAt(end);
+    }
+
+    // Whether `at` lies between entries or records: where a record ends, or an end mark does.
+    bool betweenEntries(size_t at) { return recordEndsAt(at) || afterEndMark(at); }
+
+    // Whether what stands at `at` is the start of a line, perhaps damaged or cut short by the end:
+    // most of "<!--Mirelon", its first bytes, zeros from its first on, or "Mirelon" close by.
+    bool lineStartsAt(size_t at) const {
+        const std::string_view start = text_.substr(at, kMirelon.size());
+        if (start.size() < kMirelon.size()) return kMirelon.starts_with(start);
+        int same = 0;
+        for (size_t i = 0; i < start.size(); ++i)
+            same += start[i] == kMirelon[i];
+        return same >= 8 || start.starts_with("<!-") || start[0] == '\0' ||
+               text_.substr(at, 16).find("Mirelon") != npos;
+    }
+
+    // Whether an end mark ends right before `at`.
+    bool afterEndMark(size_t at) const {
+        const size_t from = at > kMaxLine ? at - kMaxLine : 0;
+        const size_t mark = text_.substr(from, at - from).rfind("<!--MirelonEnd ");
+        if (mark == npos) return false;
+        const auto m = store::endMarkAt(text_, from + mark);
+        return m && m->end == at;
+    }
+
+    // The first line at or after from where a record ends and behind which the text holds no two
+    // records: where an entry appended to a store of an earlier layout starts when none of them is
+    // whole (the program ended while it wrote the one, or the last one was damaged).
+    size_t appendedAndDamaged(size_t from) {
+        for (size_t at = text_.find(kMirelon, from); at != npos; at = text_.find(kMirelon, at + 1)) {
+            const auto line = entryLineAt(at, Lines::framed);
+            if (line && betweenEntries(at) && !twoRecords(line->end, text_.size())) return at;
+        }
+        return text_.size();
+    }
+
+    // Whether no "<Tavo " stands since the last "</Tavo>" before at: the bytes of no record go on there.
+    bool recordEndsAt(size_t at) {
+        buildTags();
+        const size_t tagLen = store::kEndTag.size(), rootLen = store::kRoot.size();
+        size_t since = 0;
+        auto tag = std::upper_bound(tags_.begin(), tags_.end(), at);
+        while (tag != tags_.begin())
+            if (*--tag + tagLen <= at) {
+                since = *tag + tagLen;
+                break;
+            }
+        const auto root = std::lower_bound(roots_.begin(), roots_.end(), since);
+        return root == roots_.end() || *root + rootLen > at;
+    }
+
+    // The first entry line at or after from of either layout, before until; else until (or the end).
+    size_t nextAnyLine(size_t from, size_t until) const {
+        until = std::min(until, text_.size());
+        for (size_t at = text_.find(kMirelon, from); at < until; at = text_.find(kMirelon, at + 1))
+            if (entryLineAt(at, Lines::framed) || entryLineAt(at, Lines::unframed)) return at;
+        return until;
+    }
+
+    template <typename Pred> size_t search(Found& found, size_t from, Pred&& pred) {
+        if (found.from != npos && from >= found.from && from <= found.at) return found.at;
+        found.from = from;
+        for (size_t at = text_.find(kMirelon, from); at != npos; at = text_.find(kMirelon, at + 1))
+            if (pred(at)) return found.at = at;
+        return found.at = text_.size();
+    }
+
+    void buildTags() {
+        if (tagsBuilt_) return;
+        tagsBuilt_ = true;
+        for (size_t at = text_.find(store::kEndTag); at != npos; at = text_.find(store::kEndTag, at + 1))
+            tags_.push_back(at);
+        for (size_t at = text_.find(store::kRoot); at != npos; at = text_.find(store::kRoot, at + 1))
+            roots_.push_back(at);
+    }
+
+    void buildMarks() {
+        if (marksBuilt_) return;
+        marksBuilt_ = true;
+        for (size_t at = text_.find("<!--MirelonEnd "); at != npos;
+             at = text_.find("<!--MirelonEnd ", at + 1))
+            if (const auto m = store::endMarkAt(text_, at)) {
+                byCheck_[m->check].push_back(marks_.size());
+                marks_.push_back(*m);
+            }
+    }
+
+    std::vector<EndMark>::const_iterator firstMark(size_t from) const {
+        return std::lower_bound(marks_.begin(), marks_.end(), from,
+                                [](const EndMark& m, size_t at) { return m.at < at; });
+    }
+
+    size_t nextMark(size_t from) {
+        buildMarks();
+        const auto m = firstMark(from);
+        return m == marks_.end() ? text_.size() : m->at;
+    }
+
+    std::optional<EndMark> markWithCheck(uint64_t check, size_t from) {
+        buildMarks();
+        const auto it = byCheck_.find(check);
+        if (it == byCheck_.end()) return std::nullopt;
+        const auto i = std::lower_bound(it->second.begin(), it->second.end(), from,
+                                        [this](size_t k, size_t at) { return marks_[k].at < at; });
+        if (i == it->second.end()) return std::nullopt;
+        return marks_[*i];
     }
 
     std::string_view text_;
-    std::vector<Start> starts_;
-    std::vector<size_t> tags_;  // where the end tags start
-    std::vector<size_t> roots_; // where the start tags start
-    bool tagsFound_ = false;
+    std::vector<Item>* out_ = nullptr;
+    bool clean_ = true;
+    size_t tried_ = 0;    // bytes before here were tried against an end mark
+    size_t wholeEnd_ = 0; // where the last entry whose end mark holds and whose bytes pass ends
+    size_t lastEarlierLine_ =
+        npos; // just past where the last line of the versions before the end marks starts
+    Found entries_, anyHolding_, between_, earlier_, earlierLines_;
+    bool linesBuilt_ = false;
+    std::vector<size_t> lines_;                 // where this version's lines stand
+    std::vector<std::vector<size_t>> smallest_; // the least mark place of 1, 2, 4... lines from each
+    bool tagsBuilt_ = false, marksBuilt_ = false;
+    std::vector<size_t> tags_, roots_; // where "</Tavo>" and "<Tavo " stand
+    std::vector<EndMark> marks_;
+    std::unordered_map<uint64_t, std::vector<size_t>> byCheck_;
+    std::unordered_map<size_t, size_t> runEnds_; // where the entries one after the other from here end
 };
 
-// Walks the entries of a store's text in order. A store that starts with an entry line is read
-// as one of entries. One that does not is of the oldest layout (records one after the other): up
-// to the entries this version appended to it, it is read on its own as the versions before the
-// end marks read it, so that the lines they wrote are entry lines, and those of this version are
-// record bytes; nothing appended can be taken for the rest of an entry of it, which needs no seal.
-template <typename Each> void forEachEntry(const std::string& text, Each&& each) {
-    const std::string_view all(text);
-    if (entryLineAt(all, 0, Lines::any)) return walk(all, 0, Lines::any, each);
-    const size_t appended = AppendedEntries(all).start();
-    walk(all.substr(0, appended), 0, Lines::unframed, [&](Entry& entry) {
-        entry.reach = std::min(entry.reach, appended);
-        each(entry);
-    });
-    walk(all, appended, Lines::framed, each);
+std::vector<Item> itemsOf(std::string_view text, bool* clean = nullptr) {
+    std::vector<Item> items;
+    const bool whole = StoreReader(text).read(items);
+    if (clean) *clean = whole;
+    return items;
 }
 
-// The records an entry gives back: a whole one its bytes; one cut short what there is of it, with
-// the end tag it lost (one record of an entry with an end mark, the pieces an earlier version
-// found of one without); text that is no entry the records of a store of an older version.
-void entryRecords(const Entry& entry, std::vector<StoredRecord>& out) {
-    if (!entry.line) return appendPieces(entry.body, std::nullopt, out);
-    const EntryLine& line = *entry.line;
-    if (line.saved || line.comment) return; // a note holds no record
-    if (entry.whole) return out.push_back({std::string(entry.body), line.received});
-    if (!line.framed) return appendPieces(entry.body, line.received, out);
-    const std::string_view there = entry.body.substr(0, line.length);
-    if (there.find(kRoot) == std::string_view::npos) return;
-    std::string record(there);
-    if (!record.ends_with(kEndTag)) record += kEndTag;
-    out.push_back({std::move(record), line.received});
+std::string recordText(const Item& item) {
+    std::string text(item.bytes);
+    if (item.endTagAdded) text += store::kEndTag;
+    return text;
 }
 
 } // namespace
 
 vb::Date storedTime(vb::Date t) {
-    return fromMilliseconds(toMilliseconds(t));
+    return store::wholeMilliseconds(t);
 }
 
 std::optional<vb::Date> receivedAt(const clsExposure& e) {
@@ -606,113 +676,62 @@ std::optional<vb::Date> receivedAt(const clsExposure& e) {
     return storedTime(*day + *time);
 }
 
-namespace {
-// The end of an entry's line from its length on, the bytes, and the end mark.
-std::string framed(std::string_view bytes) {
-    const uint64_t check = storedRecordKey(bytes);
-    return std::string(kLength) + std::to_string(bytes.size()) + std::string(kCheck) + keyText(check) +
-           std::string(kEnd) + std::string(bytes) + endMark(bytes.size(), check);
-}
-
-// An entry of bytes received at a time: its line (with more fields before the length when given),
-// then the bytes.
-std::string timedEntry(std::string_view prefix, const std::string& bytes, vb::Date received,
-                       const std::string& fields = {}) {
-    const int64_t ms = toMilliseconds(received);
-    // Days before the calendar's day 0 too, as recovery may write again what it read.
-    const int64_t day = ms / kMsPerDay - (ms % kMsPerDay < 0 ? 1 : 0);
-    const int64_t inDay = ms - day * kMsPerDay;
-    char time[32];
-    std::snprintf(time, sizeof time, " %02d:%02d:%02d.%03d", static_cast<int>(inDay / 3600000),
-                  static_cast<int>(inDay / 60000 % 60), static_cast<int>(inDay / 1000 % 60),
-                  static_cast<int>(inDay % 1000));
-    return std::string(prefix) + vb::FormatDate(static_cast<double>(day), "yyyy-mm-dd") + time + fields +
-           framed(bytes);
-}
-} // namespace
-
 std::string storedRecordEntry(const std::string& record, vb::Date received) {
-    return timedEntry(kPrefix, record, received);
+    return store::recordEntry(record, received);
 }
 
 uint64_t storedRecordKey(std::string_view keptText) {
-    // 64-bit FNV-1a: the same on every machine and in every version.
-    uint64_t h = 14695981039346656037ull;
-    for (char c : keptText) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return h;
+    return store::checkOf(keptText);
 }
 
 std::string storedCommentEntry(const std::string& comment, vb::Date received, uint64_t record) {
-    return timedEntry(kComment, comment, received, std::string(kRecord) + keyText(record));
+    return store::commentEntry(comment, received, record);
+}
+
+std::string savedNoteEntry(const std::string& path, const FileIdentity& written) {
+    return store::savedEntry(path, written);
 }
 
 std::vector<StoredRecord> storedRecords(const std::string& text) {
     std::vector<StoredRecord> out;
-    forEachEntry(text, [&out](const Entry& entry) { entryRecords(entry, out); });
+    for (const Item& item : itemsOf(text))
+        if (item.kind == Kind::record) out.push_back({recordText(item), item.received});
     return out;
 }
 
 std::vector<StoredComment> storedComments(const std::string& text) {
     std::vector<StoredComment> out;
-    forEachEntry(text, [&out](const Entry& entry) {
-        if (entry.line && entry.line->comment && entry.whole)
-            out.push_back({*entry.line->received, entry.line->record, std::string(entry.body)});
-    });
+    for (const Item& item : itemsOf(text))
+        if (item.kind == Kind::comment) out.push_back({*item.received, item.record, std::string(item.bytes)});
     return out;
-}
-
-std::string savedNoteEntry(const std::string& path, const FileIdentity& written) {
-    char line[kMaxLine];
-    std::snprintf(line, sizeof line, "%llu\" Inode=\"%llu\" Size=\"%lld\" Modified=\"%lld.%09lld",
-                  static_cast<unsigned long long>(written.device),
-                  static_cast<unsigned long long>(written.inode), static_cast<long long>(written.size),
-                  static_cast<long long>(written.modifiedSeconds),
-                  static_cast<long long>(written.modifiedNanoseconds));
-    return std::string(kSaved) + line + framed(path);
 }
 
 size_t unsavedFrom(const std::string& text) {
     size_t from = 0;
-    forEachEntry(text, [&from](const Entry& entry) {
-        if (!entry.line || !entry.line->saved || !entry.whole) return;
+    for (const Item& item : itemsOf(text))
         // The file saved is still the one written: the save took place and nobody replaced it.
-        if (fileIdentityOf(std::string(entry.body)) == entry.line->written) from = entry.end;
-    });
+        if (item.kind == Kind::saved && fileIdentityOf(std::string(item.bytes)) == item.written)
+            from = item.end;
     return from;
 }
 
 std::optional<std::string> sealedStore(const std::string& text) {
-    std::vector<Entry> entries;
-    forEachEntry(text, [&entries](const Entry& entry) { entries.push_back(entry); });
-    auto tail = std::find_if(entries.begin(), entries.end(),
-                             [&text](const Entry& e) { return e.reach > text.size(); });
-    if (tail == entries.end()) return std::nullopt;
-    // Written again from the first entry open at the end of the text, and from any before it whose
-    // line says it reaches into what is written again: cut back to that, it would be open too.
-    for (auto e = tail; e != entries.begin();)
-        if ((--e)->reach > tail->start) tail = e;
-    // The entries before stay as they are; those from there on are read as they were and written
-    // whole. Notes cut short held nothing, and text that is no entry (a store of an older version)
-    // stays as it is, since it cannot take what follows.
+    bool clean = false;
+    const std::vector<Item> items = itemsOf(text, &clean);
+    if (clean) return std::nullopt;
     std::string out;
-    out.reserve(text.size() + 1024); // what is written again is about as long: the text is copied once
-    out.append(text, 0, tail->start);
-    for (auto e = tail; e != entries.end(); ++e) {
-        if (!e->line) {
-            out += e->body;
-        } else if (e->line->saved) {
-            if (e->whole) out += savedNoteEntry(std::string(e->body), e->line->written);
-        } else if (e->line->comment) {
-            if (e->whole)
-                out += storedCommentEntry(std::string(e->body), *e->line->received, e->line->record);
-        } else {
-            std::vector<StoredRecord> records;
-            entryRecords(*e, records);
-            for (const StoredRecord& r : records)
-                out += storedRecordEntry(r.text, *r.received);
+    out.reserve(text.size() + 1024); // about as long: the text is copied once
+    for (const Item& item : items) {
+        switch (item.kind) {
+        case Kind::record:
+            out += store::recordEntry(recordText(item), item.received);
+            break;
+        case Kind::comment:
+            out += store::commentEntry(item.bytes, *item.received, item.record);
+            break;
+        case Kind::saved:
+            out += store::savedEntry(item.bytes, item.written);
+            break;
         }
     }
     return out;

@@ -5,29 +5,26 @@
 //   the 1234 bytes of the record
 //   <!--MirelonEnd Length="1234" Check="0123456789ABCDEF"-->CR LF
 // so recovery gives back every record exactly as it was received, whatever bytes it holds (a
-// damaged record without its end tag, or bytes that look like an entry line, included), with the
-// time it was received. An entry is whole only when its own end mark follows its bytes: entries
-// appended later never make up the rest of one cut short, since their end marks give other
-// lengths. An entry cut short runs to the end of the text, so nothing inside its bytes is read as
-// an entry either; the store is sealed (see sealedStore) before anything is appended to it.
+// damaged record without its end tag, or bytes that look like entry lines), with the time it was
+// received. A record whose time is not known (one of a store of an earlier layout, written again)
+// has the line <!--MirelonRecord Length="1234" Check="..."-->.
 //
-// An entry damaged in the middle of the text (its bytes fail the check, or its end mark is not
-// where its length points) runs from where it should have ended to the next whole entry, or to one
-// cut short by the end of the text that no line between them still claims; when such a line claims
-// bytes past the end of the text, the damaged entry is sealed as one cut short is. The text is read
-// in time linear in its size whatever it holds: an entry's bytes are hashed only where its end mark
-// stands where its length points, and no byte of the text is hashed more than twice.
+// The text is read from its start, each entry decided by what stands there and close by (see
+// stored_records.cpp), so damage stays where it is: an entry no damage touched is whole (its own
+// end mark where its length points, its bytes passing the check) and comes back exactly, whatever
+// stands around it. A damaged record gives back what it holds; a damaged comment or note gives
+// nothing, and no record is made of its bytes. The text is read in time linear in its size
+// whatever it holds: no byte is hashed more than a few times.
 //
 // Stores of earlier versions are read as they always were: records one after the other, split
-// after each "</Tavo>"; and entries whose line has no check and no end mark, each ending where
-// its length lands on the next entry line or on the end of the text. Once an entry with an end
-// mark was read, lines without a check are no entry lines (this version writes none). A store
-// that does not start with an entry line is one of records one after the other, perhaps written on
-// by later versions: up to the first entry with an end mark from which the rest of the text is
-// what this version appends (see stored_records.cpp), it is read on its own as the versions
-// before the end marks read it, so the lines of this version inside its records are record bytes,
-// and it is never sealed. A line of this version inside its last record that claims more bytes
-// than follow cannot be told from an entry appended and cut short, and is read as one.
+// after each "</Tavo>", the lines of this version inside their records being record bytes; and
+// entries whose line has no check and no end mark, each ending where its length lands on the next
+// entry line or on the end of the text. Entries of this version appended to such a store begin at
+// the first one that cannot be inside one of its records.
+//
+// Only a store of this version's layout, each entry whole to its end, is appended to: any other
+// (cut short by the end of the program, damaged, or of an earlier layout) is written again whole
+// as this version's entries of exactly what it gives back (see sealedStore) before anything is.
 //
 // A save notes itself in the store once the new log file is written in full, just before that
 // file takes the place of the old one:
@@ -91,8 +88,9 @@ std::string savedNoteEntry(const std::string& path, const FileIdentity& written)
 // Where the part of a store's text starts that no completed save holds: right after the last
 // note of a save whose file is still the one it wrote; 0 when there is none.
 size_t unsavedFrom(const std::string& text);
-// The store's text sealed, when an entry of it was cut short by the end of the text (the program
-// ended while it wrote it): from that entry on, every entry written again whole, so that what is
-// appended later can never be taken for its rest. The sealed text gives back the same records,
-// comments and saves as the text did. None when no entry reaches past the end of the text.
+// The store's text written again, when it is not this version's entries each whole to its end
+// (an entry was cut short by the end of the program or damaged, or the store is of an earlier
+// layout): every record, comment and save it gives back, in order, each as a whole entry of this
+// version, so that what is appended later can never be taken for part of one. The text written
+// gives back the very same. None when the text is already so.
 std::optional<std::string> sealedStore(const std::string& text);

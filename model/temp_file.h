@@ -2,10 +2,10 @@
 // unclean exit loses at most what arrived since the last Save; plus the registry value "LastFile"
 // naming the log file in use.
 //
-// Nothing is ever appended behind an entry cut short (see stored_records.h): Load seals a file
-// that ends in one, replacing it whole by its sealed text. A file not sealed so (not read in this
-// run, a seal that could not be written, a write cut short and not cut back) is sealed by the next
-// Save or DropFirst first, or they fail.
+// Only a store of this version's layout, each entry whole, is ever appended to (see
+// stored_records.h): Load replaces any other file whole by its sealed text. A file not sealed so
+// (not read in this run, a seal that could not be written, a write cut short and not cut back) is
+// sealed by the next Save or DropFirst first, or they fail.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +35,10 @@ class clsTempFile {
     // Appends the buffer to the file and empties it: 0, or -1 without a file path. A write error
     // throws std::system_error, leaves the file as it was before this call and keeps the buffer.
     int32_t Save();
-    // Replaces the buffer with the file's bytes (a missing file reads as empty), sealed when an
-    // entry was cut short (see sealedStore; the file is then replaced by them, as saves replace a
-    // file): 0, or -1 without a file path. A read error throws std::system_error and keeps the
-    // buffer; a sealed text that cannot be written is written by the next Save or DropFirst.
+    // Replaces the buffer with the file's bytes (a missing file reads as empty), sealed when they
+    // are not this version's entries each whole (see sealedStore; the file is then replaced by
+    // them, as saves replace a file): 0, or -1 without a file path. A read error throws std::system_error and
+    // keeps the buffer; a sealed text that cannot be written is written by the next Save or DropFirst.
     int32_t Load();
     // Removes the file's first n bytes (records the user chose not to recover) and keeps what was
     // appended after them; with nothing left, and nothing in the buffer, it is Clear. n counts in
@@ -51,13 +51,14 @@ class clsTempFile {
     static std::string ErrorText(int32_t val);
 
   private:
-    // The file's bytes as Load gives them: sealed when they end in an entry cut short.
+    // The file's bytes as Load gives them: sealed unless they are whole entries of this version.
     std::string sealedFileBytes() const;
     // Writes the sealed text Load could not write; throws std::system_error when it still cannot.
     void sealFile();
 
     platform::RegistryStore* registry_;
-    // The file is not known to end in a whole entry: it is sealed before anything is appended.
+    // The file is not known to be whole entries of this version: it is sealed before anything is
+    // appended.
     bool sealPending_ = true;
     std::string buffer_;
     std::string file_;

@@ -41,7 +41,7 @@ class CrashRecovery : public ::testing::Test {
     }
 
     // The number after "<word> " in the child's next line that starts so; -1 on timeout or exit.
-    // The stamp lines passed on the way are noted in stamps.
+    // The stamp, sensor and text lines passed on the way are noted.
     int next(const std::string& word) {
         QElapsedTimer t;
         t.start();
@@ -51,6 +51,10 @@ class CrashRecovery : public ::testing::Test {
                 if (line.rfind("stamp ", 0) == 0) {
                     const size_t at = line.find(' ', 6);
                     stamps[std::stoi(line.substr(6))] = line.substr(at + 1);
+                }
+                if (line.rfind("text ", 0) == 0) {
+                    const size_t at = line.find(' ', 5);
+                    texts[std::stoi(line.substr(5))] = line.substr(at + 1);
                 }
                 if (line.rfind("sensor ", 0) == 0) {
                     const size_t at = line.find(' ', 7);
@@ -80,6 +84,7 @@ class CrashRecovery : public ::testing::Test {
     void startChild(const std::map<QString, QString>& environment = {}) {
         stamps.clear();
         sensors.clear();
+        texts.clear();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const auto& [name, value] : environment)
             env.insert(name, value);
@@ -122,9 +127,9 @@ class CrashRecovery : public ::testing::Test {
     sim::TempDataFolder folder;
     std::unique_ptr<sim::Instrument> instrument;
     QProcess child;
-    // The child's stamp and sensor lines by exposure; the records acknowledged so far, and the
-    // stamps of the exposures the child's log holds (as it reported them when each arrived).
-    std::map<int, std::string> stamps;
+    // The child's stamp, record text key and sensor lines by exposure; the records acknowledged so far, and
+    // the stamps of the exposures the child's log holds (as it reported them when each arrived).
+    std::map<int, std::string> stamps, texts;
     std::map<int, int> sensors;
     int received = 0;
     std::vector<std::string> log;

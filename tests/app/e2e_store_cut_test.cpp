@@ -54,5 +54,41 @@ TEST_F(CrashRecovery, aRecordCutShortNeverTakesTheExposureReceivedAfterIt) {
     }
 }
 
+// A store of an earlier layout (records one after the other) found at start-up and recovered is
+// written again in this version's layout before anything is appended to it. Three records
+// received, the program killed and the store's last 20 bytes zeroed (the power went while the
+// disk wrote them): the next start gives back all four exposures with their record text, and the
+// three received with the time each was received.
+TEST_F(CrashRecovery, aStoreOfAnEarlierLayoutWrittenOnKeepsEveryExposureThroughDamageAtItsEnd) {
+    const std::string store = folder.dataFolder() + "/exposures.tmp";
+    TempDir::write(store, fixture("record_v600_mammography.txt"));
+
+    startChild();
+    ASSERT_EQ(next("ready"), 1);
+    EXPECT_EQ(TempDir::read(store).rfind("<!--MirelonRecord Length=\"", 0), 0u)
+        << "written again, without the receive time it never had";
+    const std::map<int, std::string> recovered = texts;
+    log = {stamps[1]};
+    for (const char* arrival : {"record_v600_rf.txt", "record_v600_mas.txt", "record_v600_rf_curves.txt"})
+        receive(arrival);
+    std::map<int, std::string> given = texts;
+    given[1] = recovered.at(1);
+    killChild();
+
+    std::string bytes = TempDir::read(store);
+    ASSERT_GT(bytes.size(), 20u);
+    std::fill(bytes.end() - 20, bytes.end(), '\0');
+    TempDir::write(store, bytes);
+
+    startChild();
+    ASSERT_EQ(next("ready"), 4);
+    EXPECT_EQ(texts, given) << "every exposure with its record text";
+    for (int i = 2; i <= 4; ++i)
+        EXPECT_EQ(stamps[i], log[static_cast<size_t>(i) - 1]) << "received " << i;
+    EXPECT_EQ(sensors[1], sensor::Mammography);
+    EXPECT_EQ(sensors[3], sensor::mAs);
+    killChild();
+}
+
 } // namespace
 } // namespace e2e

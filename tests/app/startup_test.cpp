@@ -60,6 +60,16 @@ class StartUp : public MainWindowFixture {
         writeLogFile(path, record("record_v450_rf.txt"), 1);
         return path;
     }
+    // The store at path holds the records of the store found at the start once (written again in
+    // this version's layout), then the arrival.
+    static void expectRecordsThenArrival(const std::string& path, const std::string& found,
+                                         const std::string& arrival) {
+        const std::string now = TempDir::read(path);
+        std::vector<std::string> records = storedTexts(found);
+        records.push_back(arrival);
+        EXPECT_EQ(storedTexts(now), records);
+        EXPECT_FALSE(sealedStore(now));
+    }
     std::string twoRecordsAndATail(const std::string& tail) {
         return record("record_v600_rf.txt") + record("record_v600_mas.txt") + tail;
     }
@@ -222,9 +232,7 @@ TEST_F(StartUp, recoveredRecordsStayInTheStoreOnceAndArrivalsAppendOnlyThemselve
     ASSERT_EQ(f.session().gData->ExpCount(), 2);
     const std::string next = record("record_v600_mammography.txt");
     f.link().arrival().ProcessIncomingExposure(next);
-    const std::string now = TempDir::read(dataFile("exposures.tmp"));
-    EXPECT_EQ(now.substr(0, stored.size()), stored);
-    EXPECT_EQ(storedTexts(now.substr(stored.size())), std::vector<std::string>{next});
+    expectRecordsThenArrival(dataFile("exposures.tmp"), stored, next);
 }
 
 // Two records received within one second, each commented (the first twice): each comes back with
@@ -269,7 +277,7 @@ TEST_F(StartUp, closingBeforeTheOfferKeepsTheStoreForTheNextStart) {
     EXPECT_TRUE(f.close());
     EXPECT_FALSE(f.timeTempLoad.isActive()) << "a closed window offers nothing";
     EXPECT_TRUE(prompt.calls.empty());
-    EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), stored);
+    EXPECT_EQ(storedTexts(TempDir::read(dataFile("exposures.tmp"))), storedTexts(stored));
     EXPECT_EQ(lastFile(), programDir.file("gone.xml"));
 
     prompt.script({MsgResult::Yes});
@@ -294,7 +302,7 @@ TEST_F(StartUp, closingWhileTheRecoveryLoadsWaitsForItAndKeepsTheStore) {
     EXPECT_FALSE(closedEarly);
     EXPECT_EQ(prompt.calls[2].text, MainSession::SaveQuestion);
     EXPECT_EQ(w->session().gData->ExpCount(), 3) << "asked about the log with every record in it";
-    EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), stored);
+    EXPECT_EQ(storedTexts(TempDir::read(dataFile("exposures.tmp"))), storedTexts(stored));
 }
 
 TEST_F(StartUp, recoveryNoDeletesTheStore) {
@@ -430,9 +438,7 @@ TEST_F(StartUp, aDataFolderNamedInOtherLettersHoldsEverything) {
     EXPECT_EQ(f.session().gData->ExpCount(), 2);
     const std::string next = record("record_v600_mammography.txt");
     f.link().arrival().ProcessIncomingExposure(next);
-    const std::string now = TempDir::read(folder + "/exposures.tmp");
-    EXPECT_EQ(now.substr(0, stored.size()), stored);
-    EXPECT_EQ(storedTexts(now.substr(stored.size())), std::vector<std::string>{next});
+    expectRecordsThenArrival(folder + "/exposures.tmp", stored, next);
     f.session().recentFiles->SavePath(programDir.file("x.xml"));
     EXPECT_TRUE(f.close());
     EXPECT_FALSE(std::filesystem::exists(folder + "/exposures.tmp"));
@@ -450,6 +456,8 @@ TEST_F(StartUp, aSecondWindowOnTheDataFolderIsToldAndTouchesNothing) {
     TempDir::write(dataFile("exposures.tmp"), stored);
     setLastFile("/logs/first.xml");
     frmMain& first = start();
+    const std::string storedByFirst = TempDir::read(dataFile("exposures.tmp"));
+    EXPECT_EQ(storedTexts(storedByFirst), storedTexts(stored));
     ScriptedPrompt secondPrompt;
     MainServices s;
     s.spreadsheet = &noOffice;
@@ -467,7 +475,7 @@ TEST_F(StartUp, aSecondWindowOnTheDataFolderIsToldAndTouchesNothing) {
         EXPECT_FALSE(second.timeTempLoad.isActive()) << "no offer of the first one's records";
         EXPECT_TRUE(second.close());
     }
-    EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), stored);
+    EXPECT_EQ(TempDir::read(dataFile("exposures.tmp")), storedByFirst);
     EXPECT_EQ(lastFile(), "/logs/first.xml");
     EXPECT_FALSE(std::filesystem::exists(dataFile("mirelon.ini"))) << "no settings written";
 

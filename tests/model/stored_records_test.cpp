@@ -90,7 +90,8 @@ TEST(StoredRecords, aStoreWithoutTimesIsReadAsBefore) {
 // the lines this version writes: read as the versions before the end marks read them, the lines
 // of this version being record bytes there (those of the earlier layout were entry lines to them,
 // and still are). Written on by this version, the records appended come back after them with their
-// times. Sealed, such a store reads the same; a record appended to it comes back as one more.
+// times. Such a store is written again in this version's layout and reads the same; a record
+// appended to it comes back as one more.
 TEST(StoredRecords, aStoreOfRecordsAloneTakesTheLinesOfThisVersionInItsRecordsForItsBytes) {
     const vb::Date t = noon(), later = t + 1 / 86400.0;
     using Records = std::vector<std::pair<std::string, std::optional<vb::Date>>>;
@@ -113,7 +114,6 @@ TEST(StoredRecords, aStoreOfRecordsAloneTakesTheLinesOfThisVersionInItsRecordsFo
         const char* what;
         std::string text;
         Records records;
-        bool writtenOn = false; // by this version
     } cases[] = {
         // Records alone, as the versions before the entry lines wrote them.
         {"a whole entry in a record", r1 + r2 + r3, {{r1, {}}, {r2, {}}, {r3, {}}}},
@@ -137,16 +137,13 @@ TEST(StoredRecords, aStoreOfRecordsAloneTakesTheLinesOfThisVersionInItsRecordsFo
         // Written on by this version.
         {"written on: records appended",
          r1 + r2 + r3 + storedRecordEntry(e1, t) + e2Entry,
-         {{r1, {}}, {r2, {}}, {r3, {}}, {e1, t}, {e2, later}},
-         true},
+         {{r1, {}}, {r2, {}}, {r3, {}}, {e1, t}, {e2, later}}},
         {"written on: the last record appended cut short",
          r1 + r2Far + r3 + storedRecordEntry(e1, t) + e2Entry.substr(0, e2Entry.find("-->\r\n") + 5 + 10),
-         {{r1, {}}, {r2Far, {}}, {r3, {}}, {e1, t}, {e2.substr(0, 10) + "</Tavo>", later}},
-         true},
+         {{r1, {}}, {r2Far, {}}, {r3, {}}, {e1, t}, {e2.substr(0, 10) + "</Tavo>", later}}},
         {"written on: a line cut short, then a record",
          r1Lined + r2 + r3 + e2Entry.substr(0, 30) + e2Entry,
-         {{r1Lined, {}}, {r2, {}}, {r3, {}}, {e2, later}},
-         true},
+         {{r1Lined, {}}, {r2, {}}, {r3, {}}, {e2, later}}},
     };
     const std::string late = storedRecordEntry("<Tavo late></Tavo>", later);
     const auto read = [](const std::string& text) {
@@ -159,11 +156,12 @@ TEST(StoredRecords, aStoreOfRecordsAloneTakesTheLinesOfThisVersionInItsRecordsFo
         SCOPED_TRACE(k.what);
         EXPECT_EQ(read(k.text), k.records);
         EXPECT_TRUE(storedComments(k.text).empty());
-        // What this version did not write, it never writes again.
-        if (!k.writtenOn) {
-            EXPECT_FALSE(sealedStore(k.text));
-        }
-        const std::string store = sealedStore(k.text).value_or(k.text);
+        // Written again in this version's layout before anything is appended: records without
+        // a time stay without one.
+        const auto sealed = sealedStore(k.text);
+        ASSERT_TRUE(sealed);
+        EXPECT_EQ(sealed->rfind("<!--MirelonRecord ", 0), 0u) << *sealed;
+        const std::string& store = *sealed;
         EXPECT_EQ(read(store), k.records);
         EXPECT_FALSE(sealedStore(store));
         Records more = k.records;
@@ -304,58 +302,97 @@ TEST(StoredRecords, commentNotesComeBackInOrderAndAreNoRecords) {
               "Check=\"CBF29CE484222325\"-->\r\n");
 }
 
-// An entry damaged in the middle of the store (a byte of its record changed) gives back what it
-// holds, and runs to the next whole entry: an entry after it that is damaged too goes with it,
-// and the entries that look whole inside that one are not read; one cut short by the end of the
-// text comes back as far as it got, and is sealed. Unless a line before it still claims its bytes
-// (the text after that line decides how it stands): then it goes with the damaged one, which is
-// sealed in its place, so that nothing appended changes how it reads.
-TEST(StoredRecords, aDamagedEntryRunsToTheNextWholeOneOrToOneCutShortByTheEnd) {
+// Damage stays where it is: each store, damaged in one place, gives back every record and comment
+// the damage did not touch, exactly and with its time, and of a damaged record what it holds; its
+// seal keeps all of that, once, and a record appended afterwards comes back as one more.
+TEST(StoredRecords, damageInOnePlaceAltersNothingElse) {
     const vb::Date t = noon();
-    const auto damaged = [](std::string entry, std::string_view at) {
-        entry[entry.find(at)] ^= 1;
-        return entry;
+    const auto at = [t](int second) { return storedTime(t + second / 86400.0); };
+    const auto flip = [](std::string text, std::string_view what, size_t from = 0, int bit = 1) {
+        text[text.find(what, from)] ^= static_cast<char>(bit);
+        return text;
     };
-    const std::string a = storedRecordEntry("<Tavo a>1</Tavo>", t);
-    const std::string b = damaged(storedRecordEntry("<Tavo b>2</Tavo>", t), "2</Tavo>");
-    const std::string x = damaged(
-        storedRecordEntry("<Tavo x>" + storedRecordEntry("<Tavo y>5</Tavo>", t) + "</Tavo>", t), "x>");
-    const std::string c = storedRecordEntry("<Tavo c>3</Tavo>", t);
-    const std::string bSays = "<Tavo b>3</Tavo>"; // the damaged byte: '2' ^ 1
-    const std::string cCut = c.substr(0, c.find("-->\r\n") + 5 + 9);
-    const std::string claiming = storedRecordEntry(std::string(c.find("-->\r\n") + 5 + 3, 'y'), t);
-    const std::string claimingLine = claiming.substr(0, claiming.find("-->\r\n") + 5);
+    const auto lineOf = [](const std::string& entry) { return entry.substr(0, entry.find("-->\r\n") + 5); };
+    const std::string A = "<Tavo n=\"1\">A</Tavo>", B = "<Tavo n=\"2\">B</Tavo>",
+                      C = "<Tavo n=\"3\">C</Tavo>", D = "<Tavo n=\"4\">D</Tavo>";
+    const std::string b = storedRecordEntry(B, at(2)), c = storedRecordEntry(C, at(3)),
+                      d = storedRecordEntry(D, at(4));
+    // A record whose bytes hold a note's line claiming more bytes than follow.
+    const std::string claiming = "<Tavo n=\"1\">" + std::string(100, 'a') +
+                                 "<!--MirelonSaved Device=\"1\" Inode=\"2\" Size=\"3\" Modified=\"4.5\" "
+                                 "Length=\"9999\" Check=\"0000000000000000\"-->\r\n</Tavo>";
+    const std::string e1 = storedRecordEntry(claiming, at(1));
+    const std::string pasted = "pasted: </Tavo> <Tavo kv=\"70\">";
+    const std::string note = storedCommentEntry(pasted, at(2), storedRecordKey(B));
+    const std::string bDamaged = flip(b, "B</Tavo>"); // one bit of its record: 'B' ^ 1
+    using Records = std::vector<std::pair<std::string, std::optional<vb::Date>>>;
     const struct {
         const char* what;
         std::string text;
-        std::vector<std::string> records;
-        bool sealed;
+        Records records;
+        std::vector<std::string> comments = {};
     } cases[] = {
-        {"then a whole one", a + b + c, {"<Tavo a>1</Tavo>", bSays, "<Tavo c>3</Tavo>"}, false},
-        {"then one damaged with an entry in it",
-         a + b + x + c,
-         {"<Tavo a>1</Tavo>", bSays, "<Tavo c>3</Tavo>"},
-         false},
-        {"then a line whose end mark would lie in one cut short after it",
-         a + b + claimingLine + cCut,
-         {"<Tavo a>1</Tavo>", bSays},
-         true},
-        {"then one cut short in its record",
-         a + b + cCut,
-         {"<Tavo a>1</Tavo>", bSays, "<Tavo c>3</Tavo>"},
-         true},
+        {"begun in an earlier layout, an end mark damaged",
+         A + b + flip(c, "\"-->", c.find("<!--MirelonEnd"), 2) + d,
+         {{A, {}}, {B, at(2)}, {C, at(3)}, {D, at(4)}}},
+        {"begun in an earlier layout, the power gone while the last 20 bytes were written",
+         A + b + c + d.substr(0, d.size() - 20) + std::string(20, '\0'),
+         {{A, {}}, {B, at(2)}, {C, at(3)}, {D, at(4)}}},
+        {"the first entry line cut short, then entries and a comment holding record text",
+         b.substr(0, 5) + b + note + c,
+         {{B, at(2)}, {C, at(3)}},
+         {pasted}},
+        {"the first entry line cut short after 20 bytes",
+         b.substr(0, 20) + b + note + c,
+         {{B, at(2)}, {C, at(3)}},
+         {pasted}},
+        {"a length damaged in an entry whose bytes hold a line that claims more than follows",
+         flip(e1, "Length=\"224\"", 0, '2' ^ '0') + b + c,
+         {{claiming, at(1)}, {B, at(2)}, {C, at(3)}}},
+        {"a record's byte changed, then a whole one",
+         A.substr(0, 0) + d + bDamaged + c,
+         {{D, at(4)}, {"<Tavo n=\"2\">C</Tavo>", at(2)}, {C, at(3)}}},
+        {"a record's byte changed, then a line with no entry, then one cut short",
+         bDamaged + lineOf(storedRecordEntry(std::string(40, 'y'), at(9))) +
+             c.substr(0, lineOf(c).size() + 13),
+         {{"<Tavo n=\"2\">C</Tavo>", at(2)}, {C, at(3)}}},
+        {"an entry's line damaged beyond reading, its bytes and end mark whole",
+         b + flip(c, "Length") + d,
+         {{B, at(2)}, {C, at(3)}, {D, at(4)}}},
+        {"the time's name damaged too",
+         b + flip(flip(c, "Length"), "Received") + d,
+         {{B, at(2)}, {C, {}}, {D, at(4)}}},
+        {"a comment's line damaged beyond reading: nothing is made of its bytes",
+         b + flip(note, "Received") + d,
+         {{B, at(2)}, {D, at(4)}}},
+        {"a line written twice", b + lineOf(c) + c + d, {{B, at(2)}, {C, at(3)}, {D, at(4)}}},
+        {"a record of an earlier layout ending in the start of a line", A + "<!", {{A, {}}}},
+    };
+    const std::string late = storedRecordEntry("<Tavo late></Tavo>", at(9));
+    const auto read = [](const std::string& text) {
+        Records out;
+        for (const StoredRecord& r : storedRecords(text))
+            out.emplace_back(r.text, r.received);
+        return out;
+    };
+    const auto comments = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (const StoredComment& c : storedComments(text))
+            out.push_back(c.text);
+        return out;
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        EXPECT_EQ(storedTexts(k.text), k.records);
+        EXPECT_EQ(read(k.text), k.records);
+        EXPECT_EQ(comments(k.text), k.comments);
         const auto sealed = sealedStore(k.text);
-        EXPECT_EQ(sealed.has_value(), k.sealed);
-        const std::string store = sealed.value_or(k.text);
-        EXPECT_EQ(storedTexts(store), k.records);
-        EXPECT_FALSE(sealedStore(store));
-        std::vector<std::string> more = k.records;
-        more.push_back("<Tavo late></Tavo>");
-        EXPECT_EQ(storedTexts(store + storedRecordEntry("<Tavo late></Tavo>", t)), more);
+        ASSERT_TRUE(sealed) << "damaged stores are written again";
+        EXPECT_EQ(read(*sealed), k.records);
+        EXPECT_EQ(comments(*sealed), k.comments);
+        EXPECT_FALSE(sealedStore(*sealed));
+        Records more = k.records;
+        more.emplace_back("<Tavo late></Tavo>", at(9));
+        EXPECT_EQ(read(*sealed + late), more);
     }
 }
 
@@ -390,9 +427,13 @@ TEST(StoredRecords, aSealedStoreReadsAsBeforeAndNeedsNoMoreSealing) {
         EXPECT_EQ(timesSealed, times);
         EXPECT_FALSE(sealedStore(*sealed));
     }
-    EXPECT_FALSE(sealedStore(a + b + c + d)) << "nothing cut short";
-    EXPECT_FALSE(sealedStore("<Tavo a>1</Tavo><Tavo b>2"))
-        << "a store of records alone takes nothing after it";
+    EXPECT_FALSE(sealedStore(c + d)) << "nothing cut short, nothing of an earlier layout";
+    EXPECT_FALSE(sealedStore("")) << "nothing at all";
+    for (const std::string& earlier : {a + b + c + d, std::string("<Tavo a>1</Tavo><Tavo b>2")}) {
+        const auto sealed = sealedStore(earlier);
+        ASSERT_TRUE(sealed) << "written again in this version's layout: " << earlier;
+        EXPECT_EQ(storedTexts(*sealed), storedTexts(earlier));
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/numbers.h"
 #include "platform/registry.h"
 #include "support/file_mode.h"
+#include "support/stored_texts.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -46,29 +47,52 @@ TEST_F(TempFileFixture, savingAnEmptyBufferMakesAnEmptyFile) {
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
 }
 
+std::string entry(const std::string& record, int second = 0) {
+    return storedRecordEntry(record, vb::DateSerial(2026, 12, 16) + second / 86400.0);
+}
+
 TEST_F(TempFileFixture, loadReplacesTheBufferWithTheFile) {
     std::string bytes;
     for (int i = 0; i < 1000; ++i)
         bytes += static_cast<char>(i % 256);
-    TempDir::write(path, bytes);
+    const std::string text = entry("<Tavo a>" + bytes + "</Tavo>") + entry("<Tavo b></Tavo>", 1);
+    TempDir::write(path, text);
     store.PutStr("dropped");
     EXPECT_EQ(store.Load(), 0);
-    EXPECT_EQ(store.Size(), 1000);
-    EXPECT_EQ(store.GetStr(), bytes);
+    EXPECT_EQ(store.GetStr(), text);
+    EXPECT_EQ(TempDir::read(path), text) << "a store of this version's layout is left as it is";
     std::filesystem::remove(path);
     EXPECT_EQ(store.Load(), 0) << "a missing file reads as empty";
     EXPECT_EQ(store.Size(), 0);
 }
 
+// A store of an earlier layout (records one after the other) is written again in this version's
+// before anything is appended to it: the same records, without the times it never had. Bytes that
+// hold no record leave an empty store.
+TEST_F(TempFileFixture, loadWritesAStoreOfAnEarlierLayoutAgainInThisVersionsLayout) {
+    TempDir::write(path, "<Tavo a>1</Tavo>\r\n<Tavo b>2</Tavo>");
+    EXPECT_EQ(store.Load(), 0);
+    EXPECT_EQ(storedTexts(store.GetStr()),
+              (std::vector<std::string>{"<Tavo a>1</Tavo>", "\r\n<Tavo b>2</Tavo>"}));
+    EXPECT_EQ(TempDir::read(path), store.GetStr());
+    EXPECT_FALSE(sealedStore(store.GetStr()));
+    EXPECT_FALSE(storedRecords(store.GetStr()).front().received);
+
+    TempDir::write(path, std::string(1000, '\x7F'));
+    EXPECT_EQ(store.Load(), 0);
+    EXPECT_EQ(store.Size(), 0);
+    EXPECT_EQ(TempDir::read(path), "");
+}
+
 TEST_F(TempFileFixture, recordsSavedBeforeACrashAreFoundByTheNextStart) {
-    store.PutStr("first record\r\n");
+    store.PutStr(entry("<Tavo first></Tavo>"));
     store.Save();
-    store.PutStr("second record, never saved\r\n");
+    store.PutStr(entry("<Tavo second>never saved</Tavo>", 1));
     // The program ends without saving again; the next start binds a new store to the same file.
     clsTempFile next(&registry);
     next.Init(path, kKey);
     EXPECT_EQ(next.Load(), 0);
-    EXPECT_EQ(next.GetStr(), "first record\r\n");
+    EXPECT_EQ(next.GetStr(), entry("<Tavo first></Tavo>"));
 }
 
 TEST_F(TempFileFixture, clearRemovesTheFileAndForgetsTheLastFile) {
@@ -129,13 +153,14 @@ TEST_F(TempFileFixture, errorTexts) {
 }
 
 TEST_F(TempFileFixture, failedAppendLeavesTheFileAsItWasAndKeepsTheBuffer) {
-    const std::string before(100, 'a');
+    const std::string before = entry("<Tavo a>" + std::string(20, 'a') + "</Tavo>");
+    const rlim_t most = before.size() + 50;
     TempDir::write(path, before);
     const pid_t pid = ::fork();
     ASSERT_NE(pid, -1);
     if (pid == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{150, 150};
+        rlimit limit{most, most};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         store.PutStr(std::string(200, 'b'));
         try {
@@ -155,13 +180,13 @@ TEST_F(TempFileFixture, failedAppendLeavesTheFileAsItWasAndKeepsTheBuffer) {
 // Recovery takes the loaded records out of the buffer: the file keeps them once, and later
 // records are appended after them, not after a second copy.
 TEST_F(TempFileFixture, takenTextLeavesTheFileAndIsNotAppendedAgain) {
-    TempDir::write(path, "<Tavo 1></Tavo>");
+    TempDir::write(path, entry("<Tavo 1></Tavo>"));
     store.Load();
-    EXPECT_EQ(store.TakeStr(), "<Tavo 1></Tavo>");
+    EXPECT_EQ(store.TakeStr(), entry("<Tavo 1></Tavo>"));
     EXPECT_EQ(store.Size(), 0);
-    store.PutStr("<Tavo 2></Tavo>");
+    store.PutStr(entry("<Tavo 2></Tavo>", 1));
     store.Save();
-    EXPECT_EQ(TempDir::read(path), "<Tavo 1></Tavo><Tavo 2></Tavo>");
+    EXPECT_EQ(TempDir::read(path), entry("<Tavo 1></Tavo>") + entry("<Tavo 2></Tavo>", 1));
 }
 
 } // namespace
@@ -194,12 +219,12 @@ TEST_F(TempFileFixture, droppingTheFirstBytesKeepsWhatWasAppendedAfterThem) {
     };
     const std::vector<Case> cases = {
         {"nothing since", "", "", false, ""},
-        {"a record since", "<Tavo new></Tavo>", "", true, "/logs/now.xml"},
-        {"a record not yet written", "", "<Tavo kept></Tavo>", false, "/logs/now.xml"},
+        {"a record since", entry("<Tavo new></Tavo>", 2), "", true, "/logs/now.xml"},
+        {"a record not yet written", "", entry("<Tavo kept></Tavo>", 2), false, "/logs/now.xml"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string older = "<Tavo a></Tavo><Tavo b></Tavo>";
+        const std::string older = entry("<Tavo a></Tavo>") + entry("<Tavo b></Tavo>", 1);
         TempDir::write(path, older + c.appended);
         store.SetLastFilePath("/logs/now.xml");
         store.TakeStr();

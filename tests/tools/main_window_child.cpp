@@ -4,20 +4,20 @@
 // reports on stdout: "ready N" once the link is up, N being the exposures the log then holds, and
 // "count N" after every change of that number, once the receive poll's tick that took the record
 // in is over (the instrument sends its next record only after that). Before "ready" it reports
-// "stamp I D T" and "sensor I S" for each exposure I of the log, and before each "count" the
-// newest one's: its date and time (numbers of days with all their digits, or the texts of a log
-// file) and its sensor code. On a data folder that another program holds it reports "in use: "
-// and the message shown, and ends with 4.
-// Lines on stdin are what the user does, with real keys on the window: "undo" (Ctrl+Z), "redo"
-// (Ctrl+Y), "save PATH" (Ctrl+S, PATH chosen in the Save As dialog) and "save" (Ctrl+S on a log
-// that has its file); "comment TEXT", TEXT typed into the comment box of the exposure shown, which
-// is then left; and "csv PATH", the log's CSV export written to PATH for the test to compare. Each
-// is answered "done N" with the exposures the log then holds.
+// "stamp I D T", "sensor I S" and "text I K" for each exposure I of the log, and before each
+// "count" the newest one's: its date and time (numbers of days with all their digits, or the texts
+// of a log file), its sensor code and the key of its record text. On a data folder that another program holds
+// it reports "in use: " and the message shown, and ends with 4. Lines on stdin are what the user does, with
+// real keys on the window: "undo" (Ctrl+Z), "redo" (Ctrl+Y), "save PATH" (Ctrl+S, PATH chosen in the Save As
+// dialog) and "save" (Ctrl+S on a log that has its file); "comment TEXT", TEXT typed into the comment box of
+// the exposure shown, which is then left; and "csv PATH", the log's CSV export written to PATH for the test
+// to compare. Each is answered "done N" with the exposures the log then holds.
 #include "app/link_glue.h"
 #include "app/main_window.h"
 #include "chart/tavo_chart.h"
 #include "model/data.h"
 #include "model/exposure.h"
+#include "model/stored_records.h"
 #include "support/scripted_prompt.h"
 #include "tools/child_services.h"
 
@@ -66,6 +66,7 @@ void sayStamp(const clsData& log, int i) {
     const auto e = log.Exposure(i);
     std::printf("stamp %d %s %s\n", i, stampText(e->ExpDate).c_str(), stampText(e->ExpTime).c_str());
     std::printf("sensor %d %d\n", i, e->ExpSensor);
+    std::printf("text %d %016llX\n", i, static_cast<unsigned long long>(storedRecordKey(e->ExposureData())));
     std::fflush(stdout);
 }
 
