@@ -350,6 +350,32 @@ TEST_F(Menus, aCommandThatWaitsItsTurnActsOnWhatItsPressSaw) {
     }
 }
 
+// Save pressed for a log that New replaces before its turn, and again for the new log while the
+// first still waits: the second is a command of its own and saves the new log; the first saves
+// nothing.
+TEST_F(Menus, saveGivenAgainForTheLogThatReplacedTheOneOfAWaitingSaveSavesIt) {
+    frmMain& f = startWith({"record_v600_rf.txt"});
+    const std::string first = programDir.file("first.xml"), second = programDir.file("second.xml");
+    log().FileName(first);
+    Gate beforeNew, afterNew;
+    f.commands().submit("hold", [&beforeNew] { return heldAt(beforeNew); });
+    prompt.script({platform::MsgResult::No});
+    f.mnuFileNew->trigger();
+    f.commands().submit("hold after new", [&afterNew] { return heldAt(afterNew); });
+    f.mnuFileSave->trigger();
+    beforeNew.open();
+    ASSERT_TRUE(QTest::qWaitFor([&afterNew] { return bool(afterNew.waiting); }, 5000)) << "New has run";
+    log().ParseData(record("record_v600_mammography.txt"), true, true);
+    log().FileName(second);
+    f.mnuFileSave->trigger();
+    EXPECT_EQ(f.commands().keys().size(), 3u) << "a Save of another log";
+    afterNew.open();
+    ASSERT_TRUE(QTest::qWaitFor([&f] { return f.commands().idle(); }, 5000));
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(second));
+    EXPECT_FALSE(log().DataChanged());
+}
+
 // Remove aims at the exposure shown at its press: while one waits its turn, Remove given on the
 // same exposure is the same command, on another exposure another one.
 TEST_F(Menus, removesAimedAtTwoExposuresRemoveBoth_theSameOneTwiceRemovesItOnce) {
