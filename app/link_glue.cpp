@@ -163,6 +163,10 @@ void LinkGlue::command(const std::string& key, std::function<void()> fn) {
     w_.command(key, std::move(fn));
 }
 
+std::string LinkGlue::undoRedoKey(const char* command, const clsData::ExpRef& meant) {
+    return frmMain::undoRedoKey(command, meant.get());
+}
+
 namespace {
 
 platform::Task<> selectSensor(LinkEngine& engine, int32_t dsf, std::function<void()> sent) {

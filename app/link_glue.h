@@ -84,6 +84,7 @@ class LinkGlue : public LinkObserver, public StatusHost, public ArrivalHooks {
     void RedoExp(const clsData::ExpRef& meant) override;
     void statusWindowClosed() override;
     void command(const std::string& key, std::function<void()> fn) override;
+    std::string undoRedoKey(const char* command, const clsData::ExpRef& meant) override;
     void SetIcon(QWidget* window) override;
 
   private:

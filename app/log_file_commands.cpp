@@ -120,7 +120,7 @@ platform::Task<> MainSession::mnuFileRecent_Click(std::string path) {
 platform::Task<bool> MainSession::OpenFile(std::string path) {
     pointer(11);
     if (ClearDisplay) ClearDisplay();
-    replaceLog();
+    replaceLog(false);
     gData->FileName(path);
     // A long count shows its progress in percent of the file (one fast pass: it runs through).
     bool counting = false;
@@ -167,6 +167,7 @@ platform::Task<bool> MainSession::OpenFile(std::string path) {
     if (ResetStatusWindow) ResetStatusWindow();
     setUndoSwitches();
     caption();
+    logShown_ = logNumber_;
     co_return whole;
 }
 

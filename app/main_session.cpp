@@ -77,9 +77,10 @@ bool MainSession::claimDataFolder() {
     }
 }
 
-void MainSession::replaceLog() {
+void MainSession::replaceLog(bool shown) {
     gData = std::make_unique<clsData>(ctx);
     ++logNumber_;
+    if (shown) logShown_ = logNumber_;
 }
 
 void MainSession::createLog() {

@@ -52,6 +52,10 @@ class MainSession {
     // Which log gData is: another number each time New, Open or the start-up puts a new log in
     // its place. A command carries the number of the log its press saw.
     uint64_t logNumber() const { return logNumber_; }
+    // The number of the log the window shows: gData's, except while a file is read into a new log,
+    // when the window still names the log that the open replaced (gone already). A press that
+    // means the log on screen carries this one.
+    uint64_t logShown() const { return logShown_; }
     std::unique_ptr<clsXlFormats> xlFormats;
     SettingsFile settings;
     NameReplacements names;
@@ -218,8 +222,9 @@ class MainSession {
         MainSession& s_;
         bool ok_;
     };
-    // gData becomes a new empty log.
-    void replaceLog();
+    // gData becomes a new empty log; shown false: it is to be read from a file, and the window
+    // names the log it replaced until the reading is over (see logShown).
+    void replaceLog(bool shown = true);
     bool saveLog();
     bool saveLogAs();
     static bool fileExists(const std::string& path);
@@ -251,7 +256,7 @@ class MainSession {
     std::unique_ptr<platform::FolderLock> folderLock_;
     NoExcel noExcel_;
     bool commandRunning_ = false;
-    uint64_t logNumber_ = 0;
+    uint64_t logNumber_ = 0, logShown_ = 0;
     bool busy_ = false;
     // The CSV file the last Save As exported to instead of saving the log; empty otherwise.
     std::string csvExported_;

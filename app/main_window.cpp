@@ -459,10 +459,12 @@ void frmMain::connectCommands() {
     // Undo and Redo of the menu and of the status window are one command each. Each acts on the
     // exposure it would have taken back or brought back when pressed, or on none.
     connect(mnuExposureUndo, &QAction::triggered, this, [this] {
-        command("undo", [this, meant = session_->gData->UndoTarget()] { mnuExposureUndo_Click(meant); });
+        const clsData::ExpRef meant = session_->gData->UndoTarget();
+        command(undoRedoKey("undo", meant.get()), [this, meant] { mnuExposureUndo_Click(meant); });
     });
     connect(mnuExposureRedo, &QAction::triggered, this, [this] {
-        command("redo", [this, meant = session_->gData->RedoTarget()] { mnuExposureRedo_Click(meant); });
+        const clsData::ExpRef meant = session_->gData->RedoTarget();
+        command(undoRedoKey("redo", meant.get()), [this, meant] { mnuExposureRedo_Click(meant); });
     });
     connectMenuHandlers();
 }
@@ -484,12 +486,24 @@ bool frmMain::logBeingReplaced() const {
     return false;
 }
 
+namespace {
+// The exposure object itself: the command that names it holds it, so no other one takes its
+// address while the command waits or runs.
+std::string exposureId(const clsExposure* e) {
+    char id[2 * sizeof(uintptr_t) + 1] = {};
+    std::to_chars(id, id + sizeof id - 1, reinterpret_cast<uintptr_t>(e), 16);
+    return id;
+}
+} // namespace
+
 std::string frmMain::exposureKey(int32_t n, const clsExposure* e) {
     // Its place for the reader; the place alone may name another exposure by the command's turn
     // (a repeated record takes the place of its damaged first copy).
-    char id[2 * sizeof(uintptr_t) + 1] = {};
-    std::to_chars(id, id + sizeof id - 1, reinterpret_cast<uintptr_t>(e), 16);
-    return "exposure " + std::to_string(n) + " (" + id + ")";
+    return "exposure " + std::to_string(n) + " (" + exposureId(e) + ")";
+}
+
+std::string frmMain::undoRedoKey(const char* command, const clsExposure* meant) {
+    return std::string(command) + (meant ? " exposure (" + exposureId(meant) + ")" : " nothing");
 }
 
 void frmMain::notice(const std::string& text, platform::MsgIcon icon, const std::string& title) {

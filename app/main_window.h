@@ -111,6 +111,10 @@ class frmMain : public QMainWindow {
     // Exposure e, at place n of the log, as a command's key names it: two keys name the same
     // exposure exactly when they name the same one of the log.
     static std::string exposureKey(int32_t n, const clsExposure* e);
+    // The key of Undo or Redo (command "undo" or "redo") pressed to take back or bring back meant
+    // (null: none), of the menu and of the status window alike: a press that means another
+    // exposure is another command.
+    static std::string undoRedoKey(const char* command, const clsExposure* meant);
     // Start when the link is stopped, Stop when it runs (the button and File > Start/Stop): the
     // press means what the button showed then, even when it has to wait its turn.
     void boxStartStop_Click();

@@ -219,11 +219,13 @@ void frmMain::connectMenuHandlers() {
         if (!path) return;
         commands_->submit("recent " + *path, [&s, path = *path] { return s.mnuFileRecent_Click(path); });
     });
-    // Save and Save As save the log the press saw: one that New or Open has replaced by their turn
-    // is no longer there to save (that command asked about it).
-    const auto savesLogShown = [this, &s](QAction* a, const char* key, bool (MainSession::*save)()) {
-        connect(a, &QAction::triggered, this, [this, &s, key, save] {
-            command(key, [&s, save, log = s.logNumber()] {
+    // Save and Save As save the log shown at the press: one that New or Open has replaced by their
+    // turn is no longer there to save (that command asked about it), and neither is one whose
+    // replacement was being read at the press. Presses for different logs are different commands.
+    const auto savesLogShown = [this, &s](QAction* a, const char* name, bool (MainSession::*save)()) {
+        connect(a, &QAction::triggered, this, [this, &s, name, save] {
+            const uint64_t log = s.logShown();
+            command(std::string(name) + " log " + std::to_string(log), [&s, save, log] {
                 if (s.logNumber() == log) (s.*save)();
             });
         });

@@ -41,6 +41,10 @@ class StatusHost {
     // A user's command of the window (undo, redo): fn runs in the command's turn, once, never
     // inside another command (key: what makes two of them the same command).
     virtual void command(const std::string& /*key*/, std::function<void()> fn) { fn(); }
+    // The key of Undo or Redo (command "undo" or "redo") clicked to take back or bring back meant:
+    // the arrow and the main window's item are one command, and a click that means another
+    // exposure is another command.
+    virtual std::string undoRedoKey(const char* command, const clsData::ExpRef& meant) = 0;
     // Shows the newest exposure after an undo or redo.
     virtual void Update_Data() = 0;
     // The user closed the status window: uncheck View > status.

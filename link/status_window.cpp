@@ -323,7 +323,8 @@ void frmStatus::cbxWaveFormLenght_Click(int index) {
 void frmStatus::imgUndo_PictureClick(int index) {
     if (index != 0) return;
     // The exposure on top when the arrow was clicked: by the command's turn a record may be.
-    host_.command("undo", [self = QPointer<frmStatus>(this), meant = host_.gData().UndoTarget()] {
+    const clsData::ExpRef meant = host_.gData().UndoTarget();
+    host_.command(host_.undoRedoKey("undo", meant), [self = QPointer<frmStatus>(this), meant] {
         if (!self) return; // closed meanwhile
         try {
             self->host_.UndoExp(meant);
@@ -337,7 +338,8 @@ void frmStatus::imgUndo_PictureClick(int index) {
 
 void frmStatus::imgRedo_PictureClick(int index) {
     if (index != 0) return;
-    host_.command("redo", [self = QPointer<frmStatus>(this), meant = host_.gData().RedoTarget()] {
+    const clsData::ExpRef meant = host_.gData().RedoTarget();
+    host_.command(host_.undoRedoKey("redo", meant), [self = QPointer<frmStatus>(this), meant] {
         if (!self) return; // closed meanwhile
         clsData& log = self->host_.gData();
         const int32_t before = log.ExpCount();

@@ -276,11 +276,19 @@ class CommandsDuringWaits : public ProgramOnSim, public ::testing::WithParamInte
         atPress();
         QTest::keyClick(w->windowHandle(), k, Qt::ControlModifier);
     }
-    // The key a press of the command gives now: Start/Stop as the button shows, else the one the
-    // first press gave.
-    std::string keyOfPress(const std::string& first) const {
-        if (GetParam().command == Command::StartStop) return w->session().linkStopped ? "start" : "stop";
-        return first;
+    // The key a press of the command gives now: Start/Stop as the button shows, Undo and Redo by
+    // the exposure they would take back or bring back now, else the one the first press gave.
+    std::string keyOfPress(const std::string& first) {
+        switch (GetParam().command) {
+        case Command::StartStop:
+            return w->session().linkStopped ? "start" : "stop";
+        case Command::Undo:
+            return frmMain::undoRedoKey("undo", log().UndoTarget().get());
+        case Command::Redo:
+            return frmMain::undoRedoKey("redo", log().RedoTarget().get());
+        default:
+            return first;
+        }
     }
 
     void give(const std::function<void()>& atPress) {

@@ -131,6 +131,49 @@ TEST_F(LogFilesOnSim, aRecentFileChosenWhileALongLogOpensOpensThatFile) {
     EXPECT_TRUE(prompt.calls.empty()) << prompt.calls.front().text;
 }
 
+// A saved log open, Ctrl+O of a 100,000-exposure log, and Ctrl+S and File > Save As while it
+// reads: both were pressed while the window still named the saved log, which the open has
+// replaced by their turn. The file only opened is not written, and no Save As dialog comes for it.
+TEST_F(LogFilesOnSim, saveAndSaveAsPressedWhileALongLogOpensWriteNoFile) {
+    constexpr int kLong = 100000;
+    const std::string other = makeLog("other.xml", 2);
+    const std::string big = programDir.file("big.xml");
+    writeLongLogFile(big, fixture("record_v600_rf.txt"), kLong);
+    prompt.scriptFiles({other});
+    pressCtrl(Qt::Key_O);
+    ASSERT_EQ(log().FileName(), other);
+    ASSERT_FALSE(log().DataChanged());
+    const auto timeOf = [](const std::string& path) {
+        return std::filesystem::last_write_time(path).time_since_epoch().count();
+    };
+    const std::string bigBytes = TempDir::read(big), otherBytes = TempDir::read(other);
+    const auto bigTime = timeOf(big), otherTime = timeOf(other);
+
+    prompt.scriptFiles({big, programDir.file("named.xml")});
+    pressCtrl(Qt::Key_O);
+    QProgressBar* bar = w->pbStatusBarProgress;
+    ASSERT_TRUE(pumpUntil([bar] { return bar->isVisible() && bar->maximum() == kLong && bar->value() > 1; },
+                          std::chrono::seconds(300)))
+        << "the exposures are being read";
+    ASSERT_NE(w->windowTitle().toStdString().find("other.xml"), std::string::npos)
+        << "the caption names the saved log";
+    pressCtrl(Qt::Key_S);
+    clickMenuItem(*w, w->mnuFile, w->mnuFileSaveAs);
+    ASSERT_TRUE(w->commands().has("open")) << "both pressed while the log was read";
+    EXPECT_EQ(w->commands().keys().size(), 3u);
+
+    ASSERT_TRUE(pumpUntil([this] { return settled(); }, std::chrono::seconds(600)));
+    EXPECT_EQ(log().FileName(), big);
+    EXPECT_EQ(log().ExpCount(), kLong);
+    EXPECT_EQ(prompt.fileDialogs.size(), 2u) << "no Save As dialog for the opened log";
+    EXPECT_TRUE(prompt.calls.empty()) << prompt.calls.front().text;
+    EXPECT_TRUE(TempDir::read(big) == bigBytes) << "the opened file is not written";
+    EXPECT_EQ(timeOf(big), bigTime);
+    EXPECT_TRUE(TempDir::read(other) == otherBytes) << "nor the one it replaced";
+    EXPECT_EQ(timeOf(other), otherTime);
+    EXPECT_FALSE(std::filesystem::exists(programDir.file("named.xml")));
+}
+
 // A log with an element the reader does not see (a tab after its tag name) is read in part: the
 // user is told, and Ctrl+S asks for a name instead of writing the file with fewer exposures.
 TEST_F(LogFilesOnSim, aLogReadInPartKeepsItsFileWhenSaved) {

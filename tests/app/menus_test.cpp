@@ -350,6 +350,95 @@ TEST_F(Menus, aCommandThatWaitsItsTurnActsOnWhatItsPressSaw) {
     }
 }
 
+// Undo or Redo pressed while another command holds the turn, and again once another exposure is the
+// one to take back or bring back: a record came in on top (Undo), another exposure was taken back
+// (Redo; straight on the log, as no command of the user's runs meanwhile). The second press meant
+// that exposure and is a command of its own, which acts on it; the first finds another exposure
+// there at its turn and leaves its own alone. The same press again, of the menu or of the status
+// window, is the same command.
+TEST_F(Menus, undoAndRedoPressedAgainForAnotherExposureActOnThatOne) {
+    const auto item = [](QAction* frmMain::*a) { return [a](frmMain& f) { (f.*a)->trigger(); }; };
+    const auto arrow = [](std::array<TransPicBox*, 2> frmStatus::*img) {
+        return [img](frmMain& f) {
+            frmStatus& s = f.link().status().window();
+            s.UpdateStatus();
+            QTest::mouseClick((s.*img)[0], Qt::LeftButton);
+        };
+    };
+    const auto undo = item(&frmMain::mnuExposureUndo), redo = item(&frmMain::mnuExposureRedo);
+    const auto undoArrow = arrow(&frmStatus::imgUndo), redoArrow = arrow(&frmStatus::imgRedo);
+    const struct {
+        const char* name;
+        bool redo;
+        std::function<void(frmMain&)> first, again, second;
+    } cases[] = {
+        {"the menu's Undo", false, undo, undo, undo},
+        {"the status window's Undo", false, undoArrow, undoArrow, undoArrow},
+        {"the menu's Undo, then the status window's", false, undo, undoArrow, undoArrow},
+        {"the menu's Redo", true, redo, redo, redo},
+        {"the status window's Redo", true, redoArrow, redoArrow, redoArrow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmMain& f =
+            c.redo ? startWith({"record_v600_rf.txt", "record_v600_mammography.txt", "record_v600_mas.txt"})
+                   : startWith({"record_v600_rf.txt"});
+        const auto target = [&] { return c.redo ? log().RedoTarget() : log().UndoTarget(); };
+        if (c.redo) log().UndoExp();
+        f.RefreshStatusAndUndoMenus(0);
+        const auto firstMeant = target();
+        ASSERT_NE(firstMeant, nullptr);
+        Gate gate;
+        f.commands().submit("hold", [&gate] { return heldAt(gate); });
+        c.first(f);
+        c.again(f);
+        EXPECT_EQ(f.commands().keys().size(), 2u) << "the same press again";
+        if (c.redo)
+            log().UndoExp();
+        else
+            log().ParseData(record("record_v600_mammography.txt"), true, true);
+        f.Update_Data();
+        f.RefreshStatusAndUndoMenus(0);
+        const auto secondMeant = target();
+        ASSERT_NE(secondMeant, firstMeant);
+        c.second(f);
+        EXPECT_EQ(f.commands().keys().size(), 3u) << "a press meaning another exposure";
+        gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([&f] { return f.commands().idle(); }, 5000));
+        const auto inLog = [this](const clsData::ExpRef& e) { return log().PositionOf(e) > 0; };
+        EXPECT_EQ(inLog(secondMeant), c.redo) << "the second press's exposure taken back or brought back";
+        EXPECT_EQ(inLog(firstMeant), !c.redo) << "the first press's left where it was";
+        EXPECT_EQ(log().RedoTarget(), c.redo ? firstMeant : secondMeant);
+        w.reset();
+    }
+}
+
+// Save pressed for a log that New replaces before its turn, and again for the new log while the
+// first still waits: the second is a command of its own and saves the new log; the first saves
+// nothing.
+TEST_F(Menus, saveGivenAgainForTheLogThatReplacedTheOneOfAWaitingSaveSavesIt) {
+    frmMain& f = startWith({"record_v600_rf.txt"});
+    const std::string first = programDir.file("first.xml"), second = programDir.file("second.xml");
+    log().FileName(first);
+    Gate beforeNew, afterNew;
+    f.commands().submit("hold", [&beforeNew] { return heldAt(beforeNew); });
+    prompt.script({platform::MsgResult::No});
+    f.mnuFileNew->trigger();
+    f.commands().submit("hold after new", [&afterNew] { return heldAt(afterNew); });
+    f.mnuFileSave->trigger();
+    beforeNew.open();
+    ASSERT_TRUE(QTest::qWaitFor([&afterNew] { return bool(afterNew.waiting); }, 5000)) << "New has run";
+    log().ParseData(record("record_v600_mammography.txt"), true, true);
+    log().FileName(second);
+    f.mnuFileSave->trigger();
+    EXPECT_EQ(f.commands().keys().size(), 3u) << "a Save of another log";
+    afterNew.open();
+    ASSERT_TRUE(QTest::qWaitFor([&f] { return f.commands().idle(); }, 5000));
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(second));
+    EXPECT_FALSE(log().DataChanged());
+}
+
 // Remove aims at the exposure shown at its press: while one waits its turn, Remove given on the
 // same exposure is the same command, on another exposure another one.
 TEST_F(Menus, removesAimedAtTwoExposuresRemoveBoth_theSameOneTwiceRemovesItOnce) {

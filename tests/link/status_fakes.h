@@ -19,6 +19,7 @@ class FakeHost : public StatusHost {
     clsData& gData() override { return *log; }
     void Update_Data() override { ++updates; }
     void statusWindowClosed() override { ++closed; }
+    std::string undoRedoKey(const char* command, const clsData::ExpRef&) override { return command; }
 
     // Takes in one exposure through the log's own intake, so undo and redo apply to it. The
     // text is no record (the log keeps it as damaged data); the mark reads only the error flag.
