@@ -4,6 +4,7 @@
 #include "model/store_entries.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -75,7 +76,12 @@ class StoreReader {
         while (pos < n) {
             if (framed) {
                 if (const auto line = entryLineAt(pos, Lines::framed)) {
-                    pos = readFramed(*line, pos == wholeEnd_);
+                    if (writtenTwice(pos, *line)) {
+                        clean_ = false;
+                        pos = line->end;
+                    } else {
+                        pos = readFramed(*line, pos == wholeEnd_);
+                    }
                 } else {
                     clean_ = false;
                     const size_t next = nextEntry(pos + 1);
@@ -159,6 +165,14 @@ class StoreReader {
         return line.end + line.length + store::endMarkSize(line.length);
     }
 
+    // Whether the bytes of a line whose end mark the end of the text cuts short pass its check:
+    // those of one line are checked, not again for the lines inside them.
+    bool passesToTheEnd(const EntryLine& line) {
+        if (line.end < tried_) return false;
+        tried_ = text_.size();
+        return passes(line);
+    }
+
     bool passes(const EntryLine& line) const {
         return store::checkOf(text_.substr(line.end, line.length)) == line.check;
     }
@@ -171,6 +185,12 @@ class StoreReader {
     void salvage(const EntryLine& line, std::string_view bytes, size_t end) {
         if (line.kind != Kind::record || bytes.find(store::kRoot) == npos) return;
         out_->push_back({Kind::record, bytes, !bytes.ends_with(store::kEndTag), line.received, 0, {}, end});
+    }
+
+    // Whether the line at pos is written twice: the same line follows it (it gives nothing, the
+    // one after it is read).
+    bool writtenTwice(size_t pos, const EntryLine& line) const {
+        return text_.substr(line.end).starts_with(text_.substr(pos, line.end - pos));
     }
 
     size_t readFramed(const EntryLine& line, bool afterWhole) {
@@ -189,14 +209,10 @@ class StoreReader {
             return fullEnd(line);
         }
         clean_ = false;
-        // The end of the text cuts its end mark short: its bytes are whole when they pass the check
-        // (bytes tried for a line before are not tried again for one inside them).
-        if (markedHere && line.end >= tried_) {
-            tried_ = n;
-            if (passes(line)) {
-                give(line, text_.substr(line.end, line.length), n);
-                return n;
-            }
+        // The end of the text cuts its end mark short: its bytes are whole when they pass the check.
+        if (markedHere && passesToTheEnd(line)) {
+            give(line, text_.substr(line.end, line.length), n);
+            return n;
         }
         if (const auto mark = exactEnd(line)) {
             give(line, text_.substr(line.end, mark->at - line.end), mark->end);
@@ -207,13 +223,14 @@ class StoreReader {
             salvage(line, text_.substr(line.end, std::min(line.length, own->at - line.end)), own->end);
             return own->end;
         }
-        // Cut short by the end of the program: no entry whose end mark holds follows it, so it runs
-        // to the end. The last one written follows a whole entry: those inside the record its bytes
-        // start with are its bytes.
-        if ((!bytesThere(line) || markedHere) &&
+        // Cut short by the end of the program: no entry whose end mark holds follows it (and no
+        // line stands where its bytes start), so it runs to the end. The last one written follows
+        // a whole entry: those inside the record its bytes start with are its bytes.
+        if ((!bytesThere(line) || markedHere) && !entryLineAt(line.end, Lines::framed) &&
             nextAnyHolding(afterWhole ? ownRecordEnd(line.end) : line.end) == n) {
-            // Up to a line where an entry would start, should damage have cut its length short.
-            const size_t stop = nextBetween(line.end);
+            // Up to a line where an entry would start (where a record or an end mark ends, or whose
+            // own end mark is found), should damage have cut its length short.
+            const size_t stop = std::min(nextBetween(line.end), nextOwnMarked(line.end));
             salvage(line, text_.substr(line.end, stop - line.end), stop);
             return stop;
         }
@@ -257,12 +274,11 @@ class StoreReader {
     }
 
     // The first end mark with the line's check behind it, when it gives the line's length too and
-    // no entry stands before it: one whose end mark holds or is found the same way before it, or,
-    // among the entries of an earlier layout, one of theirs.
+    // no entry stands before it that shows it is another's (see entryBefore; among the entries of
+    // an earlier layout, neither one of theirs): whatever stands between is that entry's bytes.
     std::optional<EndMark> ownMark(const EntryLine& line, bool amongEarlier) {
         const auto mark = markOf(line);
-        if (!mark || firstMarkedBehind(line.end, mark->at) < mark->at ||
-            (amongEarlier && nextEarlierLine(line.end) < mark->at))
+        if (!mark || entryBefore(line, mark->at) || (amongEarlier && nextEarlierLine(line.end) < mark->at))
             return std::nullopt;
         return mark;
     }
@@ -274,56 +290,73 @@ class StoreReader {
         return mark;
     }
 
-    // Of the lines between from and to, the first place where the end mark of one of them stands
-    // (where it starts, when its end mark holds); to when none is. A table of the lines' marks
-    // answers each question at once, so that lines with marks far behind them cost no more than
-    // others.
-    size_t firstMarkedBehind(size_t from, size_t to) {
-        if (!linesBuilt_) {
-            linesBuilt_ = true;
-            std::vector<size_t> marks;
-            for (size_t at = text_.find(kMirelon); at != npos; at = text_.find(kMirelon, at + 1))
-                if (const auto line = entryLineAt(at, Lines::framed)) {
-                    const auto mark = markOf(*line);
-                    lines_.push_back(at);
-                    marks.push_back(holds(*line) ? at : mark ? mark->at : npos);
-                }
-            smallest_.push_back(std::move(marks));
-            for (size_t width = 2; width <= lines_.size(); width *= 2) {
-                const std::vector<size_t>& half = smallest_.back();
-                std::vector<size_t> row(lines_.size() - width + 1);
-                for (size_t i = 0; i < row.size(); ++i)
-                    row[i] = std::min(half[i], half[i + width / 2]);
-                smallest_.push_back(std::move(row));
-            }
+    // Whether an entry stands after the line and before `to` that shows the end mark there is not
+    // the line's: another line with the same length and check whose end mark holds (the entry
+    // written twice, or the same comment given again; a copy of the line alone, added inside its
+    // bytes, shows nothing); or an entry whose end mark holds, between others (behind a line or an
+    // end mark, or with a line behind it), not inside a record's or a comment's bytes.
+    bool entryBefore(const EntryLine& line, size_t to) {
+        if (!linesBuilt_) buildLines();
+        if (const auto it = holdingByKey_.find({line.check, line.length}); it != holdingByKey_.end()) {
+            const auto next = std::lower_bound(it->second.begin(), it->second.end(), line.end);
+            if (next != it->second.end() && *next < to) return true;
         }
-        const size_t first =
-            static_cast<size_t>(std::lower_bound(lines_.begin(), lines_.end(), from) - lines_.begin());
-        const size_t last =
-            static_cast<size_t>(std::lower_bound(lines_.begin(), lines_.end(), to) - lines_.begin());
-        if (first >= last) return to;
-        size_t level = 0;
-        while ((size_t{2} << level) <= last - first)
-            ++level;
-        return std::min({smallest_[level][first], smallest_[level][last - (size_t{1} << level)], to});
+        const size_t i =
+            static_cast<size_t>(std::lower_bound(lines_.begin(), lines_.end(), line.end) - lines_.begin());
+        return i < lines_.size() && nextBetween_[i] < to;
     }
 
+    void buildLines() {
+        linesBuilt_ = true;
+        for (size_t at = text_.find(kMirelon); at != npos; at = text_.find(kMirelon, at + 1))
+            if (const auto l = entryLineAt(at, Lines::framed)) {
+                lines_.push_back(at);
+                const bool whole = holds(*l);
+                if (whole) holdingByKey_[{l->check, l->length}].push_back(at);
+                const size_t end = fullEnd(*l);
+                const bool between = afterEndMark(at) || text_.substr(0, at).ends_with("-->\r\n") ||
+                                     end >= text_.size() || (lineStartsAt(end) && !markStartsAt(end));
+                nextBetween_.push_back(whole && between ? at : npos);
+            }
+        for (size_t i = nextBetween_.size(); i-- > 1;)
+            nextBetween_[i - 1] = std::min(nextBetween_[i - 1], nextBetween_[i]);
+    }
+
+    // Whether `at` is where those versions wrote their entry lines, not inside the bytes of a
+    // comment or a record: at the start, right behind a record or a line (perhaps the same one,
+    // written twice or damaged), or where its length lands on the next line.
+    bool behindRecordOrLine(size_t at) const {
+        const std::string_view before = text_.substr(0, at);
+        if (at == 0 || before.ends_with(store::kEndTag) || before.ends_with("-->\r\n")) return true;
+        // Or where damage stands before it, when it is whole.
+        const auto line = entryLineAt(at, Lines::unframed);
+        return line && unframedEnd(*line) != npos;
+    }
+
+    // Where the entry of that line of the versions before the end marks ends when it is whole: its
+    // length lands on the next entry line or on the end of the text (perhaps in the cut-off start
+    // of a line); npos when it is not whole.
+    size_t unframedEnd(const EntryLine& line) const {
+        if (!bytesThere(line)) return npos;
+        const size_t reach = line.end + line.length;
+        const size_t next = nextAnyLine(reach, reach + kMaxLine);
+        return next == reach || store::cutEntryLine(text_.substr(reach, next - reach)) ? next : npos;
+    }
+
+    // Where the next entry line of the versions before the end marks stands at or after from.
     size_t nextEarlierLine(size_t from) {
-        return search(earlierLines_, from,
-                      [this](size_t at) { return entryLineAt(at, Lines::unframed).has_value(); });
+        return search(earlierLines_, from, [this](size_t at) {
+            return behindRecordOrLine(at) && entryLineAt(at, Lines::unframed);
+        });
     }
 
     // An entry of the versions before the end marks: whole where its length lands on the next
     // entry line or on the end of the text (perhaps in the cut-off start of a line).
     size_t readUnframed(const EntryLine& line) {
         clean_ = false;
-        const size_t reach = line.end + line.length;
-        if (bytesThere(line)) {
-            const size_t next = nextAnyLine(reach, reach + kMaxLine);
-            if (next == reach || store::cutEntryLine(text_.substr(reach, next - reach))) {
-                give(line, text_.substr(line.end, line.length), next);
-                return next;
-            }
+        if (const size_t next = unframedEnd(line); next != npos) {
+            give(line, text_.substr(line.end, line.length), next);
+            return next;
         }
         // Cut short by the end of the program: what there is, up to what was appended later.
         const size_t next = nextEarlierEntry(line.end);
@@ -412,9 +445,11 @@ class StoreReader {
             return own && own->end <= to ? own->end : npos;
         }
         std::string_view first = text_.substr(at, kMaxLine);
-        first = first.substr(0, std::min(first.find('\n'), first.find(store::kRoot)));
+        const size_t lineEnd = first.find('\n'), root = first.find(store::kRoot);
+        first = first.substr(0, std::min(lineEnd, root));
         if (!damagedLine || !notesLine(first)) return npos;
-        return std::min(to, at + first.size() + 1);
+        // Up to the end of that line, or a record that starts first (it is no note's).
+        return std::min(to, at + (root < lineEnd ? root : lineEnd == npos ? first.size() : lineEnd + 1));
     }
 
     // Where the next entry starts at or after from among this version's entries: a line whose own
@@ -433,12 +468,22 @@ class StoreReader {
                       [this](size_t at) { return entryLineAt(at, Lines::framed) && betweenEntries(at); });
     }
 
+    // Where the next line at or after from stands whose own end mark is found under its check,
+    // though not where its length points.
+    size_t nextOwnMarked(size_t from) {
+        return search(ownMarked_, from, [this](size_t at) {
+            const auto line = entryLineAt(at, Lines::framed);
+            return line && !holds(*line) && ownMark(*line, false);
+        });
+    }
+
     // Where the record that starts at `at` ends (past its first end tag); `at` when none starts there.
-    size_t ownRecordEnd(size_t at) const {
+    size_t ownRecordEnd(size_t at) {
         const std::string_view start = text_.substr(at, 5);
         if (start != "<?xml" && start != "<Tavo") return at;
-        const size_t tag = text_.find(store::kEndTag, at);
-        return tag == npos ? text_.size() : tag + store::kEndTag.size();
+        buildTags();
+        const auto tag = std::lower_bound(tags_.begin(), tags_.end(), at);
+        return tag == tags_.end() ? text_.size() : *tag + store::kEndTag.size();
     }
 
     // Where the next line at or after from stands whose own end mark stands where its length points.
@@ -463,7 +508,8 @@ class StoreReader {
                 // Where a record ends, an entry whose end mark holds is one (its bytes may be
                 // damaged); elsewhere only one that no record's text follows.
                 if (complete && recordEndsAt(at)) return earlier_.at = at;
-                if ((complete || passes(*line)) && !insideRecord(complete ? fullEnd(*line) : text_.size()))
+                if ((complete || passesToTheEnd(*line)) &&
+                    !insideRecord(complete ? fullEnd(*line) : text_.size()))
                     return earlier_.at = at;
                 // Framed bytes of its own (failing their check, or inside a record): nothing inside
                 // them is looked at.
@@ -490,25 +536,29 @@ class StoreReader {
     size_t lineBehindRecord(size_t from) {
         buildTags();
         if (lastEarlierLine_ == npos) {
+            // The last entry of the versions before the end marks.
             lastEarlierLine_ = 0;
             for (size_t at = text_.find(kMirelon); at != npos; at = text_.find(kMirelon, at + 1))
-                if (entryLineAt(at, Lines::unframed)) lastEarlierLine_ = at + 1;
+                if (behindRecordOrLine(at) && entryLineAt(at, Lines::unframed)) lastEarlierLine_ = at + 1;
         }
+        if (behind_.from != npos && from >= behind_.from && from <= behind_.at) return behind_.at;
+        behind_.from = from;
         const size_t tagLen = store::kEndTag.size();
         for (auto tag = std::lower_bound(tags_.begin(), tags_.end(), from > tagLen ? from - tagLen : 0);
              tag != tags_.end(); ++tag) {
             const size_t at = *tag + tagLen;
             if (at < from || at < lastEarlierLine_) continue;
-            if (lineStartsAt(at) && !text_.substr(at).starts_with("<!--MirelonEnd") &&
+            if (lineStartsAt(at) && text_[at] != '\0' && !markStartsAt(at) &&
                 !entryLineAt(at, Lines::unframed))
-                return at;
+                return behind_.at = at;
         }
-        return text_.size();
+        return behind_.at = text_.size();
     }
 
     // Whether the text at `at`, right behind a whole entry, is still inside a record: behind the
-    // entries that follow it one after the other, neither the end of the text nor the start of a
-    // line (perhaps cut short or damaged) nor zeros (damage) stand.
+    // entries that follow it one after the other stand neither the end of the text nor the start of
+    // a line (perhaps cut short or damaged, or zeros in its place), and a record ends after them
+    // before another entry whose end mark holds.
     bool insideRecord(size_t at) {
         const size_t n = text_.size();
         std::vector<size_t> run;
@@ -522,22 +572,37 @@ class StoreReader {
         const size_t end = at < n && runEnds_.contains(at) ? runEnds_[at] : at;
         for (size_t r : run)
             runEnds_[r] = end;
-        return end < n && !lineStartsAt(end);
+        if (end >= n || lineStartsAt(end)) return false;
+        buildTags();
+        const auto tag = std::lower_bound(tags_.begin(), tags_.end(), end);
+        return tag != tags_.end() && *tag < nextAnyHolding(end);
     }
 
     // Whether `at` lies between entries or records: where a record ends, or an end mark does.
     bool betweenEntries(size_t at) { return recordEndsAt(at) || afterEndMark(at); }
 
-    // Whether what stands at `at` is the start of a line, perhaps damaged or cut short by the end:
-    // most of "<!--Mirelon", its first bytes, zeros from its first on, or "Mirelon" close by.
+    // Whether what stands at `at` is the start of a line, perhaps damaged, or cut short by zeros or
+    // by the end: most of "<!--Mirelon", its first bytes, or "Mirelon" close by.
     bool lineStartsAt(size_t at) const {
-        const std::string_view start = text_.substr(at, kMirelon.size());
+        std::string_view start = text_.substr(at, kMirelon.size());
+        // What is there before zeros (or the end of the text) that cut it short.
+        if (const size_t zero = start.find('\0'); zero != npos) start = start.substr(0, zero);
         if (start.size() < kMirelon.size()) return kMirelon.starts_with(start);
         int same = 0;
         for (size_t i = 0; i < start.size(); ++i)
             same += start[i] == kMirelon[i];
         return same >= 8 || start.starts_with("<!-") || start[0] == '\0' ||
                text_.substr(at, 16).find("Mirelon") != npos;
+    }
+
+    // Whether what stands at `at` is an end mark, perhaps damaged, rather than a line: none of the
+    // words of a line's start is there (one byte changed leaves another of them).
+    bool markStartsAt(size_t at) const {
+        const std::string_view start = text_.substr(at, 40);
+        for (std::string_view word : {"Record", "Comment", "Saved", "Received", "Device"})
+            if (start.find(word) != npos) return false;
+        // Cut short by the end of the text before a line's words would show: a line's start.
+        return start.size() >= 24 || start.find("End") != npos;
     }
 
     // Whether an end mark ends right before `at`.
@@ -639,10 +704,11 @@ class StoreReader {
     size_t wholeEnd_ = 0; // where the last entry whose end mark holds and whose bytes pass ends
     size_t lastEarlierLine_ =
         npos; // just past where the last line of the versions before the end marks starts
-    Found entries_, anyHolding_, between_, earlier_, earlierLines_;
+    Found entries_, anyHolding_, between_, ownMarked_, earlier_, earlierLines_, behind_;
     bool linesBuilt_ = false;
-    std::vector<size_t> lines_;                 // where this version's lines stand
-    std::vector<std::vector<size_t>> smallest_; // the least mark place of 1, 2, 4... lines from each
+    std::map<std::pair<uint64_t, size_t>, std::vector<size_t>> holdingByKey_; // whole lines by check, length
+    std::vector<size_t> lines_;       // where this version's lines stand
+    std::vector<size_t> nextBetween_; // for each of them, the first whole entry between others from there
     bool tagsBuilt_ = false, marksBuilt_ = false;
     std::vector<size_t> tags_, roots_; // where "</Tavo>" and "<Tavo " stand
     std::vector<EndMark> marks_;

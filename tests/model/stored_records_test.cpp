@@ -125,9 +125,11 @@ TEST(StoredRecords, aStoreOfRecordsAloneTakesTheLinesOfThisVersionInItsRecordsFo
          {{r1, {}}, {record("2", comment + note), {}}, {r3, {}}}},
         {"a line whose length reaches past the end", r1 + r2Far + r3, {{r1, {}}, {r2Far, {}}, {r3, {}}}},
         {"a line inside what another one claims, in the last record", r1 + rLast, {{r1, {}}, {rLast, {}}}},
-        {"the last record cut short after an entry in it",
+        // A record cut short, then a whole entry no record's end follows: this version wrote on
+        // a store that ended inside a record (its end cut short again here).
+        {"the last record cut short, then an entry",
          r1 + r2 + cut,
-         {{r1, {}}, {r2, {}}, {cut + "</Tavo>", {}}}},
+         {{r1, {}}, {r2, {}}, {cut.substr(0, cut.find("<!--")) + "</Tavo>", {}}, {"12345", t}}},
         {"a line of the earlier layout",
          r1 + record("2", "x" + earlierEntry(entry) + "y") + r3,
          {{r1, {}}, {record("2", "x"), {}}, {r3, t}}},
