@@ -517,13 +517,13 @@ class StoreReader {
                     at = text_.find(kMirelon, fullEnd(*line));
                     continue;
                 }
-            } else if (line &&
-                       (line->kind != Kind::record || betweenEntries(at) ||
-                        text_.substr(0, at).ends_with("-->\r\n")) &&
-                       ownMark(*line, true)) {
+            } else if (line && (line->kind != Kind::record || betweenEntries(at) ||
+                                text_.substr(0, at).ends_with("-->\r\n"))) {
                 // Bytes added or lost inside it: a comment or a note (no record of those versions
-                // held one), or a record where an entry or a line (perhaps damaged) ends.
-                return earlier_.at = at;
+                // held one), or a record where an entry or a line (perhaps damaged) ends; its end
+                // mark ends the text or a line follows it, where a record's bytes would go on.
+                const auto mark = ownMark(*line, true);
+                if (mark && (mark->end >= text_.size() || lineStartsAt(mark->end))) return earlier_.at = at;
             }
             at = text_.find(kMirelon, at + 1);
         }

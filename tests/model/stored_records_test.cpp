@@ -327,6 +327,11 @@ TEST(StoredRecords, damageInOnePlaceAltersNothingElse) {
     const std::string pasted = "pasted: </Tavo> <Tavo kv=\"70\">";
     const std::string note = storedCommentEntry(pasted, at(2), storedRecordKey(B));
     const std::string bDamaged = flip(b, "B</Tavo>"); // one bit of its record: 'B' ^ 1
+    // Earlier records holding lines of this version that pair up, though no entry of theirs.
+    const std::string notesLine = "<Tavo o=\"0\">q<!--MirelonSaved Device=\"1\" Inode=\"2\" Size=\"3\" "
+                                  "Modified=\"4.5\" Length=\"259\" Check=\"2A2A2A2A2A2A2A2A\"-->\r\nq</Tavo>";
+    const std::string endsMark =
+        "<Tavo o=\"1\">q<!--MirelonEnd Length=\"259\" Check=\"2A2A2A2A2A2A2A2A\"-->\r\n</Tavo>";
     using Records = std::vector<std::pair<std::string, std::optional<vb::Date>>>;
     const struct {
         const char* what;
@@ -369,6 +374,9 @@ TEST(StoredRecords, damageInOnePlaceAltersNothingElse) {
          {{B, at(2)}, {D, at(4)}}},
         {"a line written twice", b + lineOf(c) + c + d, {{B, at(2)}, {C, at(3)}, {D, at(4)}}},
         {"a record of an earlier layout ending in the start of a line", A + "<!", {{A, {}}}},
+        {"records of an earlier layout holding a note's line and an end mark of its check and length",
+         notesLine + endsMark + b,
+         {{notesLine, {}}, {endsMark, {}}, {B, at(2)}}},
     };
     const std::string late = storedRecordEntry("<Tavo late></Tavo>", at(9));
     const auto read = [](const std::string& text) {

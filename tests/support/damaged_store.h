@@ -86,10 +86,17 @@ template <typename Pick> std::string inside(Pick& pick, int n, bool nested, bool
     case 0:
     case 1:
         return filler(pick);
-    case 2:
-        return filler(pick) +
-               lookAlikeLine(static_cast<int>(pick(0, 4)), pick(0, 3) == 0 ? pick(0, 99999) : pick(0, 300),
-                             pick(0, 1) && earlierLines ? 0x0123456789ABCDEFull : pick(0, UINT64_MAX));
+    case 2: {
+        // Drawn in the order the seeded sweeps were found in.
+        const bool shared = pick(0, 1) && earlierLines;
+        uint64_t check = shared ? 0x0123456789ABCDEFull : pick(0, UINT64_MAX);
+        // The record's number in the top byte keeps the checks of earlier records apart, whatever
+        // the source of numbers gives.
+        if (!earlierLines) check = (check & 0x00FFFFFFFFFFFFFFull) | static_cast<uint64_t>(n & 0xFF) << 56;
+        const uint64_t length = pick(0, 3) == 0 ? pick(0, 99999) : pick(0, 300);
+        const auto line = static_cast<int>(pick(0, 4));
+        return filler(pick) + lookAlikeLine(line, length, check);
+    }
     case 3:
         return "</Tavo> <Tavo kv=\"70\">" + filler(pick);
     case 4: {
