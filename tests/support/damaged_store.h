@@ -115,10 +115,18 @@ template <typename Pick> std::string inside(Pick& pick, int n, bool nested, bool
     }
 }
 
+// What a record holds besides its own text. In an earlier layout's record, a whole entry of this
+// version is followed by record text, never by what reads as a line's start (zeros, "<!-"): such an
+// entry reads as the first one appended to the store, as it would be where a record ends.
+template <typename Pick> std::string recordInside(Pick& pick, int n, bool nested, bool earlierLines) {
+    const std::string in = inside(pick, n, nested, earlierLines);
+    return !earlierLines && in.ends_with("-->\r\n") ? in + "x" : in;
+}
+
 template <typename Pick>
 std::string recordText(Pick& pick, const std::string& name, int n, bool nested, bool endTag = true) {
     std::string r = pick(0, 1) ? "<?xml version=\"1.0\"?>\n" : "";
-    r += "<Tavo " + name + "=\"" + std::to_string(n) + "\">" + inside(pick, n, nested, name != "o") +
+    r += "<Tavo " + name + "=\"" + std::to_string(n) + "\">" + recordInside(pick, n, nested, name != "o") +
          filler(pick);
     if (endTag) r += "</Tavo>";
     return r;
