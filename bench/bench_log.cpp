@@ -2,13 +2,15 @@
 // calibration data and three waveform streams of a 167 ms waveform (1,500 samples each, with gain
 // switches). Time per exposure should stay flat from 100 to 10,000 exposures. Damaged files whose
 // end tags are missing are counted and refused in time linear in their size, 1 MB as 3 MB. The
-// recovery store of such records is read, and sealed when its last record was cut short, in time
-// linear in its size too (beyond about 20 MB the allocator handing memory back to the system between
-// runs shows; GLIBC_TUNABLES=glibc.malloc.trim_threshold=2000000000 takes that out).
+// recovery store of such records is read, and written again when its last record was cut short, in
+// time linear in its size too, and hostile stores of 2 MB in one pass each (beyond about 20 MB the
+// allocator handing memory back to the system between runs shows;
+// GLIBC_TUNABLES=glibc.malloc.trim_threshold=2000000000 takes that out).
 #include "bench/realistic_record.h"
 #include "model/context.h"
 #include "model/data.h"
 #include "model/exposure.h"
+#include "model/store_entries.h"
 #include "model/stored_records.h"
 #include "support/record_builder.h"
 #include "support/temp_dir.h"
@@ -134,107 +136,102 @@ void BM_OpenDamagedLog(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
-// A recovery store of n received records; sealed: its last record cut in the middle, and the store
-// sealed as the next start does.
+// A recovery store of n received records: read (shape 0); read as the start reads it, its part a
+// save holds, its records and its comments (shape 1); its last record cut in the middle and the
+// store written again, as the next start does, then read (shape 2).
 void BM_RecoveryStore(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
-    const bool cut = state.range(1) != 0;
+    const int shape = static_cast<int>(state.range(1));
     std::string store;
     for (int i = 0; i < n; ++i)
         store += storedRecordEntry(realisticRecord(i), 46000.5 + i / 86400.0);
-    if (cut) store.resize(store.size() - realisticRecord(n).size() / 2);
+    if (shape == 2) store.resize(store.size() - realisticRecord(n).size() / 2);
     for (auto _ : state) {
-        if (cut) {
-            const auto sealed = sealedStore(store);
-            if (!sealed || storedRecords(*sealed).size() != static_cast<size_t>(n))
-                state.SkipWithError("not sealed");
-        } else if (storedRecords(store).size() != static_cast<size_t>(n)) {
-            state.SkipWithError("records lost");
+        if (shape == 0) {
+            if (storedRecords(store).size() != static_cast<size_t>(n)) state.SkipWithError("records lost");
+            continue;
         }
+        const LoadedStore loaded = loadedStore(store, false);
+        if (loaded.change != (shape == 2 ? StoreChange::sealed : StoreChange::none))
+            state.SkipWithError("read otherwise than written");
+        benchmark::DoNotOptimize(unsavedFrom(loaded.text));
+        if (storedRecords(loaded.text).size() != static_cast<size_t>(n)) state.SkipWithError("records lost");
+        benchmark::DoNotOptimize(storedComments(loaded.text));
     }
     state.SetItemsProcessed(state.iterations() * n);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(store.size()));
-    state.SetComplexityN(n);
 }
 
-// What the start-up and the recovery read of a store: its seal, the part no save holds, its
-// records and its comments.
-void readStoreAsTheStartDoes(benchmark::State& state, const std::string& store) {
-    const auto sealed = sealedStore(store);
-    const std::string& text = sealed ? *sealed : store;
-    benchmark::DoNotOptimize(unsavedFrom(text));
-    if (storedRecords(text).empty()) state.SkipWithError("no record read");
-    benchmark::DoNotOptimize(storedComments(text));
+// A valid line of this layout (its Line check holds) claiming length bytes with a check they fail.
+std::string claimingLine(size_t length, int i) {
+    const std::string entry = store::recordEntry("x", 46000.5 + i / 86400.0);
+    std::string line = entry.substr(0, entry.find("-->\r\n") + 5);
+    const std::string fields = "Received=\"" + store::stampText(46000.5 + i / 86400.0) + "\" Length=\"" +
+                               std::to_string(length) + "\" Check=\"0123456789ABCDEF\"";
+    const std::string head = "<!--MirelonRecord " + fields;
+    return head + " Line=\"" + store::keyText(store::hash64(head)) + "\"-->\r\n";
 }
 
-// An entry line of a record received at noon, with a wrong check, claiming length bytes.
-std::string lookAlikeLine(size_t length) {
-    return "<!--MirelonRecord Received=\"2026-12-15 12:00:00.000\" Length=\"" + std::to_string(length) +
-           "\" Check=\"0123456789ABCDEF\"-->\r\n";
-}
-
-std::string lookAlikeMark(size_t length) {
-    return "<!--MirelonEnd Length=\"" + std::to_string(length) + "\" Check=\"0123456789ABCDEF\"-->\r\n";
-}
-
-// n look-alike entry lines, each claiming the bytes from its end to the end of the text (shape 0),
-// or each framed with its end mark around the ones after it (shape 1).
-std::string lookAlikes(size_t n, int shape) {
-    std::vector<size_t> lengths(n);
-    size_t after = 0;
-    for (size_t i = n; i-- > 0;) {
-        lengths[i] = after;
-        after += lookAlikeLine(after).size() + (shape == 1 ? lookAlikeMark(after).size() : 0);
-    }
+// Hostile stores of about 2 MB, each read in one pass whatever it holds:
+// 0 markers alone; 1 lines of the right shape whose Line check fails; 2 valid lines each claiming
+// the rest of the text; 3 entries nested in one another, each with an end mark after the ones it
+// holds and bytes that fail its check; 4 tiny whole records; 5 a store of the oldest layout whose
+// records hold lines and end marks of the earlier framed layout (written again at the first start).
+void BM_RecoveryStoreHostile(benchmark::State& state) {
+    const int shape = static_cast<int>(state.range(0));
+    constexpr size_t kSize = 2 << 20;
     std::string text;
-    for (size_t i = 0; i < n; ++i)
-        text += lookAlikeLine(lengths[i]);
-    if (shape == 1)
-        for (size_t i = n; i-- > 0;)
-            text += lookAlikeMark(lengths[i]);
-    return text;
-}
-
-// A damaged store of n look-alike entry lines (about 100 bytes each). Shapes 0 and 1: a store of
-// received records whose middle one is broken (a byte of it changed), the look-alikes after it;
-// shape 2: a store of the oldest layout (records one after the other) whose last record holds
-// them. Read in time linear in its size, like a store of real records.
-void BM_RecoveryStoreLookAlikes(benchmark::State& state) {
-    const auto n = static_cast<size_t>(state.range(0));
-    const int shape = static_cast<int>(state.range(1));
-    std::string store;
-    if (shape == 2) {
-        store = realisticRecord(0) + realisticRecord(1);
-        const std::string last = realisticRecord(2);
-        const size_t tag = last.find("<Tavo ");
-        store += last.substr(0, tag + 6) + lookAlikes(n, 1) + last.substr(tag + 6);
+    if (shape == 0) {
+        while (text.size() < kSize)
+            text += store::kMarker;
+    } else if (shape == 1) {
+        const std::string bad =
+            claimingLine(10, 0).replace(claimingLine(10, 0).find("Line=\"") + 6, 16, "0000000000000000");
+        while (text.size() < kSize)
+            text += bad;
+    } else if (shape == 2) {
+        std::vector<std::string> lines;
+        for (size_t after = 0, i = 0; after < kSize; ++i) {
+            lines.push_back(claimingLine(after, static_cast<int>(i)));
+            after += lines.back().size();
+        }
+        for (auto l = lines.rbegin(); l != lines.rend(); ++l)
+            text += *l;
+    } else if (shape == 3) {
+        std::string inner;
+        for (int i = 0; inner.size() < kSize; ++i)
+            inner = claimingLine(inner.size() + 1, i) + inner + "y" + store::endMark(0x0123456789ABCDEF);
+        text = inner;
+    } else if (shape == 4) {
+        for (int i = 0; text.size() < kSize; ++i)
+            text += storedRecordEntry("<Tavo/>", 46000.5 + i / 86400.0);
     } else {
-        std::string broken = storedRecordEntry(realisticRecord(1), 46000.5);
-        broken[broken.size() / 2] ^= 1;
-        store = storedRecordEntry(realisticRecord(0), 46000.5) + broken + lookAlikes(n, shape);
+        const std::string old =
+            "<!--MirelonRecord Received=\"2026-12-15 12:00:00.000\" Length=\"999\" "
+            "Check=\"0123456789ABCDEF\"-->\r\n<!--MirelonEnd Length=\"3\" Check=\"0123456789ABCDEF\"-->\r\n";
+        text = realisticRecord(0) + "<Tavo n>";
+        while (text.size() < kSize)
+            text += old;
+        text += "</Tavo>";
     }
-    for (auto _ : state)
-        readStoreAsTheStartDoes(state, store);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(store.size()));
-    state.counters["store_MB"] = static_cast<double>(store.size()) / 1e6;
+    for (auto _ : state) {
+        const LoadedStore loaded = loadedStore(text, shape == 5);
+        benchmark::DoNotOptimize(storedRecords(loaded.text));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.counters["store_MB"] = static_cast<double>(text.size()) / 1e6;
 }
 
 } // namespace
 
-BENCHMARK(BM_RecoveryStoreLookAlikes)
-    ->Args({5000, 0})
-    ->Args({20000, 0})
-    ->Args({20000, 1})
-    ->Args({20000, 2})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecoveryStoreHostile)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecoveryStore)
     ->Args({100, 0})
     ->Args({1000, 0})
-    ->Args({2000, 0})
-    ->Args({3000, 0})
     ->Args({5000, 0})
-    ->Args({100, 1})
     ->Args({5000, 1})
+    ->Args({100, 2})
+    ->Args({5000, 2})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceiveRecords)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveLog)

@@ -1,23 +1,22 @@
 #include "model/store_entries.h"
 
-#include <charconv>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace store {
 
 namespace {
 
-constexpr std::string_view kPrefix = "<!--MirelonRecord Received=\"";
-// A record whose receive time is not known: one of a store of an earlier layout, written again.
-constexpr std::string_view kUntimed = "<!--MirelonRecord Length=\"";
-constexpr std::string_view kSaved = "<!--MirelonSaved Device=\"";
-constexpr std::string_view kComment = "<!--MirelonComment Received=\"";
-constexpr std::string_view kLength = "\" Length=\"";
-constexpr std::string_view kRecord = "\" Record=\"";
-constexpr std::string_view kCheck = "\" Check=\"";
-constexpr std::string_view kEnd = "\"-->\r\n";
-constexpr std::string_view kEndMark = "<!--MirelonEnd Length=\"";
+constexpr std::string_view kRecordWord = "Record";
+constexpr std::string_view kCommentWord = "Comment";
+constexpr std::string_view kSavedWord = "Saved";
+constexpr std::string_view kEndWord = "End";
+constexpr std::string_view kClose = "-->\r\n";
+constexpr std::string_view kLineField = " Line=\"";
+// A line's own check and its close: ` Line="<16 digits>"-->` CR LF.
+constexpr size_t kLineTail = kLineField.size() + 16 + 1 + kClose.size();
 constexpr int64_t kMsPerDay = 86400000;
 
 vb::Date fromMilliseconds(int64_t ms) {
@@ -28,26 +27,9 @@ int64_t toMilliseconds(vb::Date t) {
     return std::llround(t * kMsPerDay);
 }
 
-// The fields of a stamp written as this program writes it: digits where digits go. The same as the
-// general reading below gives, without its cost for every line of a store full of look-alikes.
-bool readPlainStamp(std::string_view s, int (&fields)[7]) {
-    static constexpr std::string_view kShape = "0000-00-00 00:00:00.000";
-    static constexpr int kWidths[7] = {4, 2, 2, 2, 2, 2, 3};
-    if (s.size() != kShape.size()) return false;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (kShape[i] == '0' ? s[i] < '0' || s[i] > '9' : s[i] != kShape[i]) return false;
-    size_t at = 0;
-    for (int k = 0; k < 7; ++k) {
-        fields[k] = 0;
-        for (int i = 0; i < kWidths[k]; ++i)
-            fields[k] = fields[k] * 10 + (s[at++] - '0');
-        ++at; // the separator
-    }
-    return true;
-}
+} // namespace
 
-// Decimal digits, the whole text, that fit in 64 bits.
-bool parseNumber(std::string_view s, uint64_t& n) {
+bool parseDecimal(std::string_view s, uint64_t& n) {
     if (s.empty() || s.size() > 20) return false;
     n = 0;
     for (char c : s) {
@@ -59,154 +41,288 @@ bool parseNumber(std::string_view s, uint64_t& n) {
     return true;
 }
 
-bool parseLength(std::string_view s, size_t& n) {
-    uint64_t v = 0;
-    if (s.size() > 12 || !parseNumber(s, v)) return false;
-    n = static_cast<size_t>(v);
-    return true;
-}
+namespace {
 
-// Reads "number" then the given text from line at pos, moving pos past both.
-bool readNumberThen(std::string_view line, size_t& pos, std::string_view then, uint64_t& n) {
-    const size_t at = line.find(then, pos);
-    if (at == std::string_view::npos || !parseNumber(line.substr(pos, at - pos), n)) return false;
-    pos = at + then.size();
-    return true;
-}
-
-// The line's last field, "n" or (with an end mark) "n" Check="sixteen hexadecimal digits".
-bool readLengthAndCheck(std::string_view value, EntryLine& entry) {
-    const size_t at = value.find(kCheck);
-    entry.framed = at != std::string_view::npos;
-    if (!entry.framed) return parseLength(value, entry.length);
-    return parseLength(value.substr(0, at), entry.length) &&
-           parseKey(value.substr(at + kCheck.size()), entry.check);
-}
-
-// The fields of a record's line after its prefix: the time and the length; a comment's line has
-// the key of its record between them.
-bool readTimedLine(std::string_view line, std::string_view prefix, EntryLine& entry, size_t& after) {
-    const bool comment = prefix == kComment;
-    const size_t lengthAt = line.find(kLength, prefix.size());
-    if (lengthAt == std::string_view::npos) return false;
-    const size_t endAt = line.find(kEnd, lengthAt + kLength.size());
-    if (endAt == std::string_view::npos) return false;
-    const size_t stampEnd = comment ? line.find(kRecord, prefix.size()) : lengthAt;
-    if (stampEnd > lengthAt) return false;
-    const auto received = parseStamp(line.substr(prefix.size(), stampEnd - prefix.size()));
-    if (!received ||
-        !readLengthAndCheck(line.substr(lengthAt + kLength.size(), endAt - lengthAt - kLength.size()), entry))
-        return false;
-    if (comment &&
-        !parseKey(line.substr(stampEnd + kRecord.size(), lengthAt - stampEnd - kRecord.size()), entry.record))
-        return false;
-    entry.kind = comment ? Kind::comment : Kind::record;
-    entry.received = received;
-    after = endAt + kEnd.size();
-    return true;
-}
-
-// A record's line without a time: only the length and the check.
-bool readUntimedLine(std::string_view line, EntryLine& entry, size_t& after) {
-    const size_t endAt = line.find(kEnd, kUntimed.size());
-    if (endAt == std::string_view::npos ||
-        !readLengthAndCheck(line.substr(kUntimed.size(), endAt - kUntimed.size()), entry) || !entry.framed)
-        return false;
-    entry.kind = Kind::record;
-    after = endAt + kEnd.size();
-    return true;
-}
-
-// The fields of a save's note after its prefix: the file's identity and the path's length.
-bool readSavedLine(std::string_view line, EntryLine& entry, size_t& after) {
-    uint64_t device = 0, inode = 0, size = 0, seconds = 0, nanoseconds = 0;
-    size_t pos = kSaved.size();
-    if (!readNumberThen(line, pos, "\" Inode=\"", device) ||
-        !readNumberThen(line, pos, "\" Size=\"", inode) ||
-        !readNumberThen(line, pos, "\" Modified=\"", size) || !readNumberThen(line, pos, ".", seconds) ||
-        !readNumberThen(line, pos, kLength, nanoseconds))
-        return false;
-    const size_t endAt = line.find(kEnd, pos);
-    if (endAt == std::string_view::npos || !readLengthAndCheck(line.substr(pos, endAt - pos), entry) ||
-        entry.length > kMaxLine * 100)
-        return false;
-    entry.kind = Kind::saved;
-    entry.written = {device, inode, static_cast<int64_t>(size), static_cast<int64_t>(seconds),
-                     static_cast<int64_t>(nanoseconds)};
-    after = endAt + kEnd.size();
-    return true;
-}
-
-std::string keyText(uint64_t key) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(key));
-    return text;
-}
-
-// The end mark of an entry with that length and check, made without the heap.
-class MarkText {
-  public:
-    MarkText(size_t length, uint64_t check) {
-        put(kEndMark);
-        size_ = static_cast<size_t>(std::to_chars(text_ + size_, text_ + sizeof text_, length).ptr - text_);
-        put(kCheck);
-        for (int shift = 60; shift >= 0; shift -= 4)
-            text_[size_++] = "0123456789ABCDEF"[(check >> shift) & 0xF];
-        put(kEnd);
-    }
-    std::string_view view() const { return {text_, size_}; }
-
-  private:
-    void put(std::string_view part) {
-        part.copy(text_ + size_, part.size());
-        size_ += part.size();
-    }
-    char text_[80]; // the parts, the digits of a length of up to 20 and those of the check
-    size_t size_ = 0;
+// The ` Name="value"` pairs of a line's body after its kind word, in the order written.
+struct Fields {
+    std::array<std::pair<std::string_view, std::string_view>, 8> pairs;
+    size_t count = 0;
 };
 
-// The end of an entry's line from its length on, the bytes, and the end mark.
-std::string framed(std::string_view bytes) {
-    const uint64_t check = checkOf(bytes);
+bool readFields(std::string_view body, size_t pos, Fields& f) {
+    while (pos < body.size()) {
+        if (body[pos] != ' ' || f.count == f.pairs.size()) return false;
+        const size_t eq = body.find("=\"", pos + 1);
+        if (eq == std::string_view::npos) return false;
+        const size_t close = body.find('"', eq + 2);
+        if (close == std::string_view::npos) return false;
+        const std::string_view name = body.substr(pos + 1, eq - pos - 1);
+        f.pairs[f.count++] = {name, body.substr(eq + 2, close - eq - 2)};
+        pos = close + 1;
+    }
+    return true;
+}
+
+// The fields' names must be exactly these, in this order.
+bool named(const Fields& f, std::initializer_list<std::string_view> names) {
+    if (f.count != names.size()) return false;
+    size_t i = 0;
+    for (std::string_view n : names)
+        if (f.pairs[i++].first != n) return false;
+    return true;
+}
+
+bool readLengthAndCheck(const Fields& f, EntryLine& e) {
+    uint64_t length = 0;
+    if (!parseDecimal(f.pairs[f.count - 2].second, length) || length > (uint64_t{1} << 40)) return false;
+    e.length = static_cast<size_t>(length);
+    return parseKey(f.pairs[f.count - 1].second, e.check);
+}
+
+bool readKind(std::string_view word, const Fields& f, EntryLine& e) {
+    if (word == kRecordWord) {
+        e.kind = Kind::record;
+        size_t i = 0;
+        if (f.pairs[i].first == "Received" && !(e.received = parseStamp(f.pairs[i++].second))) return false;
+        if (f.pairs[i].first == "Damaged" && f.pairs[i++].second == "1") e.damaged = true;
+        return f.count == i + 2 && f.pairs[i].first == "Length" && f.pairs[i + 1].first == "Check" &&
+               readLengthAndCheck(f, e);
+    }
+    if (word == kCommentWord) {
+        e.kind = Kind::comment;
+        if (!named(f, {"Received", "Record", "Length", "Check"})) return false;
+        e.received = parseStamp(f.pairs[0].second);
+        return e.received && parseKey(f.pairs[1].second, e.record) && readLengthAndCheck(f, e);
+    }
+    if (word == kSavedWord) {
+        e.kind = Kind::saved;
+        if (!named(f, {"Device", "Inode", "Size", "Modified", "Length", "Check"})) return false;
+        const std::string_view modified = f.pairs[3].second;
+        const size_t dot = modified.find('.');
+        uint64_t device = 0, inode = 0, size = 0, seconds = 0, nanoseconds = 0;
+        if (dot == std::string_view::npos || !parseDecimal(f.pairs[0].second, device) ||
+            !parseDecimal(f.pairs[1].second, inode) || !parseDecimal(f.pairs[2].second, size) ||
+            !parseDecimal(modified.substr(0, dot), seconds) ||
+            !parseDecimal(modified.substr(dot + 1), nanoseconds))
+            return false;
+        e.written = {device, inode, static_cast<int64_t>(size), static_cast<int64_t>(seconds),
+                     static_cast<int64_t>(nanoseconds)};
+        return readLengthAndCheck(f, e);
+    }
+    return false;
+}
+
+const std::string_view kKindWords[] = {kRecordWord, kCommentWord, kSavedWord};
+
+// An entry: its line (the marker, the kind word and its fields: head), then the length, the checks,
+// the escaped bytes and the end mark.
+std::string entry(Kind kind, bool damaged, std::string_view head, std::string_view bytes) {
+    const std::string stored = escaped(bytes);
+    const uint64_t check = hash64(stored, bytesSeed(kind, damaged, stored.size()));
     std::string out;
-    out.reserve(bytes.size() + 2 * 64);
-    out.append(kLength)
-        .append(std::to_string(bytes.size()))
-        .append(kCheck)
-        .append(keyText(check))
-        .append(kEnd);
-    out.append(bytes).append(MarkText(bytes.size(), check).view());
+    out.reserve(stored.size() + head.size() + 180);
+    out.append(kMarker).append(head).append(" Length=\"").append(std::to_string(stored.size())).append("\"");
+    out.append(" Check=\"").append(keyText(check)).append("\"");
+    const uint64_t line = hash64(out);
+    out.append(kLineField).append(keyText(line)).append("\"").append(kClose);
+    out.append(stored).append(endMark(check));
     return out;
 }
 
-// An entry of bytes received at a time: its line (with more fields before the length when given),
-// then the bytes.
-std::string timedEntry(std::string_view prefix, std::string_view bytes, vb::Date received,
-                       const std::string& fields = {}) {
-    const int64_t ms = toMilliseconds(received);
-    // Days before the calendar's day 0 too, as recovery may write again what it read.
-    const int64_t day = ms / kMsPerDay - (ms % kMsPerDay < 0 ? 1 : 0);
-    const int64_t inDay = ms - day * kMsPerDay;
-    char time[32];
-    std::snprintf(time, sizeof time, " %02d:%02d:%02d.%03d", static_cast<int>(inDay / 3600000),
-                  static_cast<int>(inDay / 60000 % 60), static_cast<int>(inDay / 1000 % 60),
-                  static_cast<int>(inDay % 1000));
-    return std::string(prefix) + vb::FormatDate(static_cast<double>(day), "yyyy-mm-dd") + time + fields +
-           framed(bytes);
+std::string recordHead(std::optional<vb::Date> received, bool damaged) {
+    std::string head(kRecordWord);
+    if (received) head.append(" Received=\"").append(stampText(*received)).append("\"");
+    if (damaged) head.append(" Damaged=\"1\"");
+    return head;
+}
+
+// A record's line whose own check fails (damage in its time, say): only its kind, length and check,
+// which its bytes and its end mark can still confirm. None when even those cannot be read.
+std::optional<EntryLine> damagedRecordLine(std::string_view body) {
+    const size_t space = body.find(' ');
+    Fields f;
+    EntryLine e;
+    if (space == std::string_view::npos || body.substr(0, space) != kRecordWord ||
+        !readFields(body, space, f) || f.count < 2 || f.pairs[f.count - 2].first != "Length" ||
+        f.pairs[f.count - 1].first != "Check" || !readLengthAndCheck(f, e))
+        return std::nullopt;
+    e.trusted = false;
+    return e;
+}
+
+uint64_t rotl(uint64_t v, int s) {
+    return (v << s) | (v >> (64 - s));
+}
+
+constexpr uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full, kP3 = 0x165667B19E3779F9ull,
+                   kP4 = 0x85EBCA77C2B2AE63ull, kP5 = 0x27D4EB2F165667C5ull;
+
+uint64_t word(const char* p) {
+    // Little-endian on every machine, so a store reads the same wherever it was written.
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(p[i]);
+    return v;
 }
 
 } // namespace
 
-std::optional<vb::Date> parseStamp(std::string_view s) {
-    int fields[7];
-    char tail;
-    if (!readPlainStamp(s, fields)) {
-        const std::string text(s);
-        if (s.size() != 23 ||
-            std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d%c", &fields[0], &fields[1], &fields[2],
-                        &fields[3], &fields[4], &fields[5], &fields[6], &tail) != 7)
+size_t findMarker(std::string_view text, size_t from) {
+    if (from >= text.size()) return std::string_view::npos;
+    const void* at = ::memmem(text.data() + from, text.size() - from, kMarker.data(), kMarker.size());
+    return at == nullptr ? std::string_view::npos
+                         : static_cast<size_t>(static_cast<const char*>(at) - text.data());
+}
+
+uint64_t hash64(std::string_view bytes, uint64_t seed) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    uint64_t h = seed + kP5 + static_cast<uint64_t>(bytes.size());
+    for (; end - p >= 8; p += 8) {
+        h ^= rotl(word(p) * kP2, 31) * kP1;
+        h = rotl(h, 27) * kP1 + kP4;
+    }
+    for (; p < end; ++p) {
+        h ^= static_cast<unsigned char>(*p) * kP5;
+        h = rotl(h, 11) * kP1;
+    }
+    h ^= h >> 33;
+    h *= kP2;
+    h ^= h >> 29;
+    h *= kP3;
+    h ^= h >> 32;
+    return h;
+}
+
+uint64_t bytesSeed(Kind kind, bool damaged, size_t storedLength) {
+    std::string fields(kKindWords[static_cast<int>(kind)]);
+    if (damaged) fields += " Damaged=\"1\"";
+    return hash64(fields.append(" Length=\"").append(std::to_string(storedLength)).append("\""));
+}
+
+std::optional<EntryLine> entryLineAt(std::string_view text, size_t pos) {
+    // Only the next few bytes are looked at, so a text full of markers is still read in one pass.
+    const std::string_view line = text.substr(pos, kMaxLine);
+    const size_t close = line.find(kClose);
+    if (!line.starts_with(kMarker) || close == std::string_view::npos ||
+        close + kClose.size() < kLineTail + 12)
+        return std::nullopt;
+    const size_t lineAt = close + kClose.size() - kLineTail;
+    uint64_t lineCheck = 0;
+    if (line.substr(lineAt, kLineField.size()) != kLineField || line[close - 1] != '"' ||
+        !parseKey(line.substr(lineAt + kLineField.size(), 16), lineCheck))
+        return std::nullopt;
+    const std::string_view body = line.substr(kMarker.size(), lineAt - kMarker.size());
+    std::optional<EntryLine> e;
+    if (hash64(line.substr(0, lineAt)) != lineCheck) {
+        e = damagedRecordLine(body);
+    } else {
+        const size_t space = body.find(' ');
+        Fields f;
+        e.emplace();
+        if (space == std::string_view::npos || !readFields(body, space, f) || f.count < 2 ||
+            !readKind(body.substr(0, space), f, *e))
             return std::nullopt;
     }
+    if (e) e->end = pos + close + kClose.size();
+    return e;
+}
+
+std::optional<uint64_t> endMarkAt(std::string_view text, size_t pos) {
+    static const std::string head = std::string(kMarker).append(kEndWord).append(" Check=\"");
+    static constexpr std::string_view tail = "\"-->\r\n";
+    static_assert(kMarker.size() + kEndWord.size() + 8 + 16 + tail.size() == kEndMarkSize);
+    const std::string_view mark = text.substr(pos, kEndMarkSize);
+    uint64_t check = 0;
+    if (!mark.starts_with(head) || !mark.ends_with(tail) || !parseKey(mark.substr(head.size(), 16), check))
+        return std::nullopt;
+    return check;
+}
+
+std::string endMark(uint64_t check) {
+    return std::string(kMarker)
+        .append(kEndWord)
+        .append(" Check=\"")
+        .append(keyText(check))
+        .append("\"")
+        .append(kClose);
+}
+
+bool bytesPass(std::string_view text, const EntryLine& line) {
+    return line.length <= text.size() - std::min(line.end, text.size()) &&
+           hash64(text.substr(line.end, line.length), bytesSeed(line.kind, line.damaged, line.length)) ==
+               line.check;
+}
+
+std::string escaped(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + 16);
+    size_t from = 0;
+    size_t esc = bytes.find(kEsc), marker = findMarker(bytes, 0);
+    while (esc != std::string_view::npos || marker != std::string_view::npos) {
+        if (esc < marker) {
+            out.append(bytes, from, esc - from).append({kEsc, 'E'});
+            from = esc + 1;
+            esc = bytes.find(kEsc, from);
+        } else {
+            out.append(bytes, from, marker - from).append({kEsc, 'M'});
+            from = marker + kMarker.size();
+            marker = findMarker(bytes, from);
+            if (esc < from) esc = bytes.find(kEsc, from);
+        }
+    }
+    return out.append(bytes, from);
+}
+
+std::string unescaped(std::string_view stored) {
+    std::string out;
+    out.reserve(stored.size());
+    size_t from = 0;
+    for (size_t at = stored.find(kEsc); at != std::string_view::npos; at = stored.find(kEsc, from)) {
+        const char next = at + 1 < stored.size() ? stored[at + 1] : '\0';
+        if (next != 'M' && next != 'E') {
+            out.append(stored, from, at + 1 - from);
+            from = at + 1;
+            continue;
+        }
+        out.append(stored, from, at - from);
+        if (next == 'M')
+            out.append(kMarker);
+        else
+            out += kEsc;
+        from = at + 2;
+    }
+    return out.append(stored, from);
+}
+
+std::string recordEntry(std::string_view record, std::optional<vb::Date> received, bool damaged) {
+    return entry(Kind::record, damaged, recordHead(received, damaged), record);
+}
+
+std::string commentEntry(std::string_view comment, vb::Date received, uint64_t record) {
+    return entry(Kind::comment, false,
+                 std::string(kCommentWord) + " Received=\"" + stampText(received) + "\" Record=\"" +
+                     keyText(record) + "\"",
+                 comment);
+}
+
+std::string savedEntry(std::string_view path, const FileIdentity& written) {
+    // Unsigned, as the reader takes them: whatever a note held is written back the same.
+    char fields[kMaxLine];
+    std::snprintf(
+        fields, sizeof fields, "%s Device=\"%llu\" Inode=\"%llu\" Size=\"%llu\" Modified=\"%llu.%09llu\"",
+        std::string(kSavedWord).c_str(), static_cast<unsigned long long>(written.device),
+        static_cast<unsigned long long>(written.inode), static_cast<unsigned long long>(written.size),
+        static_cast<unsigned long long>(written.modifiedSeconds),
+        static_cast<unsigned long long>(written.modifiedNanoseconds));
+    return entry(Kind::saved, false, fields, path);
+}
+
+vb::Date wholeMilliseconds(vb::Date t) {
+    return fromMilliseconds(toMilliseconds(t));
+}
+
+std::optional<vb::Date> stampOf(const int (&fields)[7]) {
     const auto [y, mo, d, h, mi, sec, f] = fields;
     if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59 || y < 100 || h < 0 || mi < 0 ||
         sec < 0 || f < 0)
@@ -214,6 +330,35 @@ std::optional<vb::Date> parseStamp(std::string_view s) {
     const double day = vb::DateSerial(y, mo, d);
     return fromMilliseconds(static_cast<int64_t>(day) * kMsPerDay +
                             ((h * 60 + mi) * 60 + sec) * int64_t{1000} + f);
+}
+
+std::optional<vb::Date> parseStamp(std::string_view s) {
+    static constexpr std::string_view kShape = "0000-00-00 00:00:00.000";
+    static constexpr int kWidths[7] = {4, 2, 2, 2, 2, 2, 3};
+    if (s.size() != kShape.size()) return std::nullopt;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (kShape[i] == '0' ? s[i] < '0' || s[i] > '9' : s[i] != kShape[i]) return std::nullopt;
+    int fields[7];
+    size_t at = 0;
+    for (int k = 0; k < 7; ++k) {
+        fields[k] = 0;
+        for (int i = 0; i < kWidths[k]; ++i)
+            fields[k] = fields[k] * 10 + (s[at++] - '0');
+        ++at; // the separator
+    }
+    return stampOf(fields);
+}
+
+std::string stampText(vb::Date t) {
+    const int64_t ms = toMilliseconds(t);
+    // Days before the calendar's day 0 too, as recovery may write again what it read.
+    const int64_t day = ms / kMsPerDay - (ms % kMsPerDay < 0 ? 1 : 0);
+    const int64_t inDay = ms - day * kMsPerDay;
+    char time[32];
+    std::snprintf(time, sizeof time, " %02d:%02d:%02d.%03d", static_cast<int>(inDay / 3600000),
+                  static_cast<int>(inDay / 60000 % 60), static_cast<int>(inDay / 1000 % 60),
+                  static_cast<int>(inDay % 1000));
+    return vb::FormatDate(static_cast<double>(day), "yyyy-mm-dd") + time;
 }
 
 bool parseKey(std::string_view s, uint64_t& n) {
@@ -227,90 +372,10 @@ bool parseKey(std::string_view s, uint64_t& n) {
     return true;
 }
 
-std::optional<EntryLine> entryLineAt(std::string_view text, size_t pos, Lines lines) {
-    // Only the next few bytes are looked at, so text full of look-alikes is still read in one pass.
-    const std::string_view line = text.substr(pos, kMaxLine);
-    EntryLine entry;
-    size_t after = 0;
-    bool read = false;
-    if (line.starts_with(kPrefix))
-        read = readTimedLine(line, kPrefix, entry, after);
-    else if (line.starts_with(kComment))
-        read = readTimedLine(line, kComment, entry, after);
-    else if (line.starts_with(kSaved))
-        read = readSavedLine(line, entry, after);
-    else if (line.starts_with(kUntimed))
-        read = readUntimedLine(line, entry, after);
-    if (!read || entry.framed != (lines == Lines::framed)) return std::nullopt;
-    entry.end = pos + after;
-    return entry;
-}
-
-bool cutEntryLine(std::string_view text) {
-    return !text.empty() && text.size() < kMaxLine && text.find('\n') == std::string_view::npos &&
-           kMirelon.starts_with(text.substr(0, kMirelon.size()));
-}
-
-std::optional<EndMark> endMarkAt(std::string_view text, size_t pos) {
-    const std::string_view mark = text.substr(pos, kMaxLine);
-    if (!mark.starts_with(kEndMark)) return std::nullopt;
-    const size_t checkAt = mark.find(kCheck, kEndMark.size());
-    if (checkAt == std::string_view::npos) return std::nullopt;
-    EndMark m;
-    const size_t keyAt = checkAt + kCheck.size();
-    if (!parseLength(mark.substr(kEndMark.size(), checkAt - kEndMark.size()), m.length) ||
-        !parseKey(mark.substr(keyAt, 16), m.check) || mark.substr(keyAt + 16, kEnd.size()) != kEnd)
-        return std::nullopt;
-    m.at = pos;
-    m.end = pos + keyAt + 16 + kEnd.size();
-    return m;
-}
-
-size_t endMarkSize(size_t length) {
-    return MarkText(length, 0).view().size();
-}
-
-bool startsWithEndMark(std::string_view text, size_t length, uint64_t check, bool& complete) {
-    const MarkText mark(length, check);
-    const std::string_view there = text.substr(0, mark.view().size());
-    complete = there.size() == mark.view().size();
-    return mark.view().starts_with(there);
-}
-
-uint64_t checkOf(std::string_view bytes) {
-    // 64-bit FNV-1a: the same on every machine and in every version.
-    uint64_t h = 14695981039346656037ull;
-    for (char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-std::string recordEntry(std::string_view record, std::optional<vb::Date> received) {
-    // The line's first field is its length: framed() writes it after a field before it.
-    if (!received) return "<!--MirelonRecord " + framed(record).substr(2);
-    return timedEntry(kPrefix, record, *received);
-}
-
-std::string commentEntry(std::string_view comment, vb::Date received, uint64_t record) {
-    return timedEntry(kComment, comment, received, std::string(kRecord) + keyText(record));
-}
-
-std::string savedEntry(std::string_view path, const FileIdentity& written) {
-    // Unsigned, as the reader takes them: whatever a note held is written back the same.
-    char line[kMaxLine];
-    std::snprintf(line, sizeof line, "%llu\" Inode=\"%llu\" Size=\"%llu\" Modified=\"%llu.%09llu",
-                  static_cast<unsigned long long>(written.device),
-                  static_cast<unsigned long long>(written.inode),
-                  static_cast<unsigned long long>(written.size),
-                  static_cast<unsigned long long>(written.modifiedSeconds),
-                  static_cast<unsigned long long>(written.modifiedNanoseconds));
-    return std::string(kSaved) + line + framed(path);
-}
-
-vb::Date wholeMilliseconds(vb::Date t) {
-    return fromMilliseconds(toMilliseconds(t));
+std::string keyText(uint64_t key) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(key));
+    return text;
 }
 
 } // namespace store

@@ -1,6 +1,17 @@
 // The pieces the recovery store's text is made of (see stored_records.h): entry lines, the bytes
-// they frame and the end marks after them; how each is written, and how each is read back at a
-// given place of a text without looking further than the piece itself.
+// they frame and the end marks after them; how each is written, and how each is read at a place of
+// a text, looking no further than the piece itself.
+//
+// Every entry line and end mark starts with the marker "<!--Mirelon", and nothing else in the text
+// does: wherever the marker stands in the bytes of an entry it is written as ESC 'M', and ESC
+// itself as ESC 'E' (ESC is the byte 0x1B). So a marker in the text is a piece the program wrote,
+// whatever the records, comments and paths hold (whole entries of this very store among them), and
+// no single damage can turn bytes into a marker: it would have to insert one.
+//
+// A line carries two checks: Check over the entry's kind, its length and its bytes, Line over the
+// line itself. A line whose Line holds says its fields (time, key, identity, length) as written,
+// however its bytes fared; one whose Line fails says nothing for sure, but a record's bytes that
+// pass its Check and are followed by its end mark are that record's still (without its time).
 #pragma once
 
 #include "model/file_identity.h"
@@ -13,60 +24,67 @@
 
 namespace store {
 
-inline constexpr std::string_view kMirelon = "<!--Mirelon";
-inline constexpr std::string_view kEndTag = "</Tavo>";
-inline constexpr std::string_view kRoot = "<Tavo ";
+inline constexpr std::string_view kMarker = "<!--Mirelon";
+inline constexpr char kEsc = '\x1B';
 // The longest line a reader accepts: a longer one is no entry line.
-inline constexpr size_t kMaxLine = 200;
+inline constexpr size_t kMaxLine = 320;
 
 enum class Kind { record, comment, saved };
 
-// An entry line as read at a place of a text.
+// An entry line read at a place of a text.
 struct EntryLine {
+    // Its Line check holds. A record's line that fails it gives only kind, length and check.
+    bool trusted = true;
     Kind kind = Kind::record;
-    std::optional<vb::Date> received; // a record's (none for one of an older store) or a comment's
+    std::optional<vb::Date> received; // a record's (none when not known) or a comment's
+    bool damaged = false;             // a record's: what was left of a damaged one
     uint64_t record = 0;              // a comment's: the key of its exposure's record
     FileIdentity written;             // a save's
-    size_t length = 0;
-    bool framed = false; // written with a check and an end mark
+    size_t length = 0;                // of the bytes as they stand in the text (escaped)
     uint64_t check = 0;
     size_t end = 0; // where the bytes start
 };
 
-// Which lines a reader takes: those this version writes (with a check and an end mark), or those
-// of the versions before the end marks.
-enum class Lines { framed, unframed };
+// Where the next marker at or after from stands; npos when there is none.
+size_t findMarker(std::string_view text, size_t from);
+// The entry line at pos: one whose Line check holds, or a record's that fails it but still reads;
+// none when none stands there whole.
+std::optional<EntryLine> entryLineAt(std::string_view text, size_t pos);
+// What an entry's check starts from: its kind (and whether a record was damaged) and its length.
+uint64_t bytesSeed(Kind kind, bool damaged, size_t storedLength);
+// The check of an end mark standing whole at pos; none when there is none.
+std::optional<uint64_t> endMarkAt(std::string_view text, size_t pos);
+// The end mark of an entry of that check, and its size.
+std::string endMark(uint64_t check);
+inline constexpr size_t kEndMarkSize = 44;
+// Whether the bytes at [line.end, line.end + line.length) pass the line's check.
+bool bytesPass(std::string_view text, const EntryLine& line);
 
-std::optional<EntryLine> entryLineAt(std::string_view text, size_t pos, Lines lines);
-// Whether text is the start of an entry line and nothing more: the program ended while it wrote it.
-bool cutEntryLine(std::string_view text);
+// The bytes of an entry as they stand in the text, and back. Unescaping keeps an ESC that is
+// followed by neither 'M' nor 'E' (damage) as it stands.
+std::string escaped(std::string_view bytes);
+std::string unescaped(std::string_view stored);
 
-// An end mark as read at a place of a text.
-struct EndMark {
-    size_t at = 0;
-    size_t length = 0;
-    uint64_t check = 0;
-    size_t end = 0;
-};
-std::optional<EndMark> endMarkAt(std::string_view text, size_t pos);
-// The size of the end mark of an entry of that length.
-size_t endMarkSize(size_t length);
-// Whether the end mark of that length and check starts text (all of it, or what there is).
-// Made without the heap: it is looked for behind every framed line of a store.
-bool startsWithEndMark(std::string_view text, size_t length, uint64_t check, bool& complete);
-
-uint64_t checkOf(std::string_view bytes);
-
-// Whole entries as this version writes them.
-std::string recordEntry(std::string_view record, std::optional<vb::Date> received);
+// Whole entries as this version writes them: line, escaped bytes, end mark.
+// A damaged record (what was left of one) says so in its line.
+std::string recordEntry(std::string_view record, std::optional<vb::Date> received, bool damaged = false);
 std::string commentEntry(std::string_view comment, vb::Date received, uint64_t record);
 std::string savedEntry(std::string_view path, const FileIdentity& written);
+
+// 64 bits of a text, the same on every machine and in every version; seed chains two texts.
+uint64_t hash64(std::string_view bytes, uint64_t seed = 0);
 
 // A receive time to the whole millisecond.
 vb::Date wholeMilliseconds(vb::Date t);
 // "yyyy-mm-dd hh:mm:ss.fff" as the entry lines write it; none when the text is not that.
 std::optional<vb::Date> parseStamp(std::string_view s);
-// Sixteen hexadecimal digits, the whole text.
+// The time of year, month, day, hours, minutes, seconds and milliseconds; none when they are no time.
+std::optional<vb::Date> stampOf(const int (&fields)[7]);
+// Decimal digits, the whole text, that fit in 64 bits.
+bool parseDecimal(std::string_view s, uint64_t& n);
+std::string stampText(vb::Date t);
+// Sixteen upper-case hexadecimal digits, the whole text.
 bool parseKey(std::string_view s, uint64_t& n);
+std::string keyText(uint64_t key);
 
 } // namespace store

@@ -1,50 +1,47 @@
 // The records in the crash-recovery store's text. Each record is stored behind a line that gives
-// its receive time, its length in bytes and a check of its bytes, and is followed by an end mark
-// that repeats the length and the check:
-//   <!--MirelonRecord Received="2026-12-15 02:45:27.123" Length="1234" Check="0123456789ABCDEF"-->CR LF
-//   the 1234 bytes of the record
-//   <!--MirelonEnd Length="1234" Check="0123456789ABCDEF"-->CR LF
-// so recovery gives back every record exactly as it was received, whatever bytes it holds (a
-// damaged record without its end tag, or bytes that look like entry lines), with the time it was
-// received. A record whose time is not known (one of a store of an earlier layout, written again)
-// has the line <!--MirelonRecord Length="1234" Check="..."-->.
-//
-// The text is read from its start, each entry decided by what stands there and close by (see
-// stored_records.cpp), so damage stays where it is: an entry no damage touched is whole (its own
-// end mark where its length points, its bytes passing the check) and comes back exactly, whatever
-// stands around it. A damaged record gives back what it holds; a damaged comment or note gives
-// nothing, and no record is made of its bytes. The text is read in time linear in its size
-// whatever it holds: no byte is hashed more than a few times.
-//
-// Stores of earlier versions are read as they always were: records one after the other, split
-// after each "</Tavo>", the lines of this version inside their records being record bytes; and
-// entries whose line has no check and no end mark, each ending where its length lands on the next
-// entry line or on the end of the text. Entries of this version appended to such a store begin at
-// the first one that cannot be inside one of its records.
-//
-// Only a store of this version's layout, each entry whole to its end, is appended to: any other
-// (cut short by the end of the program, damaged, or of an earlier layout) is written again whole
-// as this version's entries of exactly what it gives back (see sealedStore) before anything is.
-//
-// A save notes itself in the store once the new log file is written in full, just before that
-// file takes the place of the old one:
-//   <!--MirelonSaved Device="2049" Inode="1234" Size="5678" Modified="1765000000.123456789" Length="n"
-//   Check="..."-->CR LF
-// followed by the n bytes of the log file's path and the end mark. While the file of that path is
-// the very file written (device, inode, size and time unchanged), the records stored before the
-// note are in it, so a program ended between the save and the emptying of the store does not offer
-// them again.
+// its receive time, its length and two checks, and is followed by an end mark:
+//   <!--MirelonRecord Received="2026-12-15 02:45:27.123" Length="1234" Check="…" Line="…"-->CR LF
+//   the 1234 bytes of the record, escaped (see store_entries.h)
+//   <!--MirelonEnd Check="…"-->CR LF
+// so recovery gives back every record exactly as it was received, whatever bytes it holds, with the
+// time it was received. A record whose time is not known (one of a store of an earlier layout) has
+// the line <!--MirelonRecord Length="…" Check="…" Line="…"-->.
 //
 // A comment the user gives a received exposure follows, once he stops typing, as
-//   <!--MirelonComment Received="2026-12-15 02:45:27.123" Record="0123456789ABCDEF" Length="n"
-//   Check="..."-->CR LF
-// the n bytes of the comment and the end mark: it belongs to the exposure received at that time
-// whose kept record text has that key (see storedRecordKey; records received within one second
-// share their time), the latest such note counting, so recovery gives the exposure back with its
-// comment too.
+//   <!--MirelonComment Received="…" Record="0123456789ABCDEF" Length="n" Check="…" Line="…"-->CR LF
+// the comment and the end mark: it belongs to the exposure received at that time whose kept record
+// text has that key (see storedRecordKey; records received within one second share their time),
+// the latest such note counting.
+//
+// A save notes itself once the new log file is written in full, just before that file takes the
+// place of the old one:
+//   <!--MirelonSaved Device="2049" Inode="1234" Size="5678" Modified="1765000000.123456789" Length="n"
+//   Check="…" Line="…"-->CR LF
+// the log file's path and the end mark. While the file of that path is the very file written, the
+// records stored before the note are in it, so a program ended between the save and the emptying of
+// the store does not offer them again.
+//
+// Reading (readStore) takes each marker of the text in turn; only the program writes markers, so
+// each is a line or an end mark it wrote, or damage. An entry is a line whose Line check holds:
+// - whole: its bytes pass its check and its end mark follows them (or the text ends inside that
+//   end mark, perhaps in the zeros a power cut leaves): it comes back exactly, with its time;
+// - damaged, its bytes confirmed as its own by its end mark, which is the next marker after its
+//   line: a record comes back with what its bytes hold now, marked damaged (written again, its
+//   line says Damaged="1"); a comment or note gives nothing;
+// - cut short by the end of the text: a record comes back as far as it got, marked damaged;
+// - else nothing.
+// A record's line whose Line check fails (a flipped bit in its time) gives the record back whole,
+// without a time, when its bytes pass its check and its end mark follows them; else nothing.
+// A line that lies within the bytes an earlier line claims (its length counted from its line) is
+// taken only whole: it is bytes of that entry unless its own end mark follows its bytes.
+// An entry written twice (a write repeated) comes back twice: nothing tells a record received twice
+// from one written twice, and an exposure shown twice is better than one lost.
+// The text is read in one pass: every byte is looked at a few times at most, and the bytes of a
+// line's entry are hashed only where no marker stands among them, whatever the text holds.
 #pragma once
 
 #include "model/file_identity.h"
+#include "model/store_entries.h"
 #include "platform/numbers.h"
 
 #include <cstdint>
@@ -57,13 +54,33 @@ class clsExposure;
 
 struct StoredRecord {
     std::string text;
-    std::optional<vb::Date> received; // none for a record of an older store
+    std::optional<vb::Date> received; // none for a record of an earlier store
+    bool damaged = false;             // what there is of a record damaged or cut short
 };
 
 struct StoredComment {
     vb::Date received;
     uint64_t record; // storedRecordKey of the exposure's kept text
     std::string text;
+};
+
+// One entry as read back from a store.
+struct StoreEntry {
+    store::Kind kind = store::Kind::record;
+    std::string bytes; // the record, the comment or the saved file's path
+    std::optional<vb::Date> received;
+    uint64_t record = 0;
+    FileIdentity written;
+    bool damaged = false; // a record's: what there is of it (it says so when written again)
+    size_t start = 0;     // where its line starts in the text read
+    size_t end = 0;       // where the entry ends there
+};
+
+struct StoreReading {
+    std::vector<StoreEntry> entries;
+    // The text is exactly these entries as this version writes them: nothing damaged, repeated or
+    // cut short, nothing else in it.
+    bool clean = true;
 };
 
 // A receive time as the store keeps it: to the whole millisecond. An exposure stamped with this
@@ -78,19 +95,32 @@ std::string storedRecordEntry(const std::string& record, vb::Date received);
 uint64_t storedRecordKey(std::string_view keptText);
 // The store's note of the comment of the exposure received at the given time with that key.
 std::string storedCommentEntry(const std::string& comment, vb::Date received, uint64_t record);
-// The records of a store's text, oldest first.
-std::vector<StoredRecord> storedRecords(const std::string& text);
-// The comment notes of a store's text, oldest first; a note cut short by the end of the program
-// is left out (the one before it stands).
-std::vector<StoredComment> storedComments(const std::string& text);
 // The store's note of a save that wrote the file path, whose identity is written.
 std::string savedNoteEntry(const std::string& path, const FileIdentity& written);
+
+// The entries of a store's text of this version's layout, in order.
+StoreReading readStore(std::string_view text);
+// The text of these entries as this version writes them.
+std::string writtenStore(const std::vector<StoreEntry>& entries);
+// The records of a store's text, oldest first.
+std::vector<StoredRecord> storedRecords(const std::string& text);
+// The comment notes of a store's text, oldest first.
+std::vector<StoredComment> storedComments(const std::string& text);
 // Where the part of a store's text starts that no completed save holds: right after the last
 // note of a save whose file is still the one it wrote; 0 when there is none.
 size_t unsavedFrom(const std::string& text);
-// The store's text written again, when it is not this version's entries each whole to its end
-// (an entry was cut short by the end of the program or damaged, or the store is of an earlier
-// layout): every record, comment and save it gives back, in order, each as a whole entry of this
-// version, so that what is appended later can never be taken for part of one. The text written
-// gives back the very same. None when the text is already so.
-std::optional<std::string> sealedStore(const std::string& text);
+
+// How the store's file at start-up differs from the text to work on.
+enum class StoreChange {
+    none,     // the file is that text
+    migrated, // the file is of an earlier layout: the text holds what it gave back, in this layout
+    sealed,   // the file is damaged, cut short or repeats a write: the text holds what it gave back
+};
+struct LoadedStore {
+    std::string text;
+    StoreChange change = StoreChange::none;
+};
+// The text to work on from the file's bytes. earlierPossible: the file may be of an earlier
+// layout (this version has not yet written the data folder's stores); else it is read as this
+// version's whatever it holds.
+LoadedStore loadedStore(std::string bytes, bool earlierPossible);

@@ -3,9 +3,11 @@
 // naming the log file in use.
 //
 // Only a store of this version's layout, each entry whole, is ever appended to (see
-// stored_records.h): Load replaces any other file whole by its sealed text. A file not sealed so
-// (not read in this run, a seal that could not be written, a write cut short and not cut back) is
-// sealed by the next Save or DropFirst first, or they fail.
+// stored_records.h). Load rewrites any other file (of an earlier layout, damaged, cut short) as the
+// entries it gave back, after keeping the file as it was beside it ("exposures.tmp.<time>.before-
+// rewrite", never deleted by the program). A file not rewritten so (a rewrite that could not be
+// written) is rewritten by the next Save or DropFirst first, or they fail. A file too large to be
+// read is set aside whole ("exposures.tmp.<time>.too-large") and the store starts empty.
 #pragma once
 
 #include <cstdint>
@@ -32,13 +34,13 @@ class clsTempFile {
     std::string TakeStr() { return std::exchange(buffer_, {}); }
     // Deletes the file, empties the buffer and forgets the last file path.
     void Clear();
-    // Appends the buffer to the file and empties it: 0, or -1 without a file path. A write error
-    // throws std::system_error, leaves the file as it was before this call and keeps the buffer.
+    // Appends the buffer to the file, synced to the disk, and empties it: 0, or -1 without a file
+    // path. A write or sync error throws std::system_error, leaves the file as it was before this
+    // call and keeps the buffer, to be written by a later Save.
     int32_t Save();
-    // Replaces the buffer with the file's bytes (a missing file reads as empty), sealed when they
-    // are not this version's entries each whole (see sealedStore; the file is then replaced by
-    // them, as saves replace a file): 0, or -1 without a file path. A read error throws std::system_error and
-    // keeps the buffer; a sealed text that cannot be written is written by the next Save or DropFirst.
+    // Replaces the buffer with the store's text (see above; a missing file reads as empty): 0, or
+    // -1 without a file path. A read error throws std::system_error and keeps the buffer; a
+    // rewrite that cannot be written is done by the next Save or DropFirst.
     int32_t Load();
     // Removes the file's first n bytes (records the user chose not to recover) and keeps what was
     // appended after them; with nothing left, and nothing in the buffer, it is Clear. n counts in
@@ -50,17 +52,39 @@ class clsTempFile {
     std::string GetLastFilePath() const;
     static std::string ErrorText(int32_t val);
 
+    // What the last Load found besides the text.
+    struct LoadNote {
+        enum class Kind {
+            none,
+            rewritten, // of an earlier layout or damaged: kept as keptAs and rewritten
+            tooLarge,  // moved to keptAs, unread
+        } kind = Kind::none;
+        std::string keptAs;
+        uint64_t size = 0; // the file's size
+    };
+    const LoadNote& loadNote() const { return note_; }
+    // The largest store Load reads: of what the process may still take of memory, a quarter, and
+    // 1 GiB at most.
+    static uint64_t largestReadable();
+
   private:
-    // The file's bytes as Load gives them: sealed unless they are whole entries of this version.
-    std::string sealedFileBytes() const;
-    // Writes the sealed text Load could not write; throws std::system_error when it still cannot.
+    // The file's bytes as the store's text, and whether the file must be rewritten to be that.
+    std::string storeText(std::string bytes, bool& rewrite) const;
+    // Keeps the file's bytes beside it and writes text in its place; throws std::system_error.
+    void rewrite(const std::string& bytes, const std::string& text);
+    // Writes the rewrite Load could not write; throws std::system_error when it still cannot.
     void sealFile();
+    // Whether the file may be of an earlier layout: the registry does not yet say this version
+    // writes the folder's stores.
+    bool earlierPossible() const;
+    void markOwnLayout();
 
     platform::RegistryStore* registry_;
-    // The file is not known to be whole entries of this version: it is sealed before anything is
-    // appended.
+    // The file is not known to be whole entries of this version: it is rewritten before anything
+    // is appended.
     bool sealPending_ = true;
     std::string buffer_;
     std::string file_;
     std::string regPath_;
+    LoadNote note_;
 };

@@ -1,7 +1,7 @@
-// Recovery stores made from known records and comments (of this version's layout, and begun in an
-// earlier one), damaged as disks and crashes damage them: every entry the damage did not touch
-// comes back exactly with its time, nothing is made of a comment's bytes, and the seal keeps it
-// all, once (see support/damaged_store.h).
+// Recovery stores made from known records, comments and save notes, damaged as disks, crashes and
+// stray writes damage them: every entry the damage did not touch comes back exactly with its time,
+// nothing is read from bytes that are no line the program wrote, and the rewrite keeps it all,
+// once (see support/damaged_store.h).
 #include "support/damaged_store.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const damagedstore::Damaged damaged = damagedstore::damage(store, pick);
     const std::string fault = damagedstore::check(store, damaged);
     if (!fault.empty()) {
-        std::fprintf(stderr, "%s; %s\n%s\n", store.layout.c_str(), damaged.what.c_str(), fault.c_str());
+        std::fprintf(stderr, "%s\n%s\n", damaged.what.c_str(), fault.c_str());
         __builtin_trap();
     }
     return 0;

@@ -1,10 +1,13 @@
 // A recovery store cut short at every byte (the program ended while it wrote it), the program
 // started again, records received whose entries make up exactly the bytes the cut entry lacks, and
 // the program ended again: the next start gives back every record that was whole once, the cut one
-// once as far as it got, and every record received since, each exactly once with its time, and
-// nothing else. For stores of this version and of the earlier one, whose entries had no end mark.
+// once as far as it got (marked damaged), and every record received since, each exactly once with
+// its time, and nothing else. For stores of this version and of earlier layouts (read as those
+// versions read them, and written again in this version's layout at the first start).
+#include "model/store_migration.h"
 #include "model/stored_records.h"
 #include "model/temp_file.h"
+#include "support/earlier_stores.h"
 #include "support/record_builder.h"
 #include "support/stored_texts.h"
 #include "support/temp_dir.h"
@@ -31,24 +34,37 @@ struct Entry {
     vb::Date received;
 };
 
+struct Record {
+    std::string text;
+    double received = -1;
+    bool damaged = false;
+    bool operator==(const Record&) const = default;
+};
+
 struct Back {
-    std::vector<std::pair<std::string, vb::Date>> records, comments;
+    std::vector<Record> records;
+    std::vector<std::pair<std::string, vb::Date>> comments;
     bool operator==(const Back&) const = default;
 };
 
 void PrintTo(const Back& b, std::ostream* os) {
     *os << b.records.size() << " records, " << b.comments.size() << " comments:";
-    for (const auto& [text, received] : b.records)
-        *os << "\n  [" << text.size() << " bytes at " << received << "] " << text.substr(0, 60);
+    for (const Record& r : b.records)
+        *os << "\n  [" << r.text.size() << " bytes at " << r.received << (r.damaged ? ", damaged" : "")
+            << "] " << r.text.substr(0, 60);
+}
+
+Back backOf(const std::vector<StoreEntry>& entries) {
+    Back b;
+    for (const StoreEntry& e : entries) {
+        if (e.kind == store::Kind::record) b.records.push_back({e.bytes, e.received.value_or(-1), e.damaged});
+        if (e.kind == store::Kind::comment) b.comments.emplace_back(e.bytes, *e.received);
+    }
+    return b;
 }
 
 Back readBack(const std::string& storeText) {
-    Back b;
-    for (const StoredRecord& r : storedRecords(storeText))
-        b.records.emplace_back(r.text, r.received.value_or(-1));
-    for (const StoredComment& c : storedComments(storeText))
-        b.comments.emplace_back(c.text, c.received);
-    return b;
+    return backOf(readStore(storeText).entries);
 }
 
 std::string everyByte() {
@@ -58,18 +74,20 @@ std::string everyByte() {
     return bytes;
 }
 
-// The entries of records received one after the other, the second one commented.
-std::vector<Entry> entriesOf(const std::vector<std::string>& records, bool earlier) {
+// The entries of records received one after the other, the second one commented; in this
+// version's layout, or in the earlier one whose lines had no check and no end mark.
+std::vector<Entry> entriesOf(const std::vector<std::string>& records, bool earlierLayout) {
     std::vector<Entry> out;
     for (size_t i = 0; i < records.size(); ++i) {
         const vb::Date t = at(static_cast<int>(i));
-        std::string text = storedRecordEntry(records[i], t);
-        if (earlier) text = earlierEntry(text);
+        const std::string text = earlierLayout ? earlier::unframed(earlier::record(records[i], t))
+                                               : storedRecordEntry(records[i], t);
         out.push_back({text, text.find("-->\r\n") + 5, records[i], false, t});
         if (i == 1) {
-            const std::string comment = "seen <!--MirelonEnd Length=\"3\"-->\r\n";
-            std::string note = storedCommentEntry(comment, t, storedRecordKey(records[i]));
-            if (earlier) note = earlierEntry(note);
+            const std::string comment = "seen <!--MirelonEnd Check=\"0\"-->\r\n";
+            const uint64_t key = storedRecordKey(records[i]);
+            const std::string note = earlierLayout ? earlier::unframed(earlier::comment(comment, t, key))
+                                                   : storedCommentEntry(comment, t, key);
             out.push_back({note, note.find("-->\r\n") + 5, comment, true, t});
         }
     }
@@ -77,34 +95,41 @@ std::vector<Entry> entriesOf(const std::vector<std::string>& records, bool earli
 }
 
 // A record as the instrument sends it, and records whose bytes hold what the store writes itself:
-// entries of both kinds (one whole with its end mark), end marks, end tags, every byte value.
-std::vector<Entry> entries(bool earlier) {
+// entries of every layout (one whole with its end mark), end marks, end tags, every byte value.
+std::vector<Entry> entries(bool earlierLayout) {
     const std::string fake = storedRecordEntry("<Tavo fake>1</Tavo>", at(50));
+    const std::string old = earlier::record("12345", at(51));
     return entriesOf(
         {recordbuilder::readFixture("record_v600_rf.txt"), "<Tavo b=\"2\">" + everyByte() + "</Tavo>",
-         "<Tavo c=\"3\">" + fake + earlierEntry(storedRecordEntry("12345", at(51))) + "</Tavo>",
+         "<Tavo c=\"3\">" + fake + old + earlier::unframed(old) + "</Tavo>",
          "<Tavo d=\"4\">\r\n<!--MirelonRecord Received=\"2026-12-15 12:00:00.000\" Length=\"5\"-->\r\n</Tavo>"
          "\0<Tavo e>"s +
              fake.substr(0, 70) + "\xFF</Tavo>"},
-        earlier);
+        earlierLayout);
 }
 
 // What a store of this version cut at byte `cut` gives back: the entries written before the cut
-// whole, and of the one cut short what there is of its record, given the end tag it lost; where
-// the cut entry should have ended.
+// whole, and of a record cut short in its bytes what there is of them, marked damaged (but for the
+// zeros the text ends in); where the cut entry should have ended.
 Back expectedAt(const std::vector<Entry>& all, size_t cut, size_t& cutEntryEnd) {
     Back b;
     size_t start = 0;
     cutEntryEnd = cut;
     for (const Entry& e : all) {
         const size_t end = start + e.text.size();
+        const std::string stored = store::escaped(e.payload);
         const size_t there = cut > start + e.lineSize ? cut - start - e.lineSize : 0;
-        if (end <= cut || there >= e.payload.size()) {
-            (e.comment ? b.comments : b.records).emplace_back(e.payload, e.received);
-        } else if (cut > start && !e.comment) {
-            std::string part = e.payload.substr(0, there);
-            if (part.find("<Tavo ") != std::string::npos)
-                b.records.emplace_back(part.ends_with("</Tavo>") ? part : part + "</Tavo>", e.received);
+        if (end <= cut || there >= stored.size()) {
+            if (e.comment)
+                b.comments.emplace_back(e.payload, e.received);
+            else
+                b.records.push_back({e.payload, e.received, false});
+        } else if (!e.comment) {
+            // Zeros the text ends in cannot be told from those a power cut leaves: not the record's.
+            const std::string part = stored.substr(0, there);
+            const size_t written = part.find_last_not_of('\0') + 1;
+            if (written > 0)
+                b.records.push_back({store::unescaped(part.substr(0, written)), e.received, true});
         }
         if (end > cut) {
             cutEntryEnd = cut > start ? end : cut;
@@ -142,8 +167,7 @@ std::vector<std::string> arrivalsMakingUp(size_t missing, bool inTwo) {
 
 // The entries written to a store (after the records of the oldest layout it held, when given), cut
 // at every byte of them.
-void cutAtEveryByte(const std::vector<Entry>& all, bool earlier, const std::string& oldest = "") {
-    const Back oldestBack = readBack(oldest);
+void cutAtEveryByte(const std::vector<Entry>& all, bool earlierLayout, const std::string& oldest = "") {
     std::string full = oldest;
     for (const Entry& e : all)
         full += e.text;
@@ -156,19 +180,17 @@ void cutAtEveryByte(const std::vector<Entry>& all, bool earlier, const std::stri
         size_t cutEntryEnd = 0;
         Back expected = expectedAt(all, cut - oldest.size(), cutEntryEnd);
         cutEntryEnd += oldest.size();
-        expected.records.insert(expected.records.begin(), oldestBack.records.begin(),
-                                oldestBack.records.end());
-        // An earlier version's store gives back what that version read in it.
-        if (earlier) expected = readBack(cutText);
+        // A store of an earlier layout gives back what the version that wrote it read in it.
+        if (earlierLayout || !oldest.empty()) expected = backOf(earlierEntries(cutText));
         TempDir::write(path, cutText);
 
-        // Started again: the records are offered, and the store is sealed before anything else.
+        // Started again: the records are offered, and the store is written again before anything else.
         clsTempFile store;
         store.Init(path, "");
         ASSERT_EQ(store.Load(), 0);
         const std::string offered = store.TakeStr();
         ASSERT_EQ(readBack(offered), expected);
-        ASSERT_FALSE(sealedStore(TempDir::read(path))) << "nothing can be appended behind a cut entry";
+        ASSERT_TRUE(readStore(TempDir::read(path)).clean) << "nothing can be appended behind a cut entry";
 
         // Records received whose entries make up the bytes the cut entry lacks; each written at once.
         const std::vector<std::string> arrivals = arrivalsMakingUp(cutEntryEnd - cut, cut % 2 == 0);
@@ -179,7 +201,7 @@ void cutAtEveryByte(const std::vector<Entry>& all, bool earlier, const std::stri
             added += entry.size();
             store.PutStr(entry);
             ASSERT_EQ(store.Save(), 0);
-            expected.records.emplace_back(arrivals[i], t);
+            expected.records.push_back({arrivals[i], t, false});
         }
         madeUp += added == cutEntryEnd - cut && cutEntryEnd > cut;
 
@@ -188,9 +210,13 @@ void cutAtEveryByte(const std::vector<Entry>& all, bool earlier, const std::stri
         next.Init(path, "");
         ASSERT_EQ(next.Load(), 0);
         ASSERT_EQ(readBack(next.GetStr()), expected);
+        for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+            if (f.path() != path) std::filesystem::remove(f.path());
     }
     // Most cuts: only those that leave fewer bytes missing than the shortest entry cannot.
-    EXPECT_GT(madeUp, (full.size() - oldest.size()) / 2);
+    if (oldest.empty() && !earlierLayout) {
+        EXPECT_GT(madeUp, (full.size() - oldest.size()) / 2);
+    }
 }
 
 TEST(StoreCut, atEveryByteOfAStoreOfThisVersion_nothingReceivedIsLostDoubledOrMadeUp) {
@@ -201,23 +227,24 @@ TEST(StoreCut, atEveryByteOfAStoreOfTheEarlierVersion_recordsReceivedAfterTheCut
     cutAtEveryByte(entries(true), true);
 }
 
-// A store of records one after the other (the oldest layout), whose records hold entries of this
-// version, kept at a start and written on: its records stay as they were, and those written after
-// them come back as with a store of this version alone. The records received are one record each.
+// A store of records one after the other (the oldest layout), whose records hold entries of later
+// layouts, written on by the version that framed its entries: its records stay as they were, and
+// those written after them come back with their times.
 TEST(StoreCut, atEveryByteOfWhatWasWrittenBehindAStoreOfTheOldestLayout_itsRecordsStayAsTheyWere) {
-    const std::string fake = storedRecordEntry("12345", at(50));
-    const std::string far = storedRecordEntry(std::string(5000, 'x'), at(51));
+    const std::string fake = earlier::record("12345", at(50));
+    const std::string far = earlier::record(std::string(5000, 'x'), at(51));
     const std::string a = "<?xml version=\"1.0\"?>\n<Tavo a=\"1\">" + far.substr(0, far.find("-->\r\n") + 5) +
-                          "</Tavo>",
+                          storedRecordEntry("<Tavo n>1</Tavo>", at(52)) + "</Tavo>",
                       b = "\r\n<Tavo b=\"2\">" + fake + "</Tavo>";
     const std::string oldest = a + b + "\r\n";
-    ASSERT_EQ(storedTexts(oldest), (std::vector<std::string>{a, b}));
-    cutAtEveryByte(
-        entriesOf({recordbuilder::readFixture("record_v600_rf.txt"),
-                   "<Tavo b=\"2\">" + everyByte() + "</Tavo>",
-                   "<Tavo c=\"3\">" + fake + earlierEntry(storedRecordEntry("678", at(52))) + "</Tavo>"},
-                  false),
-        false, oldest);
+    std::vector<Entry> appended;
+    for (int i = 0; i < 3; ++i) {
+        const std::string record =
+            "<Tavo w=\"" + std::to_string(i) + "\">" + (i == 1 ? everyByte() : fake) + "</Tavo>";
+        const std::string text = earlier::record(record, at(i));
+        appended.push_back({text, text.find("-->\r\n") + 5, record, false, at(i)});
+    }
+    cutAtEveryByte(appended, true, oldest);
 }
 
 // The sealed text of a cut store, when it cannot be written at start-up: nothing is appended
@@ -246,7 +273,7 @@ TEST(StoreCut, aSealThatCannotBeWrittenAtStartUpIsWrittenBeforeTheNextRecord) {
     store.Init(path, "");
     ASSERT_EQ(store.Load(), 0);
     const Back offered = readBack(store.TakeStr());
-    EXPECT_EQ(offered, readBack(cutText));
+    EXPECT_EQ(offered, readBack(loadedStore(cutText, false).text));
     EXPECT_EQ(TempDir::read(path), cutText);
 
     const std::string entry = storedRecordEntry("<Tavo late></Tavo>", at(9));
@@ -258,7 +285,7 @@ TEST(StoreCut, aSealThatCannotBeWrittenAtStartUpIsWrittenBeforeTheNextRecord) {
     keep(false);
     ASSERT_EQ(store.Save(), 0);
     Back expected = offered;
-    expected.records.emplace_back("<Tavo late></Tavo>", at(9));
+    expected.records.push_back({"<Tavo late></Tavo>", at(9), false});
     EXPECT_EQ(readBack(TempDir::read(path)), expected);
 }
 
@@ -280,8 +307,8 @@ TEST(StoreCut, aStoreNotReadBeforeIsSealedBeforeTheFirstRecordIsAppended) {
         store.Init(path, "");
         store.PutStr(entry);
         ASSERT_EQ(store.Save(), 0);
-        Back expected = readBack(sealedStore(cutText).value_or(cutText));
-        expected.records.emplace_back("<Tavo late></Tavo>", at(9));
+        Back expected = readBack(loadedStore(cutText, true).text);
+        expected.records.push_back({"<Tavo late></Tavo>", at(9), false});
         EXPECT_EQ(readBack(TempDir::read(path)), expected);
     }
 }

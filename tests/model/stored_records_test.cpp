@@ -1,5 +1,5 @@
 // The records in the recovery store's text: each with its receive time and exactly its bytes,
-// and stores written before the times were kept still read as they always were.
+// whatever they hold; comments and save notes beside them; and damage that stays where it is.
 #include "model/stored_records.h"
 
 #include "support/record_builder.h"
@@ -7,6 +7,8 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace std::string_literals;
 
@@ -16,232 +18,84 @@ vb::Date noon() {
     return vb::DateSerial(2026, 12, 15) + vb::TimeSerial(12, 0, 0);
 }
 
-TEST(StoredRecords, eachRecordComesBackExactlyWithItsTime) {
-    const vb::Date kNoon = noon();
-    const std::string rf = recordbuilder::readFixture("record_v600_rf.txt");
-    std::string cut = rf;
-    cut.resize(cut.find("</Tavo>"));
-    const std::vector<std::string> records = {
-        rf,
-        cut, // damaged: no end tag, so the old split would run it into the next one
-        std::string("<Tavo x>\0\xB5\xFF</Tavo>\r\n", 20),
-        "<Tavo y>a line <!--MirelonRecord Received=\"2026-12-15 12:00:00.000\" Length=\"3\"-->\r\nabc</Tavo>",
+vb::Date second(int s) {
+    return storedTime(noon() + s / 86400.0);
+}
+
+// What a record, a comment or a path may hold that looks like the store's own text.
+std::vector<std::string> hardBytes() {
+    const std::string entry = storedRecordEntry("<Tavo e>1</Tavo>", second(50));
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all += static_cast<char>(c);
+    return {
+        entry,                                    // an entry of this layout, pasted whole
+        entry.substr(0, entry.find("-->") + 5),   // its line alone
+        entry.substr(entry.rfind("<!--Mirelon")), // its end mark alone
+        "<!--Mirelon",
+        "\x1B"s,
+        "\x1BM\x1B"
+        "E\x1B\x1B<!--Mirelon\x1BM",
+        "<!--MirelonRecord Received=\"2026-12-15 12:00:00.000\" Length=\"3\" "
+        "Check=\"0123456789ABCDEF\"-->\r\nabc"
+        "<!--MirelonEnd Length=\"3\" Check=\"0123456789ABCDEF\"-->\r\n", // an entry of the earlier layout
+        all,
         "",
     };
+}
+
+TEST(StoredRecords, eachRecordComesBackExactlyWithItsTime) {
+    const std::string rf = recordbuilder::readFixture("record_v600_rf.txt");
+    std::vector<std::string> records = {rf, rf.substr(0, rf.find("</Tavo>"))};
+    for (const std::string& b : hardBytes())
+        records.push_back("<Tavo x>" + b + "</Tavo>");
     std::string text;
     for (size_t i = 0; i < records.size(); ++i)
-        text += storedRecordEntry(records[i], kNoon + static_cast<double>(i) / 86400.0);
-    const std::vector<StoredRecord> back = storedRecords(text);
-    ASSERT_EQ(back.size(), records.size());
+        text += storedRecordEntry(records[i], second(static_cast<int>(i)));
+    const StoreReading reading = readStore(text);
+    EXPECT_TRUE(reading.clean);
+    ASSERT_EQ(reading.entries.size(), records.size());
     for (size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(back[i].text, records[i]);
-        ASSERT_TRUE(back[i].received);
-        EXPECT_EQ(*back[i].received, storedTime(kNoon + static_cast<double>(i) / 86400.0));
+        EXPECT_EQ(reading.entries[i].bytes, records[i]);
+        EXPECT_EQ(reading.entries[i].received, second(static_cast<int>(i)));
+        EXPECT_FALSE(reading.entries[i].damaged);
     }
 }
 
-TEST(StoredRecords, theTimeIsKeptToTheMillisecondAndGivenBackUnchanged) {
-    const vb::Date kNoon = noon();
-    const vb::Date t = kNoon + 0.1234567 / 86400.0;
+// The layout as it stands on disk: stores written by this version must read the same in every later
+// one, so the checks are pinned here.
+TEST(StoredRecords, theLayoutIsReadableTextWithTheTimeToTheMillisecond) {
+    const vb::Date t = noon() + 0.1234567 / 86400.0;
     const vb::Date kept = storedTime(t);
-    EXPECT_NEAR((kept - kNoon) * 86400.0, 0.123, 1e-6);
+    EXPECT_NEAR((kept - noon()) * 86400.0, 0.123, 1e-6);
     EXPECT_EQ(storedTime(kept), kept);
-    const std::string entry = storedRecordEntry("<Tavo a></Tavo>", t);
-    EXPECT_EQ(entry, "<!--MirelonRecord Received=\"2026-12-15 12:00:00.123\" Length=\"15\" "
-                     "Check=\"9592BD5AF27800E3\"-->\r\n"
-                     "<Tavo a></Tavo><!--MirelonEnd Length=\"15\" Check=\"9592BD5AF27800E3\"-->\r\n");
-    EXPECT_EQ(*storedRecords(entry).at(0).received, kept);
+    EXPECT_EQ(
+        storedRecordEntry("<Tavo a><!--Mirelon\x1B</Tavo>", t),
+        "<!--MirelonRecord Received=\"2026-12-15 12:00:00.123\" Length=\"19\" Check=\"4F1C34C885093876\" "
+        "Line=\"407AAD987A10A8F4\"-->\r\n"
+        "<Tavo a>\x1BM\x1B"
+        "E</Tavo><!--MirelonEnd Check=\"4F1C34C885093876\"-->\r\n");
+    EXPECT_EQ(store::recordEntry("", std::nullopt),
+              "<!--MirelonRecord Length=\"0\" Check=\"86FF88E2CD790927\" "
+              "Line=\"D6E5C423CEA3AC43\"-->\r\n<!--MirelonEnd "
+              "Check=\"86FF88E2CD790927\"-->\r\n");
+    EXPECT_EQ(*storedRecords(storedRecordEntry("", t)).at(0).received, kept);
     // Just before midnight rounds into the next day whole.
     const vb::Date late = vb::DateSerial(2026, 12, 31) + (86400.0 - 0.0004) / 86400.0;
     EXPECT_NE(storedRecordEntry("", late).find("\"2027-01-01 00:00:00.000\""), std::string::npos);
 }
 
-// Stores of earlier versions hold the records one after the other: split after each end tag, a
-// piece without a root element skipped, an unterminated last record given its end tag.
-TEST(StoredRecords, aStoreWithoutTimesIsReadAsBefore) {
-    struct Case {
-        const char* what;
-        std::string text;
-        std::vector<std::string> records;
-    };
-    const std::vector<Case> cases = {
-        {"records and a tail",
-         "<Tavo a>1</Tavo>\r\n<Tavo b>2</Tavo>\r\n",
-         {"<Tavo a>1</Tavo>", "\r\n<Tavo b>2</Tavo>"}},
-        {"unterminated last record", "<Tavo a>1</Tavo><Tavo b>2", {"<Tavo a>1</Tavo>", "<Tavo b>2</Tavo>"}},
-        {"a line that only looks like a time line",
-         "<!--MirelonRecord Received=\"yesterday\" Length=\"5\"-->\r\n<Tavo a>1</Tavo>",
-         {"<!--MirelonRecord Received=\"yesterday\" Length=\"5\"-->\r\n<Tavo a>1</Tavo>"}},
-        {"nothing", "", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<std::string> texts;
-        for (const StoredRecord& r : storedRecords(c.text)) {
-            texts.push_back(r.text);
-            EXPECT_FALSE(r.received);
-        }
-        EXPECT_EQ(texts, c.records);
-    }
-}
-
-// Stores of records one after the other, written before entry lines existed, whose records hold
-// the lines this version writes: read as the versions before the end marks read them, the lines
-// of this version being record bytes there (those of the earlier layout were entry lines to them,
-// and still are). Written on by this version, the records appended come back after them with their
-// times. Such a store is written again in this version's layout and reads the same; a record
-// appended to it comes back as one more.
-TEST(StoredRecords, aStoreOfRecordsAloneTakesTheLinesOfThisVersionInItsRecordsForItsBytes) {
-    const vb::Date t = noon(), later = t + 1 / 86400.0;
-    using Records = std::vector<std::pair<std::string, std::optional<vb::Date>>>;
-    const auto record = [](const std::string& n, const std::string& inside, const std::string& head = "") {
-        return "<?xml version=\"1.0\"?>\n" + head + "<Tavo n=\"" + n + "\">" + inside + "</Tavo>";
-    };
-    const auto lineOf = [](const std::string& entry) { return entry.substr(0, entry.find("-->\r\n") + 5); };
-    const std::string entry = storedRecordEntry("12345", t);
-    const std::string comment = storedCommentEntry("12345", t, 7);
-    const std::string note = savedNoteEntry("/tmp/x.xml", FileIdentity{1, 2, 3, 4, 5});
-    const std::string farLine = lineOf(storedRecordEntry(std::string(100000, 'x'), t));
-    const std::string r1 = record("1", "1"), r2 = record("2", "a" + entry + "b"), r3 = record("3", "3");
-    const std::string r1Lined = record("1", "1", lineOf(comment)), r2Far = record("2", farLine + "2");
-    const std::string cut = "<?xml version=\"1.0\"?>\n<Tavo n=\"3\">" + entry + "3";
-    const std::string rLast =
-        record("2", lineOf(storedRecordEntry(std::string(40, 'x'), t)) + "2" + farLine + "2");
-    const std::string e1 = "<Tavo e=\"1\">" + entry + "</Tavo>", e2 = "<Tavo e=\"2\">2</Tavo>";
-    const std::string e2Entry = storedRecordEntry(e2, later), e2Earlier = earlierEntry(e2Entry);
-    const struct {
-        const char* what;
-        std::string text;
-        Records records;
-    } cases[] = {
-        // Records alone, as the versions before the entry lines wrote them.
-        {"a whole entry in a record", r1 + r2 + r3, {{r1, {}}, {r2, {}}, {r3, {}}}},
-        {"a note's line alone before a record's root",
-         r1Lined + r2 + r3,
-         {{r1Lined, {}}, {r2, {}}, {r3, {}}}},
-        {"notes in a record",
-         r1 + record("2", comment + note) + r3,
-         {{r1, {}}, {record("2", comment + note), {}}, {r3, {}}}},
-        {"a line whose length reaches past the end", r1 + r2Far + r3, {{r1, {}}, {r2Far, {}}, {r3, {}}}},
-        {"a line inside what another one claims, in the last record", r1 + rLast, {{r1, {}}, {rLast, {}}}},
-        // A record cut short, then a whole entry no record's end follows: this version wrote on
-        // a store that ended inside a record (its end cut short again here).
-        {"the last record cut short, then an entry",
-         r1 + r2 + cut,
-         {{r1, {}}, {r2, {}}, {cut.substr(0, cut.find("<!--")) + "</Tavo>", {}}, {"12345", t}}},
-        {"a line of the earlier layout",
-         r1 + record("2", "x" + earlierEntry(entry) + "y") + r3,
-         {{r1, {}}, {record("2", "x"), {}}, {r3, t}}},
-        {"an entry of the earlier layout cut short by the end",
-         r1 + r2 + e2Earlier.substr(0, e2Earlier.find("-->\r\n") + 5 + 10),
-         {{r1, {}}, {r2, {}}, {e2.substr(0, 10) + "</Tavo>", later}}},
-        // Written on by this version.
-        {"written on: records appended",
-         r1 + r2 + r3 + storedRecordEntry(e1, t) + e2Entry,
-         {{r1, {}}, {r2, {}}, {r3, {}}, {e1, t}, {e2, later}}},
-        {"written on: the last record appended cut short",
-         r1 + r2Far + r3 + storedRecordEntry(e1, t) + e2Entry.substr(0, e2Entry.find("-->\r\n") + 5 + 10),
-         {{r1, {}}, {r2Far, {}}, {r3, {}}, {e1, t}, {e2.substr(0, 10) + "</Tavo>", later}}},
-        {"written on: a line cut short, then a record",
-         r1Lined + r2 + r3 + e2Entry.substr(0, 30) + e2Entry,
-         {{r1Lined, {}}, {r2, {}}, {r3, {}}, {e2, later}}},
-    };
-    const std::string late = storedRecordEntry("<Tavo late></Tavo>", later);
-    const auto read = [](const std::string& text) {
-        Records out;
-        for (const StoredRecord& r : storedRecords(text))
-            out.emplace_back(r.text, r.received);
-        return out;
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.what);
-        EXPECT_EQ(read(k.text), k.records);
-        EXPECT_TRUE(storedComments(k.text).empty());
-        // Written again in this version's layout before anything is appended: records without
-        // a time stay without one.
-        const auto sealed = sealedStore(k.text);
-        ASSERT_TRUE(sealed);
-        EXPECT_EQ(sealed->rfind("<!--MirelonRecord ", 0), 0u) << *sealed;
-        const std::string& store = *sealed;
-        EXPECT_EQ(read(store), k.records);
-        EXPECT_FALSE(sealedStore(store));
-        Records more = k.records;
-        more.emplace_back("<Tavo late></Tavo>", later);
-        EXPECT_EQ(read(store + late), more);
-    }
-}
-
-// An older store recovered and kept, then records of this version appended; and a record cut
-// short by the end of the program while it was written.
-TEST(StoredRecords, olderRecordsThenTimedOnesAndACutLastOne) {
-    const vb::Date kNoon = noon();
-    const std::string cut = storedRecordEntry("<Tavo cut>3</Tavo>", kNoon);
-    const std::string text = "<Tavo old>1</Tavo>\r\n" + storedRecordEntry("<Tavo new>2</Tavo>", kNoon) +
-                             cut.substr(0, cut.find("-->\r\n") + 5 + 9);
-    const std::vector<StoredRecord> back = storedRecords(text);
-    ASSERT_EQ(back.size(), 3u);
-    EXPECT_EQ(back[0].text, "<Tavo old>1</Tavo>");
-    EXPECT_FALSE(back[0].received);
-    EXPECT_EQ(back[1].text, "<Tavo new>2</Tavo>");
-    EXPECT_EQ(back[1].received, storedTime(kNoon));
-    EXPECT_EQ(back[2].text.substr(0, 9), "<Tavo cut");
-    EXPECT_EQ(back[2].text.substr(back[2].text.size() - 7), "</Tavo>");
-    EXPECT_EQ(back[2].received, storedTime(kNoon));
-}
-
-// A store of an earlier version: the program ended while it wrote a record (or the line before
-// it), and the store was kept at the next start (the recovery answered Yes, or not at all) and
-// written on: each record written before and after comes back exactly with its own time, however
-// long the cut one claimed to be.
-TEST(StoredRecords, earlierStoreRecordsAroundOneCutShortComeBackWhole) {
-    const vb::Date kNoon = noon();
-    const auto entry = [kNoon](const std::string& record, int second, size_t cutAt = std::string::npos) {
-        return earlierEntry(storedRecordEntry(record, kNoon + second / 86400.0)).substr(0, cutAt);
-    };
-    const std::string rf = recordbuilder::readFixture("record_v600_rf.txt");
-    // Cut in the middle of the record; what there is of it comes back with its end tag.
-    const size_t half = rf.size() / 2, cutAt = entry(rf, 1).size() - rf.size() + half;
-    const std::string rfCut = rf.substr(0, half) + "</Tavo>";
-    const std::string a = "<Tavo a>1</Tavo>\r\n", c = "<Tavo c>3</Tavo>";
-    struct Case {
-        const char* what;
-        std::string text;
-        std::vector<std::pair<std::string, int>> records; // text and second received
-    };
-    const std::vector<Case> cases = {
-        {"less follows than the cut record's length",
-         entry(a, 0) + entry(rf, 1, cutAt) + entry(c, 2) + entry("<Tavo d>4</Tavo>", 3),
-         {{a, 0}, {rfCut, 1}, {c, 2}, {"<Tavo d>4</Tavo>", 3}}},
-        {"more follows than the cut record's length",
-         entry(a, 0) + entry(rf, 1, cutAt) + entry(c, 2) + entry(rf, 3),
-         {{a, 0}, {rfCut, 1}, {c, 2}, {rf, 3}}},
-        {"the entry line cut at the end", entry(a, 0) + entry(rf, 1, 40), {{a, 0}}},
-        {"the entry line cut in its first bytes", entry(a, 0) + entry(rf, 1, 3), {{a, 0}}},
-        {"the entry line cut, then more", entry(a, 0) + entry(rf, 1, 40) + entry(c, 2), {{a, 0}, {c, 2}}},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        const std::vector<StoredRecord> back = storedRecords(k.text);
-        ASSERT_EQ(back.size(), k.records.size());
-        for (size_t i = 0; i < back.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(back[i].text, k.records[i].first);
-            EXPECT_EQ(back[i].received, storedTime(kNoon + k.records[i].second / 86400.0));
-        }
-    }
-}
-
 // A save notes the file it wrote. While that file is the one written, the records before the note
 // are in it; the note holds no record and never cuts one short.
 TEST(StoredRecords, aSavesNoteMarksWhatTheFileItWroteHolds) {
-    const vb::Date kNoon = noon();
     TempDir dir;
-    const std::string path = dir.file("Röntgen \"log\" -->\r\n.xml"); // any name a file system allows
+    const std::string path =
+        dir.file("Röntgen \"log\" <!--Mirelon\x1B-->\r\n.xml"); // any name a file system allows
     TempDir::write(path, "saved");
     const FileIdentity written = *fileIdentityOf(path);
-    const std::string a = storedRecordEntry("<Tavo a>1</Tavo>", kNoon);
-    const std::string b = storedRecordEntry("<Tavo b>2</Tavo>", kNoon + 1 / 86400.0);
+    const std::string a = storedRecordEntry("<Tavo a>1</Tavo>", second(0));
+    const std::string b = storedRecordEntry("<Tavo b>2</Tavo>", second(1));
     const std::string note = savedNoteEntry(path, written);
     EXPECT_EQ(note.rfind("<!--MirelonSaved Device=\"", 0), 0u) << note;
 
@@ -258,191 +112,136 @@ TEST(StoredRecords, aSavesNoteMarksWhatTheFileItWroteHolds) {
     EXPECT_EQ(unsavedFrom(a + savedNoteEntry(dir.file("gone.xml"), written)), 0u);
     // Of two notes the last one that holds counts.
     EXPECT_EQ(unsavedFrom(a + note + b + savedNoteEntry(path, other)), (a + note).size());
-    EXPECT_EQ(unsavedFrom(a + savedNoteEntry(path, other) + b + note),
-              (a + savedNoteEntry(path, other) + b + note).size());
-
-    // A note cut short by the end of the program is no note, and the records around it are whole
-    // (a store of an earlier version, written on after the cut).
-    const std::string earlierNote = earlierEntry(note);
-    for (size_t cut : {size_t{5}, size_t{60}, earlierNote.size() - 3}) {
-        SCOPED_TRACE(cut);
-        const std::string text = earlierEntry(a) + earlierNote.substr(0, cut) + earlierEntry(b);
-        EXPECT_EQ(unsavedFrom(text), 0u);
-        EXPECT_EQ(storedTexts(text), (std::vector<std::string>{"<Tavo a>1</Tavo>", "<Tavo b>2</Tavo>"}));
-    }
+    // A note cut short by the end of the program is no note.
+    EXPECT_EQ(unsavedFrom(a + note.substr(0, note.size() - 50)), 0u);
+    // A record brought back by Redo after a save is written again: both copies count.
+    EXPECT_EQ(storedTexts(a + note + a).size(), 2u);
 }
 
 // The comment notes come back in order, each with the time and the key of its exposure; they hold
-// anything (what looks like an entry line, a record, NUL bytes), are no records, and one cut short
-// by the end of the program is left out.
+// anything (entries of the store among it), are no records, and one cut short is left out.
 TEST(StoredRecords, commentNotesComeBackInOrderAndAreNoRecords) {
-    const vb::Date kNoon = noon();
-    const vb::Date later = kNoon + 1 / 86400.0;
-    const std::string a = storedRecordEntry("<Tavo a>1</Tavo>", kNoon);
-    const std::string b = storedRecordEntry("<Tavo b>2</Tavo>", kNoon);
+    const std::string a = storedRecordEntry("<Tavo a>1</Tavo>", second(0));
     const uint64_t keyA = storedRecordKey("<Tavo a>1</Tavo>");
-    const uint64_t keyB = storedRecordKey("<Tavo b>2</Tavo>");
-    EXPECT_NE(keyA, keyB);
-    const std::string odd = "x <!--MirelonRecord Received=\"2026-12-15 12:00:00.000\" Length=\"3\"-->\r\n"
-                            "<Tavo c>3</Tavo>\0;\""s;
-    const std::string text = a + storedCommentEntry("first", kNoon, keyA) + b +
-                             storedCommentEntry(odd, kNoon, keyB) + storedCommentEntry("", later, keyA) +
-                             storedCommentEntry("cut short", later, keyB).substr(0, 95);
-    EXPECT_EQ(storedTexts(text), (std::vector<std::string>{"<Tavo a>1</Tavo>", "<Tavo b>2</Tavo>"}));
+    std::string text = a + storedCommentEntry("first", second(0), keyA);
+    for (const std::string& b : hardBytes())
+        text += storedCommentEntry(b + a, second(1), keyA);
+    text += storedCommentEntry("cut short", second(2), keyA).substr(0, 95);
+    EXPECT_EQ(storedTexts(text), (std::vector<std::string>{"<Tavo a>1</Tavo>"}));
     const std::vector<StoredComment> back = storedComments(text);
-    ASSERT_EQ(back.size(), 3u);
+    ASSERT_EQ(back.size(), 1 + hardBytes().size());
     EXPECT_EQ(back[0].text, "first");
     EXPECT_EQ(back[0].record, keyA);
-    EXPECT_EQ(back[0].received, storedTime(kNoon));
-    EXPECT_EQ(back[1].text, odd);
-    EXPECT_EQ(back[1].record, keyB);
-    EXPECT_EQ(back[2].text, "");
-    EXPECT_EQ(back[2].received, storedTime(later));
-    EXPECT_EQ(storedCommentEntry("", kNoon, 0xABCDEF),
-              "<!--MirelonComment Received=\"2026-12-15 12:00:00.000\" Record=\"0000000000ABCDEF\" "
-              "Length=\"0\" Check=\"CBF29CE484222325\"-->\r\n<!--MirelonEnd Length=\"0\" "
-              "Check=\"CBF29CE484222325\"-->\r\n");
+    EXPECT_EQ(back[0].received, second(0));
+    for (size_t i = 0; i < hardBytes().size(); ++i)
+        EXPECT_EQ(back[i + 1].text, hardBytes()[i] + a);
 }
 
-// Damage stays where it is: each store, damaged in one place, gives back every record and comment
-// the damage did not touch, exactly and with its time, and of a damaged record what it holds; its
-// seal keeps all of that, once, and a record appended afterwards comes back as one more.
+// The short names of what a store gives back: r<n> a whole record, d<n> what there is of a damaged
+// one (with its time), c<n> a comment, s a save note.
+std::string named(const StoreReading& reading) {
+    std::string out;
+    for (const StoreEntry& e : reading.entries) {
+        if (!out.empty()) out += " ";
+        if (e.kind == store::Kind::saved) {
+            out += "s";
+            continue;
+        }
+        const int n = e.received ? static_cast<int>(std::lround((*e.received - noon()) * 86400.0)) : -1;
+        out += (e.kind == store::Kind::comment ? "c" : e.damaged ? "d" : "r") + std::to_string(n);
+    }
+    return out;
+}
+
+std::string unixLines(std::string text) {
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
+// Damage stays where it is: each store, damaged in one place, gives back every record, comment and
+// note the damage did not touch, exactly and with its time; a damaged record what it holds, with
+// its time only while its line is whole; nothing made of the bytes of a comment or a record, even
+// of an entry of the same store pasted into one; and its rewrite keeps all of that, once.
 TEST(StoredRecords, damageInOnePlaceAltersNothingElse) {
-    const vb::Date t = noon();
-    const auto at = [t](int second) { return storedTime(t + second / 86400.0); };
-    const auto flip = [](std::string text, std::string_view what, size_t from = 0, int bit = 1) {
-        text[text.find(what, from)] ^= static_cast<char>(bit);
-        return text;
+    const std::string r0 = "<Tavo a>first</Tavo>";
+    const std::string r2 = "<Tavo b>second</Tavo>";
+    const std::string e0 = storedRecordEntry(r0, second(0));
+    const std::string e2 = storedRecordEntry(r2, second(2));
+    // A comment holding a whole entry of the store (pasted by the user), and the same in a record.
+    const std::string c1 = storedCommentEntry("see " + e2, second(1), storedRecordKey(r0));
+    const std::string e3 = storedRecordEntry("<Tavo c>" + e0 + "</Tavo>", second(3));
+    const std::string s = savedNoteEntry("/tmp/none.xml", FileIdentity{1, 2, 3, 4, 5});
+    const std::string intact = e0 + c1 + e2 + e3 + s;
+    const size_t at1 = e0.size(), at2 = at1 + c1.size(), at3 = at2 + e2.size(), at4 = at3 + e3.size();
+    const auto flip = [&intact](size_t at, int bit) {
+        std::string t = intact;
+        t[at] = static_cast<char>(t[at] ^ (1 << bit));
+        return t;
     };
-    const auto lineOf = [](const std::string& entry) { return entry.substr(0, entry.find("-->\r\n") + 5); };
-    const std::string A = "<Tavo n=\"1\">A</Tavo>", B = "<Tavo n=\"2\">B</Tavo>",
-                      C = "<Tavo n=\"3\">C</Tavo>", D = "<Tavo n=\"4\">D</Tavo>";
-    const std::string b = storedRecordEntry(B, at(2)), c = storedRecordEntry(C, at(3)),
-                      d = storedRecordEntry(D, at(4));
-    // A record whose bytes hold a note's line claiming more bytes than follow.
-    const std::string claiming = "<Tavo n=\"1\">" + std::string(100, 'a') +
-                                 "<!--MirelonSaved Device=\"1\" Inode=\"2\" Size=\"3\" Modified=\"4.5\" "
-                                 "Length=\"9999\" Check=\"0000000000000000\"-->\r\n</Tavo>";
-    const std::string e1 = storedRecordEntry(claiming, at(1));
-    const std::string pasted = "pasted: </Tavo> <Tavo kv=\"70\">";
-    const std::string note = storedCommentEntry(pasted, at(2), storedRecordKey(B));
-    const std::string bDamaged = flip(b, "B</Tavo>"); // one bit of its record: 'B' ^ 1
-    // Earlier records holding lines of this version that pair up, though no entry of theirs.
-    const std::string notesLine = "<Tavo o=\"0\">q<!--MirelonSaved Device=\"1\" Inode=\"2\" Size=\"3\" "
-                                  "Modified=\"4.5\" Length=\"259\" Check=\"2A2A2A2A2A2A2A2A\"-->\r\nq</Tavo>";
-    const std::string endsMark =
-        "<Tavo o=\"1\">q<!--MirelonEnd Length=\"259\" Check=\"2A2A2A2A2A2A2A2A\"-->\r\n</Tavo>";
-    using Records = std::vector<std::pair<std::string, std::optional<vb::Date>>>;
-    const struct {
+    const auto erase = [&intact](size_t at, size_t n) { return std::string(intact).erase(at, n); };
+    const auto insert = [&intact](size_t at, const std::string& bytes) {
+        return std::string(intact).insert(at, bytes);
+    };
+    const size_t pasted = at1 + c1.find("\x1BM"); // the escaped marker of the entry pasted in the comment
+    const size_t mark0 = e0.rfind("<!--Mirelon");
+    struct Case {
         const char* what;
         std::string text;
-        Records records;
-        std::vector<std::string> comments = {};
-    } cases[] = {
-        {"begun in an earlier layout, an end mark damaged",
-         A + b + flip(c, "\"-->", c.find("<!--MirelonEnd"), 2) + d,
-         {{A, {}}, {B, at(2)}, {C, at(3)}, {D, at(4)}}},
-        {"begun in an earlier layout, the power gone while the last 20 bytes were written",
-         A + b + c + d.substr(0, d.size() - 20) + std::string(20, '\0'),
-         {{A, {}}, {B, at(2)}, {C, at(3)}, {D, at(4)}}},
-        {"the first entry line cut short, then entries and a comment holding record text",
-         b.substr(0, 5) + b + note + c,
-         {{B, at(2)}, {C, at(3)}},
-         {pasted}},
-        {"the first entry line cut short after 20 bytes",
-         b.substr(0, 20) + b + note + c,
-         {{B, at(2)}, {C, at(3)}},
-         {pasted}},
-        {"a length damaged in an entry whose bytes hold a line that claims more than follows",
-         flip(e1, "Length=\"224\"", 0, '2' ^ '0') + b + c,
-         {{claiming, at(1)}, {B, at(2)}, {C, at(3)}}},
-        {"a record's byte changed, then a whole one",
-         A.substr(0, 0) + d + bDamaged + c,
-         {{D, at(4)}, {"<Tavo n=\"2\">C</Tavo>", at(2)}, {C, at(3)}}},
-        {"a record's byte changed, then a line with no entry, then one cut short",
-         bDamaged + lineOf(storedRecordEntry(std::string(40, 'y'), at(9))) +
-             c.substr(0, lineOf(c).size() + 13),
-         {{"<Tavo n=\"2\">C</Tavo>", at(2)}, {C, at(3)}}},
-        {"an entry's line damaged beyond reading, its bytes and end mark whole",
-         b + flip(c, "Length") + d,
-         {{B, at(2)}, {C, at(3)}, {D, at(4)}}},
-        {"the time's name damaged too",
-         b + flip(flip(c, "Length"), "Received") + d,
-         {{B, at(2)}, {C, {}}, {D, at(4)}}},
-        {"a comment's line damaged beyond reading: nothing is made of its bytes",
-         b + flip(note, "Received") + d,
-         {{B, at(2)}, {D, at(4)}}},
-        {"a line written twice", b + lineOf(c) + c + d, {{B, at(2)}, {C, at(3)}, {D, at(4)}}},
-        {"a record of an earlier layout ending in the start of a line", A + "<!", {{A, {}}}},
-        {"records of an earlier layout holding a note's line and an end mark of its check and length",
-         notesLine + endsMark + b,
-         {{notesLine, {}}, {endsMark, {}}, {B, at(2)}}},
+        const char* back;
+        bool clean = false; // as this version writes a store: nothing to write again
     };
-    const std::string late = storedRecordEntry("<Tavo late></Tavo>", at(9));
-    const auto read = [](const std::string& text) {
-        Records out;
-        for (const StoredRecord& r : storedRecords(text))
-            out.emplace_back(r.text, r.received);
-        return out;
+    const std::vector<Case> cases = {
+        {"intact", intact, "r0 c1 r2 r3 s", true},
+        {"a bit of a record's time: back without one", flip(e0.find("12:00:00") + 1, 0), "r-1 c1 r2 r3 s"},
+        {"a bit of a record's time and of its bytes",
+         flip(e0.find("12:00:00") + 1, 0).replace(e0.find("first"), 1, "F"), "c1 r2 r3 s"},
+        {"a bit of a comment's record key", flip(at1 + c1.find("Record=") + 9, 1), "r0 r2 r3 s"},
+        {"a bit of a note's identity", flip(at4 + s.find("Inode=") + 7, 0), "r0 c1 r2 r3"},
+        {"a bit of a record's bytes", flip(e0.find("first"), 2), "d0 c1 r2 r3 s"},
+        {"zeros in a record's bytes", intact.substr(0, 130) + std::string(4, '\0') + intact.substr(134),
+         "d0 c1 r2 r3 s"},
+        {"bytes lost in a record", erase(e0.find("first"), 3), "d0 c1 r2 r3 s"},
+        {"bytes lost in a comment", erase(at1 + c1.find("see"), 3), "r0 r2 r3 s"},
+        {"an end mark that lost its last byte", erase(mark0 + 43, 1), "c1 r2 r3 s"},
+        {"an end mark that lost bytes in its middle", erase(mark0 + 20, 5), "c1 r2 r3 s"},
+        {"an end mark that lost its marker", erase(mark0, 11), "c1 r2 r3 s"},
+        {"an end mark lost whole", erase(mark0, 44), "c1 r2 r3 s"},
+        {"a comment's end mark lost whole", erase(at2 - 44, 44), "r0 r2 r3 s"},
+        {"the escape of the pasted entry lost", erase(pasted, 1), "r0 r2 r3 s"},
+        {"the escape of the pasted entry lost with its marker", erase(pasted, 2), "r0 r2 r3 s"},
+        {"a marker written before the pasted entry's line", insert(pasted + 2, "<!--Mirelon"), "r0 r2 r3 s"},
+        {"a marker before the pasted line, cut after its bytes",
+         insert(pasted + 2, "<!--Mirelon").substr(0, pasted + 2 + e2.find("-->") + 5 + r2.size()), "r0"},
+        {"a marker in a record before the pasted line, and one after its bytes",
+         insert(at3 + e3.find("\x1BM") + 2 + e0.find("-->") + 5 - 11 + r0.size(), "<!--Mirelon")
+             .insert(at3 + e3.find("\x1BM") + 2, "<!--Mirelon"),
+         "r0 c1 r2 s"},
+        {"a line written twice", insert(at2, e2.substr(0, e2.find("-->") + 5)), "r0 c1 r2 r3 s"},
+        {"a record written twice", insert(at3, e2), "r0 c1 r2 r2 r3 s", true},
+        {"a comment written twice (as when given again)", insert(at2, c1), "r0 c1 c1 r2 r3 s", true},
+        {"cut in a record's line", intact.substr(0, at2 + 40), "r0 c1"},
+        {"cut in a record's bytes", intact.substr(0, at2 + e2.find("second")), "r0 c1 d2"},
+        {"cut in a record's end mark", intact.substr(0, at3 - 10), "r0 c1 r2"},
+        {"cut in a comment's bytes", intact.substr(0, at1 + c1.find("see") + 2), "r0"},
+        {"zeros after the end", intact + std::string(100, '\0'), "r0 c1 r2 r3 s"},
+        {"zeros over the last end mark (the power went)",
+         intact.substr(0, intact.size() - 20) + std::string(20, '\0'), "r0 c1 r2 r3 s"},
+        {"zeros over a record's last bytes and end mark", intact.substr(0, at3 - 50) + std::string(50, '\0'),
+         "r0 c1 d2"},
+        {"line ends converted", unixLines(intact), ""},
     };
-    const auto comments = [](const std::string& text) {
-        std::vector<std::string> out;
-        for (const StoredComment& c : storedComments(text))
-            out.push_back(c.text);
-        return out;
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.what);
-        EXPECT_EQ(read(k.text), k.records);
-        EXPECT_EQ(comments(k.text), k.comments);
-        const auto sealed = sealedStore(k.text);
-        ASSERT_TRUE(sealed) << "damaged stores are written again";
-        EXPECT_EQ(read(*sealed), k.records);
-        EXPECT_EQ(comments(*sealed), k.comments);
-        EXPECT_FALSE(sealedStore(*sealed));
-        Records more = k.records;
-        more.emplace_back("<Tavo late></Tavo>", at(9));
-        EXPECT_EQ(read(*sealed + late), more);
-    }
-}
-
-// Sealing writes again, whole, every entry from the first one cut short by the end of the text, and
-// any before it whose length reaches that far; the store reads as before and needs no more sealing.
-TEST(StoredRecords, aSealedStoreReadsAsBeforeAndNeedsNoMoreSealing) {
-    const vb::Date kNoon = noon();
-    const std::string a = earlierEntry(storedRecordEntry("<Tavo a>1</Tavo>", kNoon));
-    const std::string b =
-        earlierEntry(storedRecordEntry("<Tavo b>" + std::string(300, 'b') + "</Tavo>", kNoon));
-    const std::string c = storedRecordEntry("<Tavo c>3</Tavo>", vb::DateSerial(1013, 12, 15));
-    const std::string d = storedRecordEntry("<Tavo d>" + std::string(100, 'd') + "</Tavo>", kNoon);
-    const struct {
-        const char* what;
-        std::string text;
-    } cases[] = {
-        {"an earlier entry cut, the one after it too, reaching past the end",
-         a + b.substr(0, 200) + c + d.substr(0, d.find("-->\r\n") + 8)},
-        {"a record received before the calendar's day 0", c + d.substr(0, 130)},
-        {"only the end mark of the last entry cut", a + c + d.substr(0, d.size() - 4)},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.what);
-        const auto sealed = sealedStore(k.text);
-        ASSERT_TRUE(sealed);
-        EXPECT_EQ(storedTexts(*sealed), storedTexts(k.text));
-        std::vector<std::optional<vb::Date>> times, timesSealed;
-        for (const StoredRecord& r : storedRecords(k.text))
-            times.push_back(r.received);
-        for (const StoredRecord& r : storedRecords(*sealed))
-            timesSealed.push_back(r.received);
-        EXPECT_EQ(timesSealed, times);
-        EXPECT_FALSE(sealedStore(*sealed));
-    }
-    EXPECT_FALSE(sealedStore(c + d)) << "nothing cut short, nothing of an earlier layout";
-    EXPECT_FALSE(sealedStore("")) << "nothing at all";
-    for (const std::string& earlier : {a + b + c + d, std::string("<Tavo a>1</Tavo><Tavo b>2")}) {
-        const auto sealed = sealedStore(earlier);
-        ASSERT_TRUE(sealed) << "written again in this version's layout: " << earlier;
-        EXPECT_EQ(storedTexts(*sealed), storedTexts(earlier));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StoreReading reading = readStore(c.text);
+        EXPECT_EQ(named(reading), c.back);
+        EXPECT_EQ(reading.clean, c.clean);
+        // Written again, the store gives back the very same and needs no more.
+        const LoadedStore again = loadedStore(c.text, false);
+        EXPECT_EQ(again.change, c.clean ? StoreChange::none : StoreChange::sealed);
+        EXPECT_TRUE(readStore(again.text).clean);
+        EXPECT_EQ(named(readStore(again.text)), c.back);
+        EXPECT_EQ(storedTexts(again.text), storedTexts(c.text));
     }
 }
 

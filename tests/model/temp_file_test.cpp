@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -66,22 +67,93 @@ TEST_F(TempFileFixture, loadReplacesTheBufferWithTheFile) {
     EXPECT_EQ(store.Size(), 0);
 }
 
-// A store of an earlier layout (records one after the other) is written again in this version's
-// before anything is appended to it: the same records, without the times it never had. Bytes that
-// hold no record leave an empty store.
-TEST_F(TempFileFixture, loadWritesAStoreOfAnEarlierLayoutAgainInThisVersionsLayout) {
-    TempDir::write(path, "<Tavo a>1</Tavo>\r\n<Tavo b>2</Tavo>");
-    EXPECT_EQ(store.Load(), 0);
-    EXPECT_EQ(storedTexts(store.GetStr()),
-              (std::vector<std::string>{"<Tavo a>1</Tavo>", "\r\n<Tavo b>2</Tavo>"}));
-    EXPECT_EQ(TempDir::read(path), store.GetStr());
-    EXPECT_FALSE(sealedStore(store.GetStr()));
-    EXPECT_FALSE(storedRecords(store.GetStr()).front().received);
+// The files beside the store that the program kept.
+std::vector<std::string> keptBeside(const TempDir& dir) {
+    std::vector<std::string> out;
+    for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+        if (f.path().filename().string().starts_with("exposures.tmp.")) out.push_back(f.path().string());
+    return out;
+}
 
-    TempDir::write(path, std::string(1000, '\x7F'));
-    EXPECT_EQ(store.Load(), 0);
+// A store that is not this version's entries each whole (of an earlier layout, or damaged) is written
+// again as what it gives back before anything is appended to it; the file as it was is kept beside
+// it, byte for byte and private, under a name that says what it is and when, and the load says so.
+TEST_F(TempFileFixture, aRewriteKeepsTheOriginalBesideTheStore) {
+    const std::string good = entry("<Tavo a>1</Tavo>");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> records;
+    };
+    const std::vector<Case> cases = {
+        {"records one after the other",
+         "<Tavo a>1</Tavo>\r\n<Tavo b>2</Tavo>",
+         {"<Tavo a>1</Tavo>", "\r\n<Tavo b>2</Tavo>"}},
+        {"no record at all", std::string(1000, '\x7F'), {}},
+        {"damaged", good + entry("<Tavo b>2</Tavo>", 1).substr(0, 130), {"<Tavo a>1</Tavo>", "<Tavo b>2</T"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& f : keptBeside(dir))
+            std::filesystem::remove(f);
+        TempDir::write(path, c.bytes);
+        ::chmod(path.c_str(), 0644);
+        ASSERT_EQ(store.Load(), 0);
+        EXPECT_EQ(storedTexts(store.GetStr()), c.records);
+        EXPECT_EQ(TempDir::read(path), store.GetStr()) << "written again";
+        EXPECT_TRUE(readStore(TempDir::read(path)).clean);
+        const std::vector<std::string> kept = keptBeside(dir);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(TempDir::read(kept[0]), c.bytes);
+        EXPECT_EQ(modeOf(kept[0]), 0600u);
+        EXPECT_TRUE(kept[0].ends_with(".before-rewrite")) << kept[0];
+        EXPECT_EQ(store.loadNote().kind, clsTempFile::LoadNote::Kind::rewritten);
+        EXPECT_EQ(store.loadNote().keptAs, kept[0]);
+        // Read again, it is this version's whole: nothing more is kept.
+        clsTempFile next(&registry);
+        next.Init(path, kKey);
+        ASSERT_EQ(next.Load(), 0);
+        EXPECT_EQ(next.loadNote().kind, clsTempFile::LoadNote::Kind::none);
+        EXPECT_EQ(keptBeside(dir).size(), 1u);
+    }
+}
+
+// Once this version has the store in its layout (the registry says so), the store is read as this
+// layout whatever damage did to its start: never taken for records one after the other.
+TEST_F(TempFileFixture, oneOfThisVersionsStoresIsNeverReadAsAnEarlierOne) {
+    const std::string a = entry("<Tavo a>1</Tavo>"), b = entry("<Tavo b>2</Tavo>", 1);
+    store.PutStr(a + b);
+    ASSERT_EQ(store.Save(), 0);
+    std::string damaged = TempDir::read(path);
+    damaged.replace(0, 11,
+                    std::string(11, '\0')); // its first marker gone: the text no longer starts with one
+    TempDir::write(path, damaged);
+    clsTempFile next(&registry);
+    next.Init(path, kKey);
+    ASSERT_EQ(next.Load(), 0);
+    EXPECT_EQ(storedTexts(next.GetStr()), (std::vector<std::string>{"<Tavo b>2</Tavo>"}));
+}
+
+// A store larger than the program may hold is not read at all: it is moved aside whole, the load
+// says so, and the store starts empty.
+TEST_F(TempFileFixture, aStoreTooLargeToReadIsSetAsideWhole) {
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(clsTempFile::largestReadable() + 1)), 0); // sparse
+        ::close(fd);
+    }
+    ASSERT_EQ(store.Load(), 0);
     EXPECT_EQ(store.Size(), 0);
-    EXPECT_EQ(TempDir::read(path), "");
+    EXPECT_EQ(store.loadNote().kind, clsTempFile::LoadNote::Kind::tooLarge);
+    EXPECT_EQ(store.loadNote().size, clsTempFile::largestReadable() + 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(keptBeside(dir).size(), 1u);
+    EXPECT_TRUE(keptBeside(dir)[0].ends_with(".too-large"));
+    EXPECT_EQ(std::filesystem::file_size(keptBeside(dir)[0]), clsTempFile::largestReadable() + 1);
+    store.PutStr(entry("<Tavo new></Tavo>"));
+    ASSERT_EQ(store.Save(), 0);
+    EXPECT_EQ(storedTexts(TempDir::read(path)), (std::vector<std::string>{"<Tavo new></Tavo>"}));
 }
 
 TEST_F(TempFileFixture, recordsSavedBeforeACrashAreFoundByTheNextStart) {
@@ -202,7 +274,9 @@ TEST_F(TempFileFixture, aStoreWrittenAnewKeepsItsMode) {
         SCOPED_TRACE(mode);
         EXPECT_EQ(modeAfterWrite(path, 022, mode, cut, [&] { EXPECT_EQ(store.Load(), 0); }), mode)
             << "after the seal";
-        EXPECT_NE(TempDir::read(path), cut) << "sealed";
+        EXPECT_NE(TempDir::read(path), cut) << "written again";
+        for (const std::string& f : keptBeside(dir))
+            std::filesystem::remove(f);
         store.TakeStr();
         EXPECT_EQ(modeAfterWrite(path, 022, -1, "", [&] { EXPECT_EQ(store.DropFirst(entry.size()), 0); }),
                   mode)

@@ -1,14 +1,22 @@
-// Recovery stores made from known records and comments, damaged at random, and what reading them
-// must still give: every entry no damage touched, exactly and with its time, in order; no record
-// made of the bytes of a comment or a note whose line and end mark are whole; and a seal that
-// keeps all of it, once, so that a record appended afterwards comes back as one more.
+// Recovery stores made from known records, comments and save notes, damaged at random, and what
+// reading them must still give: every entry no damage touched, exactly and with its time; no entry
+// read from anywhere but a line the program wrote (or a copy of one that damage wrote again), so
+// nothing is made of the bytes of a record, a comment or a path, whatever they hold; no field of a
+// damaged line taken for true; and a rewrite that keeps all of it, once, so that a record appended
+// afterwards comes back as one more.
+//
+// What the entries hold is drawn to be hard: whole entries of the same store (as a comment holds
+// what was pasted into it), their lines, end marks and markers alone, escape bytes, every byte
+// value, the whole store so far. The damage: flipped bits, holes of zeros, cuts, bytes lost,
+// bytes inserted (random ones, or pieces of the store itself: lines, end marks, markers, the
+// start of a line), zeros at the end or added after it, whole entries written twice, line ends
+// converted.
 //
 // The choices come from a source of numbers (`pick(lo, hi)`, both ends included): the fuzz target
 // draws them from its input, the unit test from a seeded generator.
 #pragma once
 
 #include "model/stored_records.h"
-#include "support/stored_texts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,201 +28,132 @@
 namespace damagedstore {
 
 struct Known {
-    enum Kind { record, comment, note } kind = record;
-    std::string payload; // the record as it comes back, the comment, or the saved file's path
+    store::Kind kind = store::Kind::record;
+    std::string bytes;
     std::optional<vb::Date> received;
-    uint64_t key = 0;              // a comment's record key
-    size_t start = 0, lineEnd = 0; // where its entry and its bytes start in the text made
-    size_t markStart = 0, end = 0; // where its end mark starts and where its entry ends
-    bool mayComeBack = true;       // false: an earlier layout's record the checks leave alone
-    bool thisVersion = true;       // an entry this version writes
+    uint64_t key = 0;
+    FileIdentity written;
+    bool damaged = false; // a record written again as what was left of a damaged one
+    // Where its entry, its bytes, its end mark and its end stand in the text made.
+    size_t start = 0, lineEnd = 0, markStart = 0, end = 0;
 };
 
 struct Store {
     std::string text;
     std::vector<Known> known;
-    std::string layout;
 };
 
-// The text after damage; for each byte, where it stood in the text made (-1: inserted or changed).
+// The text after damage; for each byte, where it stood in the text made (-1 when inserted or
+// changed), and, for a byte of a copy of an entry's text that damage wrote, where it stands in that
+// entry's text (-1 for none).
 struct Damaged {
     std::string text;
     std::vector<int64_t> origin;
+    std::vector<int64_t> copied;
     std::string what;
-    std::vector<size_t> copied; // entries written twice: their bytes stand elsewhere too
 };
 
 inline vb::Date timeOf(int i, int ms) {
     return storedTime(vb::DateSerial(2026, 12, 16) + vb::TimeSerial(9, 0, 0) + (i + ms / 1000.0) / 86400.0);
 }
 
-// An entry line that looks like one of this version's, claiming length bytes with the given check.
-inline std::string lookAlikeLine(int kind, size_t length, uint64_t check) {
-    char hex[20];
-    std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(check));
-    const std::string tail = "Length=\"" + std::to_string(length) + "\" Check=\"" + hex + "\"-->\r\n";
-    switch (kind) {
-    case 0:
-        return "<!--MirelonRecord Received=\"2026-12-16 09:00:00.000\" " + tail;
-    case 1:
-        return "<!--MirelonComment Received=\"2026-12-16 09:00:00.000\" Record=\"0123456789ABCDEF\" " + tail;
-    case 2:
-        return "<!--MirelonSaved Device=\"1\" Inode=\"2\" Size=\"3\" Modified=\"4.5\" " + tail;
-    case 3:
-        return "<!--MirelonEnd " + tail;
-    default:
-        return "<!--MirelonRecord " + tail;
-    }
-}
-
-template <typename Pick> std::string filler(Pick& pick) {
+template <typename Pick> std::string filler(Pick& pick, uint64_t most = 40) {
     std::string s;
-    const auto n = pick(0, 40);
+    const auto n = pick(0, most);
     for (uint64_t i = 0; i < n; ++i)
         s += static_cast<char>(pick(0, 3) == 0 ? pick(0, 255) : 'a' + pick(0, 25));
     return s;
 }
 
-// What a record or a comment holds besides its own text: what the store writes itself.
-// Earlier layouts' records hold none of their own lines (those versions took them for entries),
-// and no lines of this version that pair up by a check (shared by the look-alikes of this version).
-template <typename Pick> std::string inside(Pick& pick, int n, bool nested, bool earlierLines = true) {
-    auto kind = pick(0, nested ? 7 : 5);
-    // Nor an entry of this version where a record ends: from there on it reads as this version's.
-    if ((kind == 5 || kind == 7) && !earlierLines) kind = 0;
-    switch (kind) {
+// What a record, a comment or a path holds besides text of its own: what the store writes itself.
+template <typename Pick> std::string inside(Pick& pick, const Store& s) {
+    const Known* earlier = s.known.empty() ? nullptr : &s.known[pick(0, s.known.size() - 1)];
+    const std::string entry = earlier ? s.text.substr(earlier->start, earlier->end - earlier->start)
+                                      : store::recordEntry("<Tavo p>1</Tavo>", timeOf(90, 0));
+    const size_t lineEnd = entry.find("-->\r\n") + 5;
+    switch (pick(0, 11)) {
     case 0:
     case 1:
         return filler(pick);
-    case 2: {
-        // Drawn in the order the seeded sweeps were found in.
-        const bool shared = pick(0, 1) && earlierLines;
-        uint64_t check = shared ? 0x0123456789ABCDEFull : pick(0, UINT64_MAX);
-        // The record's number in the top byte keeps the checks of earlier records apart, whatever
-        // the source of numbers gives.
-        if (!earlierLines) check = (check & 0x00FFFFFFFFFFFFFFull) | static_cast<uint64_t>(n & 0xFF) << 56;
-        const uint64_t length = pick(0, 3) == 0 ? pick(0, 99999) : pick(0, 300);
-        const auto line = static_cast<int>(pick(0, 4));
-        return filler(pick) + lookAlikeLine(line, length, check);
+    case 2: // an entry of the same store, pasted whole
+        return entry;
+    case 3: // the start of one: its line, or more
+        return entry.substr(0, pick(1, entry.size()));
+    case 4: // its end mark, or its line alone
+        return pick(0, 1) ? entry.substr(entry.rfind(store::kMarker)) : entry.substr(0, lineEnd);
+    case 5:
+        return std::string(store::kMarker) + filler(pick, 8);
+    case 6: {
+        const char* const escapes[] = {"\x1BM", "\x1B\x45", "\x1B", "\x1B\x1BM", "<!--Mirelon\x1BM"};
+        return escapes[pick(0, 4)];
     }
-    case 3:
-        return "</Tavo> <Tavo kv=\"70\">" + filler(pick);
-    case 4: {
+    case 7: {
         std::string all;
         for (int c = 0; c < 256; ++c)
             all += static_cast<char>(c);
         return all;
     }
-    case 5:
-        return earlierEntry(storedRecordEntry("<Tavo u>" + std::to_string(n) + "</Tavo>", timeOf(90, 0)))
-            .substr(0, pick(10, 60));
-    case 6:
-        return storedRecordEntry("<Tavo w=\"" + std::to_string(n) + "\">1</Tavo>", timeOf(91, n));
+    case 8: // the whole store so far
+        return s.text.substr(0, 4000);
+    case 9: // lines of the earlier layouts
+        return "<!--MirelonRecord Received=\"2026-12-16 09:00:00.000\" Length=\"3\" "
+               "Check=\"0123456789ABCDEF\"-->\r\nabc"
+               "<!--MirelonEnd Length=\"3\" Check=\"0123456789ABCDEF\"-->\r\n";
+    case 10: // an entry of this layout of bytes not in the store
+        return store::commentEntry(filler(pick), timeOf(91, 0), pick(0, UINT64_MAX));
     default:
-        return "</Tavo> " + storedCommentEntry("~x~", timeOf(92, 0), 7) + "<Tavo kv=\"71\">";
+        return "</Tavo> <Tavo kv=\"70\">" + filler(pick);
     }
 }
 
-// What a record holds besides its own text. In an earlier layout's record, a whole entry of this
-// version is followed by record text, never by what reads as a line's start (zeros, "<!-"): such an
-// entry reads as the first one appended to the store, as it would be where a record ends.
-template <typename Pick> std::string recordInside(Pick& pick, int n, bool nested, bool earlierLines) {
-    const std::string in = inside(pick, n, nested, earlierLines);
-    return !earlierLines && in.ends_with("-->\r\n") ? in + "x" : in;
-}
-
-template <typename Pick>
-std::string recordText(Pick& pick, const std::string& name, int n, bool nested, bool endTag = true) {
-    std::string r = pick(0, 1) ? "<?xml version=\"1.0\"?>\n" : "";
-    r += "<Tavo " + name + "=\"" + std::to_string(n) + "\">" + recordInside(pick, n, nested, name != "o") +
-         filler(pick);
-    if (endTag) r += "</Tavo>";
-    return r;
-}
-
-inline void addEntry(Store& s, Known k, const std::string& entry, bool framed = true) {
+inline void addEntry(Store& s, Known k, const std::string& entry) {
     k.start = s.text.size();
     k.lineEnd = k.start + entry.find("-->\r\n") + 5;
-    k.end = k.start + entry.size();
-    k.markStart = framed ? k.start + entry.rfind("<!--MirelonEnd ") : k.end;
+    k.markStart = k.start + entry.rfind(store::kMarker);
     s.text += entry;
+    k.end = s.text.size();
     s.known.push_back(std::move(k));
 }
 
 template <typename Pick> Store makeStore(Pick& pick) {
     Store s;
-    int n = 0;
-    switch (pick(0, 3)) {
-    case 1: {
-        s.layout = "records one after the other, then entries";
-        const auto m = pick(1, 3);
-        for (uint64_t i = 0; i < m; ++i) {
-            // A record of those versions: what this version writes may stand inside it, after its root.
-            Known k{
-                Known::record, (i > 0 && pick(0, 1) ? "\r\n" : "") + recordText(pick, "o", n++, true), {}};
-            k.payload = k.payload.substr(0, k.payload.size() - 7); // read back up to its end tag...
-            // ...which it is given again: a record holding a second one reads as two, as it always did.
-            k.mayComeBack = k.payload.find("</Tavo>") == std::string::npos;
-            k.payload += "</Tavo>";
-            // Its piece starts after the end tag before it.
-            k.start = k.lineEnd = s.text.size() >= 7 ? s.text.size() - 7 : 0;
-            s.text += k.payload;
-            k.markStart = k.end = s.text.size();
-            k.thisVersion = false;
-            s.known.push_back(std::move(k));
-        }
-        break;
-    }
-    case 2: {
-        s.layout = "entries without end marks, then entries";
-        const auto m = pick(1, 3);
-        for (uint64_t i = 0; i < m; ++i) {
-            const vb::Date t = timeOf(n, static_cast<int>(pick(0, 999)));
-            const std::string r = "<Tavo e=\"" + std::to_string(n++) + "\">" + filler(pick) + "</Tavo>";
-            addEntry(s, Known{Known::record, r, t}, earlierEntry(storedRecordEntry(r, t)), false);
-            s.known.back().thisVersion = false;
-        }
-        break;
-    }
-    case 3: {
-        s.layout = "a first line cut short, then entries";
-        const std::string line = storedRecordEntry("<Tavo cut>1</Tavo>", timeOf(0, 0));
-        s.text = line.substr(0, pick(1, line.find("-->\r\n") + 4));
-        break;
-    }
-    default:
-        s.layout = "entries of this version";
-    }
-    const auto m = pick(1, 6);
-    for (uint64_t i = 0; i < m; ++i) {
-        const vb::Date t = timeOf(n, static_cast<int>(pick(0, 999)));
-        const int kind = static_cast<int>(pick(0, 9));
-        if (kind < 7) {
-            const std::string r = recordText(pick, "n", n, true, pick(0, 7) != 0);
-            addEntry(s, Known{Known::record, r, t}, storedRecordEntry(r, t));
-        } else if (kind < 9) {
-            std::string c = "note " + std::to_string(n) + " ~C" + std::to_string(s.known.size()) + "~ " +
-                            (pick(0, 1) ? "pasted: </Tavo> <Tavo kv=\"70\"> " : "") + inside(pick, n, false) +
-                            " ~C" + std::to_string(s.known.size()) + "~";
-            const uint64_t key = pick(0, UINT64_MAX);
-            addEntry(s, Known{Known::comment, c, t, key}, storedCommentEntry(c, t, key));
+    const auto m = pick(1, 7);
+    for (uint64_t n = 0; n < m; ++n) {
+        const int i = static_cast<int>(n);
+        const vb::Date t = timeOf(i, static_cast<int>(pick(0, 999)));
+        const auto kind = pick(0, 19);
+        Known k;
+        if (kind < 12) {
+            k.bytes = "<Tavo n=\"" + std::to_string(i) + "\">" + inside(pick, s) + filler(pick) +
+                      (pick(0, 7) ? "</Tavo>" : "");
+            if (pick(0, 5)) k.received = t;
+            k.damaged = pick(0, 9) == 0;
+            addEntry(s, k, store::recordEntry(k.bytes, k.received, k.damaged));
+        } else if (kind < 16) {
+            k.kind = store::Kind::comment;
+            k.bytes = "note " + std::to_string(i) + " " + inside(pick, s) + " " + filler(pick);
+            k.received = t;
+            k.key = pick(0, UINT64_MAX);
+            addEntry(s, k, store::commentEntry(k.bytes, t, k.key));
+        } else if (kind < 19) {
+            k.kind = store::Kind::saved;
+            k.bytes = "/tmp/log " + std::to_string(i) + inside(pick, s) + ".xml";
+            k.written = {pick(0, UINT64_MAX), pick(0, 99), static_cast<int64_t>(pick(0, 999)),
+                         static_cast<int64_t>(pick(0, 1999999999)), static_cast<int64_t>(pick(0, 999999999))};
+            addEntry(s, k, store::savedEntry(k.bytes, k.written));
         } else {
-            const std::string p =
-                "/tmp/~N" + std::to_string(s.known.size()) + "~<Tavo x>" + filler(pick) + ".xml";
-            const FileIdentity id{pick(0, UINT64_MAX), pick(0, 99), static_cast<int64_t>(pick(0, 999)),
-                                  static_cast<int64_t>(pick(0, 1999999999)),
-                                  static_cast<int64_t>(pick(0, 999999999))};
-            addEntry(s, Known{Known::note, p, {}}, savedNoteEntry(p, id));
+            // A record written again after a save: an exposure undone before it and brought back.
+            const auto saved = std::find_if(s.known.rbegin(), s.known.rend(),
+                                            [](const Known& e) { return e.kind == store::Kind::saved; });
+            const auto record = std::find_if(saved, s.known.rend(), [](const Known& e) {
+                return e.kind == store::Kind::record && !e.damaged;
+            });
+            if (record == s.known.rend()) continue;
+            Known again = *record;
+            addEntry(s, again, s.text.substr(record->start, record->end - record->start));
         }
-        ++n;
     }
     return s;
-}
-
-// Where the byte made at `at` stands in the damaged text now; -1 when it is gone.
-inline int64_t where(const Damaged& d, size_t at) {
-    const auto it = std::find(d.origin.begin(), d.origin.end(), static_cast<int64_t>(at));
-    return it == d.origin.end() ? -1 : it - d.origin.begin();
 }
 
 template <typename Pick> Damaged damage(const Store& s, Pick& pick) {
@@ -222,121 +161,133 @@ template <typename Pick> Damaged damage(const Store& s, Pick& pick) {
     d.text = s.text;
     for (size_t i = 0; i < d.text.size(); ++i)
         d.origin.push_back(static_cast<int64_t>(i));
-    const auto insert = [&d](size_t at, const std::string& bytes) {
+    d.copied.assign(d.text.size(), -1);
+    // Inserts bytes; those that are a copy of the text made from `from` on say so.
+    const auto insert = [&d](size_t at, const std::string& bytes, int64_t from = -1) {
         at = std::min(at, d.text.size());
         d.text.insert(at, bytes);
         d.origin.insert(d.origin.begin() + static_cast<std::ptrdiff_t>(at), bytes.size(), -1);
+        d.copied.insert(d.copied.begin() + static_cast<std::ptrdiff_t>(at), bytes.size(), -1);
+        for (size_t i = 0; from >= 0 && i < bytes.size(); ++i)
+            d.copied[at + i] = from + static_cast<int64_t>(i);
+    };
+    // Bytes changed where they stand.
+    const auto changed = [&d](size_t from, size_t to) {
+        std::fill(d.origin.begin() + static_cast<std::ptrdiff_t>(from),
+                  d.origin.begin() + static_cast<std::ptrdiff_t>(to), -1);
+        std::fill(d.copied.begin() + static_cast<std::ptrdiff_t>(from),
+                  d.copied.begin() + static_cast<std::ptrdiff_t>(to), -1);
     };
     const auto count = pick(0, 3);
-    for (uint64_t k = 0; k < count && !d.text.empty(); ++k) {
+    for (uint64_t n = 0; n < count && !d.text.empty(); ++n) {
         const size_t size = d.text.size();
         const size_t at = pick(0, size - 1);
-        // Lines are only ever written at the end of the store: one that stands where it does not
-        // belong came in with this version's writing, into its part of the store.
-        const auto first =
-            std::find_if(s.known.begin(), s.known.end(), [](const Known& k) { return k.thisVersion; });
-        const int64_t ownPart = first == s.known.end() ? -1 : damagedstore::where(d, first->start);
-        const size_t written = pick(ownPart < 0 ? size : static_cast<uint64_t>(ownPart), size);
         std::ostringstream what;
-        switch (pick(0, 7)) {
+        switch (pick(0, 10)) {
         case 0: { // one bit
             const int bit = static_cast<int>(pick(0, 7));
             d.text[at] = static_cast<char>(d.text[at] ^ (1 << bit));
-            d.origin[at] = -1;
+            changed(at, at + 1);
             what << "bit " << bit << " at " << at;
             break;
         }
         case 1: { // a hole of zeros
-            const size_t n = std::min<size_t>(pick(1, 64), size - at);
-            for (size_t i = at; i < at + n; ++i) {
-                d.text[i] = '\0';
-                d.origin[i] = -1;
-            }
-            what << n << " zeros at " << at;
+            const size_t k = std::min<size_t>(pick(1, 64), size - at);
+            std::fill(d.text.begin() + static_cast<std::ptrdiff_t>(at),
+                      d.text.begin() + static_cast<std::ptrdiff_t>(at + k), '\0');
+            changed(at, at + k);
+            what << k << " zeros at " << at;
             break;
         }
         case 2: // the end of the program
             d.text.resize(at);
             d.origin.resize(at);
+            d.copied.resize(at);
             what << "cut at " << at;
             break;
-        case 3: { // a tail of zeros: the power went while the data were on their way to the disk
-            const size_t n = std::min<size_t>(pick(1, 64), size);
-            for (size_t i = size - n; i < size; ++i) {
-                d.text[i] = '\0';
-                d.origin[i] = -1;
-            }
-            what << n << " zeros at the end";
+        case 3: { // bytes lost
+            const size_t k = std::min<size_t>(pick(1, 64), size - at);
+            d.text.erase(at, k);
+            d.origin.erase(d.origin.begin() + static_cast<std::ptrdiff_t>(at),
+                           d.origin.begin() + static_cast<std::ptrdiff_t>(at + k));
+            d.copied.erase(d.copied.begin() + static_cast<std::ptrdiff_t>(at),
+                           d.copied.begin() + static_cast<std::ptrdiff_t>(at + k));
+            what << k << " bytes lost at " << at;
             break;
         }
-        case 4: { // a line written twice: where it stands, or (this version's) later in its part
-            if (s.known.empty()) break;
-            const Known& e = s.known[pick(0, s.known.size() - 1)];
-            size_t to = written;
-            if (pick(0, 1) || !e.thisVersion) {
-                const int64_t own = damagedstore::where(d, e.start);
-                if (own < 0) break;
-                to = static_cast<size_t>(own);
-            }
-            insert(to, s.text.substr(e.start, e.lineEnd - e.start));
-            what << "line of the entry at " << e.start << " again at " << to;
+        case 4: // bytes of no meaning inserted
+            insert(at, filler(pick, 16));
+            what << "bytes inserted at " << at;
             break;
-        }
-        case 5: { // an entry of this version written twice, before a later one or at the end
-            if (s.known.empty()) break;
+        case 5: { // a piece of the store itself inserted: a line, an end mark, a marker, the start of one
             const size_t i = pick(0, s.known.size() - 1);
-            const Known& e = s.known[i];
-            const size_t next = pick(i, s.known.size());
-            if (!e.thisVersion) break;
-            const int64_t before =
-                next == s.known.size() ? static_cast<int64_t>(d.text.size()) : where(d, s.known[next].start);
-            if (before < 0) break;
-            insert(static_cast<size_t>(before), s.text.substr(e.start, e.end - e.start));
-            d.copied.push_back(i);
-            what << "entry at " << e.start << " again at " << before;
+            const Known& k = s.known[i];
+            const std::string entry = s.text.substr(k.start, k.end - k.start);
+            const size_t lineEnd = entry.find("-->\r\n") + 5;
+            const size_t markAt = entry.rfind(store::kMarker);
+            std::string piece;
+            switch (pick(0, 3)) {
+            case 0:
+                piece = entry.substr(0, lineEnd);
+                break;
+            case 1:
+                piece = entry.substr(markAt);
+                break;
+            case 2:
+                piece = std::string(store::kMarker);
+                break;
+            default:
+                piece = entry.substr(0, pick(1, lineEnd));
+            }
+            insert(at, piece, static_cast<int64_t>(k.start + (piece.size() == 11 ? 0 : entry.find(piece))));
+            what << "a piece of the entry at " << k.start << " (" << piece.size() << " bytes) inserted at "
+                 << at;
             break;
         }
-        case 6: // a line of the store's own that belongs nowhere
-            insert(written, lookAlikeLine(static_cast<int>(pick(0, 4)),
-                                          pick(0, 3) ? pick(0, 400) : pick(0, 99999), pick(0, UINT64_MAX)));
-            what << "a line inserted at " << written;
+        case 6: { // zeros at the end: over it, or after it
+            const size_t k = std::min<size_t>(pick(1, 64), size);
+            if (pick(0, 1)) {
+                std::fill(d.text.end() - static_cast<std::ptrdiff_t>(k), d.text.end(), '\0');
+                changed(size - k, size);
+                what << k << " zeros over the end";
+            } else {
+                insert(size, std::string(k, '\0'));
+                what << k << " zeros after the end";
+            }
             break;
-        default: { // line ends converted
+        }
+        case 7:
+        case 8: { // an entry written twice: right after itself, or later
+            const size_t i = pick(0, s.known.size() - 1);
+            const Known& k = s.known[i];
+            const auto own = std::find(d.origin.begin(), d.origin.end(), static_cast<int64_t>(k.end - 1));
+            if (own == d.origin.end()) break;
+            const size_t after = static_cast<size_t>(own - d.origin.begin()) + 1;
+            const size_t to = pick(0, 1) ? after : pick(after, d.text.size());
+            insert(to, s.text.substr(k.start, k.end - k.start), static_cast<int64_t>(k.start));
+            what << "entry " << i << " again at " << to;
+            break;
+        }
+        case 9: { // a whole entry written again anywhere (a write that went astray)
+            const size_t i = pick(0, s.known.size() - 1);
+            const Known& k = s.known[i];
+            insert(at, s.text.substr(k.start, k.end - k.start), static_cast<int64_t>(k.start));
+            what << "entry " << i << " again at " << at;
+            break;
+        }
+        default: // line ends converted
             for (size_t i = d.text.size(); i-- > 0;)
                 if (d.text[i] == '\n' && (i == 0 || d.text[i - 1] != '\r')) insert(i, "\r");
             what << "line ends converted";
-        }
         }
         d.what += what.str() + "; ";
     }
     return d;
 }
 
-struct Back {
-    std::vector<StoredRecord> records;
-    std::vector<StoredComment> comments;
-};
-
-inline Back readBack(const std::string& text) {
-    return {storedRecords(text), storedComments(text)};
-}
-
-inline bool sameBack(const Back& a, const Back& b) {
-    if (a.records.size() != b.records.size() || a.comments.size() != b.comments.size()) return false;
-    for (size_t i = 0; i < a.records.size(); ++i)
-        if (a.records[i].text != b.records[i].text || a.records[i].received != b.records[i].received)
-            return false;
-    for (size_t i = 0; i < a.comments.size(); ++i)
-        if (a.comments[i].text != b.comments[i].text || a.comments[i].received != b.comments[i].received ||
-            a.comments[i].record != b.comments[i].record)
-            return false;
-    return true;
-}
-
 // Whether the bytes of the text made from `from` to `to` stand in the damaged text unchanged, one
 // after the other.
 inline bool untouched(const Damaged& d, const std::vector<int64_t>& where, size_t from, size_t to) {
-    if (from >= to) return true;
     const int64_t at = where[from];
     if (at < 0 || static_cast<size_t>(at) + (to - from) > d.origin.size()) return false;
     for (size_t i = 0; i < to - from; ++i)
@@ -344,63 +295,100 @@ inline bool untouched(const Damaged& d, const std::vector<int64_t>& where, size_
     return true;
 }
 
+// The fields read are those written; a record whose line was damaged may have lost its time.
+inline bool sameFields(const StoreEntry& e, const Known& k) {
+    return e.kind == k.kind && (e.received == k.received || (e.kind == store::Kind::record && !e.received)) &&
+           e.record == k.key && e.written == k.written;
+}
+
+inline bool exact(const StoreEntry& e, const Known& k) {
+    return sameFields(e, k) && e.received == k.received && e.bytes == k.bytes && e.damaged == k.damaged;
+}
+
+inline bool sameEntries(const std::vector<StoreEntry>& a, const std::vector<StoreEntry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const StoreEntry& x, const StoreEntry& y) {
+        return x.kind == y.kind && x.bytes == y.bytes && x.received == y.received && x.record == y.record &&
+               x.written == y.written && x.damaged == y.damaged;
+    });
+}
+
 // What went wrong, or nothing.
 inline std::string check(const Store& s, const Damaged& d) {
     std::vector<int64_t> where(s.text.size() + 1, -1);
     for (size_t i = 0; i < d.origin.size(); ++i)
         if (d.origin[i] >= 0) where[static_cast<size_t>(d.origin[i])] = static_cast<int64_t>(i);
-    const Back back = readBack(d.text);
+    const StoreReading reading = readStore(d.text);
     std::ostringstream fault;
-    size_t r = 0, c = 0;
+    // Each entry read stands on a line the program wrote, or on a copy of one that damage wrote:
+    // its fields are those written, and a whole one's bytes too.
+    int64_t last = -1; // the last entry read on its own line
+    for (const StoreEntry& e : reading.entries) {
+        // The line read stands where the program wrote one (perhaps in pieces, perhaps a copy that
+        // damage wrote): no byte of its fields that damage did not make up is a byte of an
+        // entry's bytes, and the last of them tells whose line it is.
+        const size_t lineEnd = std::min(d.text.find("-->\r\n", e.start), d.text.size());
+        int64_t k = -1;
+        bool ofBytes = false;
+        for (size_t at = e.start + store::kMarker.size(); at < lineEnd; ++at) {
+            const int64_t o = d.origin[at] >= 0 ? d.origin[at] : d.copied[at];
+            for (size_t i = 0; o >= 0 && i < s.known.size(); ++i)
+                if (s.known[i].start <= static_cast<size_t>(o) && static_cast<size_t>(o) < s.known[i].end) {
+                    ofBytes = ofBytes || (static_cast<size_t>(o) >= s.known[i].lineEnd &&
+                                          static_cast<size_t>(o) < s.known[i].markStart);
+                    k = static_cast<int64_t>(i) + (static_cast<size_t>(o) >= s.known[i].markStart);
+                }
+        }
+        // A record back without its time (its line damaged) is told by its bytes: they must stand
+        // where a record's bytes were written, and be those.
+        if ((k < 0 || ofBytes) && e.kind == store::Kind::record && !e.received && !e.damaged) {
+            const size_t at = e.end - store::kEndMarkSize - store::escaped(e.bytes).size();
+            const int64_t o = at < d.origin.size() ? (d.origin[at] >= 0 ? d.origin[at] : d.copied[at]) : -1;
+            k = -1;
+            ofBytes = false;
+            for (size_t i = 0; o >= 0 && i < s.known.size(); ++i)
+                if (s.known[i].lineEnd == static_cast<size_t>(o) && s.known[i].kind == store::Kind::record)
+                    k = static_cast<int64_t>(i);
+        }
+        if (k < 0 || ofBytes || static_cast<size_t>(k) >= s.known.size()) {
+            fault << "an entry read at " << e.start << " where the program wrote no line; ";
+            continue;
+        }
+        const Known& known = s.known[static_cast<size_t>(k)];
+        if (!sameFields(e, known)) fault << "entry " << k << " read with other fields than written; ";
+        if (!e.damaged && (e.bytes != known.bytes || known.damaged))
+            fault << "entry " << k << " read whole with other bytes than written; ";
+        // Those read on lines that stand as written, in the order written.
+        if (std::all_of(d.origin.begin() + static_cast<std::ptrdiff_t>(e.start),
+                        d.origin.begin() + static_cast<std::ptrdiff_t>(lineEnd),
+                        [](int64_t o) { return o >= 0; })) {
+            if (k <= last) fault << "entries read out of order; ";
+            last = k;
+        }
+    }
+    // Every entry no damage touched comes back exactly (a record written twice, once).
     for (size_t i = 0; i < s.known.size(); ++i) {
         const Known& k = s.known[i];
-        if (!k.mayComeBack || !untouched(d, where, k.start, k.end)) continue;
-        // An earlier layout's first record is read from the start of the text.
-        if (k.start == 0 && k.lineEnd == 0 && where[0] != 0) continue;
-        if (k.kind == Known::record) {
-            size_t at = r;
-            while (at < back.records.size() &&
-                   (back.records[at].text != k.payload || back.records[at].received != k.received))
-                ++at;
-            if (at == back.records.size())
-                fault << "untouched record " << i << " not given back (in order); ";
-            else
-                r = at + 1;
-        } else if (k.kind == Known::comment) {
-            size_t at = c;
-            while (at < back.comments.size() &&
-                   (back.comments[at].text != k.payload || back.comments[at].received != k.received ||
-                    back.comments[at].record != k.key))
-                ++at;
-            if (at == back.comments.size())
-                fault << "untouched comment " << i << " not given back (in order); ";
-            else
-                c = at + 1;
-        }
+        if (untouched(d, where, k.start, k.end) &&
+            std::none_of(reading.entries.begin(), reading.entries.end(),
+                         [&k](const StoreEntry& e) { return exact(e, k); }))
+            fault << "untouched entry " << i << " not given back; ";
     }
-    // Nothing made of the bytes of a comment or a note whose line and end mark are whole.
-    for (const StoredRecord& rec : back.records)
-        for (size_t i = 0; i < s.known.size(); ++i) {
-            const Known& k = s.known[i];
-            if (k.kind == Known::record || std::find(d.copied.begin(), d.copied.end(), i) != d.copied.end())
-                continue;
-            const std::string marker = (k.kind == Known::comment ? "~C" : "~N") + std::to_string(i) + "~";
-            if (rec.text.find(marker) != std::string::npos && untouched(d, where, k.start, k.lineEnd) &&
-                untouched(d, where, k.markStart, k.end))
-                fault << "a record made of the bytes of entry " << i << "; ";
-        }
-    // The seal keeps what is given back, once, and a record appended after it is one more.
-    const auto sealed = sealedStore(d.text);
-    const std::string& store = sealed ? *sealed : d.text;
-    if (sealed) {
-        if (!sameBack(readBack(*sealed), back)) fault << "the seal changed what is given back; ";
-        if (sealedStore(*sealed)) fault << "the sealed store needs sealing again; ";
-    }
-    const std::string late = "<Tavo late>-->\r\n<!--MirelonEnd Length=\"1\"--></Tavo>";
-    Back more = back;
-    more.records.push_back({late, timeOf(99, 1)});
-    if (!sameBack(readBack(store + storedRecordEntry(late, timeOf(99, 1))), more))
-        fault << "a record appended after the seal did not come back as one more; ";
+    // The rewrite keeps what is given back, once, and a record appended after it is one more.
+    const LoadedStore sealed = loadedStore(d.text, false);
+    const StoreReading again = readStore(sealed.text);
+    if (!again.clean) fault << "the rewritten store is not clean; ";
+    if (!sameEntries(again.entries, reading.entries)) fault << "the rewrite changed what is given back; ";
+    if (sealed.change == StoreChange::none && (sealed.text != d.text || !reading.clean))
+        fault << "a store not clean left as it was; ";
+    const std::string late = "<Tavo late>\x1B<!--MirelonEnd Check=\"0\"--></Tavo>";
+    std::vector<StoreEntry> more = reading.entries;
+    StoreEntry added;
+    added.bytes = late;
+    added.received = timeOf(99, 1);
+    more.push_back(added);
+    const StoreReading appended = readStore(sealed.text + storedRecordEntry(late, timeOf(99, 1)));
+    if (!appended.clean || !sameEntries(appended.entries, more))
+        fault << "a record appended after the rewrite did not come back as one more; ";
     return fault.str();
 }
 

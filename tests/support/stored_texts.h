@@ -1,5 +1,4 @@
-// The records of a recovery store's text, as recovery reads them back; and store entries as
-// earlier versions wrote them.
+// The records of a recovery store's text, as recovery reads them back.
 #pragma once
 
 #include "model/stored_records.h"
@@ -14,11 +13,7 @@ inline std::vector<std::string> storedTexts(const std::string& storeText) {
     return out;
 }
 
-// An entry of this version as versions before the end marks wrote it: its line without the check,
-// its bytes, and no end mark.
-inline std::string earlierEntry(const std::string& entry) {
-    const size_t check = entry.find("\" Check=\"");
-    const size_t lineEnd = entry.find("\"-->\r\n", check);
-    const size_t mark = entry.rfind("<!--MirelonEnd Length=\"");
-    return entry.substr(0, check) + entry.substr(lineEnd, mark - lineEnd);
+// The records recovery gives back from the bytes of a store file of any layout.
+inline std::vector<std::string> recoveredTexts(const std::string& fileBytes) {
+    return storedTexts(loadedStore(fileBytes, true).text);
 }
