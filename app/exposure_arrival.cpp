@@ -97,6 +97,14 @@ bool ExposureArrival::saveStore() {
     }
 }
 
+bool ExposureArrival::storeBehind() const {
+    return store_.Size() > 0;
+}
+
+bool ExposureArrival::retryStore() {
+    return !storeBehind() || saveStore();
+}
+
 void ExposureArrival::announceNewest() {
     clsData& data = log_();
     if (ctx_.PlaySound) {

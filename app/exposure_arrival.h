@@ -82,6 +82,12 @@ class ExposureArrival {
     // The sound of the newest exposure (when sounds are on) and its automatic spreadsheet export.
     void announceNewest();
 
+    // Writes what the store still holds because it could not be written (a full disk meanwhile
+    // freed): true when nothing is left unwritten. Called every few seconds while that lasts.
+    bool retryStore();
+    // Whether records or notes wait in memory for the store to take them.
+    bool storeBehind() const;
+
     // Told, with a message for the user, when the recovery file cannot be written; once, until it
     // could be written again. Called inside the receive poll: it must not wait for the user.
     std::function<void(const std::string& message)> StoreFailed;

@@ -5,6 +5,7 @@
 #include "excel/columns.h"
 #include "model/data.h"
 #include "model/exposure.h"
+#include "model/record.h"
 #include "model/stored_records.h"
 #include "model/temp_file.h"
 #include "model/xl_formats.h"
@@ -201,6 +202,25 @@ bool MainSession::createRecoveryStore() {
     return recoveryPending_;
 }
 
+std::string MainSession::storeLoadText() const {
+    if (!tempFile) return "";
+    const clsTempFile::LoadNote& note = tempFile->loadNote();
+    switch (note.kind) {
+    case clsTempFile::LoadNote::Kind::rewritten:
+        return "The recovery file " + tempFile->file() +
+               " was written by an earlier version of Mirelon, or is damaged. It has been written again "
+               "with everything that could be read from it.\r\n\r\nThe file as it was is kept as " +
+               note.keptAs + ".";
+    case clsTempFile::LoadNote::Kind::tooLarge:
+        return "The recovery file " + tempFile->file() + " is too large to be read (" +
+               std::to_string(note.size) + " bytes). It is kept as " + note.keptAs +
+               ", and Mirelon starts with an empty recovery file.";
+    case clsTempFile::LoadNote::Kind::none:
+        break;
+    }
+    return "";
+}
+
 void MainSession::createPortList() {
     ports.CreatePortList();
     portList = std::make_unique<clsSerialPortList>();
@@ -283,6 +303,9 @@ platform::Task<> MainSession::RecoverUnsavedExposures() {
         pointer(11);
         const int32_t first = gData->ExpCount() + 1;
         gData->ParseData(r.text, true, false, r.received);
+        // What was left of a damaged record is shown as damaged, whatever its text decodes to.
+        for (int32_t i = first; r.damaged && i <= gData->ExpCount(); ++i)
+            setDamagedState(*gData->Exposure(i));
         if (r.received) given.emplace_back(gData->Exposure(first), storedRecordKey(r.text));
         dropDamagedFirstCopy(*gData);
     }

@@ -119,6 +119,9 @@ class MainSession {
     void createRecentFiles();
     // Loads "exposures.tmp"; true when it holds data and the recovery offer is due.
     bool createRecoveryStore();
+    // What the load did to the store besides reading it (written again with its original kept
+    // beside it, or set aside as too large), for the user; empty when nothing.
+    std::string storeLoadText() const;
     void createPortList();
     void refreshPortList();
     // The port list lost the focus with entry `index` chosen.

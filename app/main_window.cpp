@@ -146,7 +146,13 @@ frmMain::frmMain(MainServices services, QWidget* parent) : QMainWindow(parent) {
     link_ = std::make_unique<LinkGlue>(*this, *commands_);
     link_->arrival().StoreFailed = [this](const std::string& text) {
         notice(text, platform::MsgIcon::Exclamation);
+        storeRetryTimer_.start();
     };
+    // Space freed on the disk with no record arriving: what waits is written all the same.
+    storeRetryTimer_.setInterval(2000);
+    connect(&storeRetryTimer_, &QTimer::timeout, this, [this] {
+        if (link_->arrival().retryStore()) storeRetryTimer_.stop();
+    });
     spreadsheet_ = std::make_unique<SpreadsheetPanel>(*this, services.spreadsheet);
     connectCommands();
 }
@@ -398,7 +404,10 @@ void frmMain::Form_Load() {
     txtChartInfo[2]->setText(QStringLiteral("kV waveform not displayed"));
     txtChartInfo[2]->hide();
 
-    if (s.createRecoveryStore()) {
+    const bool offer = s.createRecoveryStore();
+    if (const std::string found = s.storeLoadText(); !found.empty())
+        notice(found, platform::MsgIcon::Exclamation);
+    if (offer) {
         timeTempLoad.setSingleShot(true);
         timeTempLoad.setInterval(500);
         timeTempLoad.start();
@@ -804,9 +813,11 @@ void frmMain::Form_Unload() {
     unloaded_ = true;
     // No command goes on after this: the one waiting for the instrument is dropped where it waits.
     commands_->shutDown();
-    timeTempLoad.stop();           // a closed window offers nothing; the store waits for the next start
-    secureComments();              // the store may outlive this run (records not yet recovered)
-    if (link_) link_->closePort(); // nothing is sent to the instrument on the way out
+    timeTempLoad.stop(); // a closed window offers nothing; the store waits for the next start
+    secureComments();    // the store may outlive this run (records not yet recovered)
+    storeRetryTimer_.stop();
+    if (link_) link_->arrival().retryStore(); // a last try at what the store could not take
+    if (link_) link_->closePort();            // nothing is sent to the instrument on the way out
     // An office that never answers again must not hold the program's end.
     if (spreadsheet_) spreadsheet_->close();
     session_->Form_Unload();

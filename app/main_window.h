@@ -248,6 +248,8 @@ class frmMain : public QMainWindow {
     std::unique_ptr<ExposureNavigator> navigator_;
     std::unique_ptr<CommentBox> comment_;
     QTimer commentsToStoreTimer_;
+    // Tries again, every few seconds, to write what the recovery file could not take.
+    QTimer storeRetryTimer_;
     std::vector<std::weak_ptr<clsExposure>> commentsToStore_;
     std::unique_ptr<LinkGlue> link_;
     std::unique_ptr<SpreadsheetPanel> spreadsheet_;

@@ -80,8 +80,10 @@ class CrashRecovery : public ::testing::Test {
             n += r.what == "record" && r.byte == kAck;
         return n;
     }
-    // The child, with these variables added to its environment.
-    void startChild(const std::map<QString, QString>& environment = {}) {
+    // The child, with these variables added to its environment; under these limits (prlimit's
+    // options), in the mount namespace of that process when one is given.
+    void startChild(const std::map<QString, QString>& environment = {}, const QStringList& limits = {},
+                    pid_t mountsOf = -1) {
         stamps.clear();
         sensors.clear();
         texts.clear();
@@ -90,7 +92,17 @@ class CrashRecovery : public ::testing::Test {
             env.insert(name, value);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QStringLiteral(MIRELON_BIN_DIR "/mirelon-test-child"), {});
+        // Each runs the next command in place of itself: the process started is the program's.
+        QStringList command{QStringLiteral(MIRELON_BIN_DIR "/mirelon-test-child")};
+        if (mountsOf > 0)
+            command =
+                QStringList{QStringLiteral("nsenter"),
+                            QStringLiteral("--mount=/proc/%1/ns/mnt").arg(mountsOf), QStringLiteral("--")} +
+                command;
+        if (!limits.isEmpty())
+            command =
+                QStringList{QStringLiteral("prlimit")} + limits + QStringList{QStringLiteral("--")} + command;
+        child.start(command.front(), command.mid(1));
         ASSERT_TRUE(child.waitForStarted());
     }
     // One record from the instrument, sent after the answer to the one before (as the instrument

@@ -348,7 +348,8 @@ TEST_F(LogFilesOnSim, aRecordReceivedBeforeTheRecoveryAnswerIsKeptWhateverTheAns
     const std::string arriving = fixture("record_v600_mammography.txt");
     for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
         SCOPED_TRACE(answer == MsgResult::Yes ? "Yes" : "No");
-        TempDir::write(dataFile("exposures.tmp"), rf + mas); // as an older version left it
+        const vb::Date t = storedTime(vb::Now() - 1.0 / 24);
+        TempDir::write(dataFile("exposures.tmp"), storedRecordEntry(rf, t) + storedRecordEntry(mas, t));
         prompt.calls.clear();
         openWindow();
         QTest::mouseClick(w->boxStartStop, Qt::LeftButton);

@@ -7,6 +7,7 @@
 
 #include "model/exposure.h"
 #include "model/stored_records.h"
+#include "support/earlier_stores.h"
 #include "support/stored_texts.h"
 
 #include <algorithm>
@@ -23,8 +24,8 @@ TEST_F(CrashRecovery, aRecordCutShortNeverTakesTheExposureReceivedAfterIt) {
     for (const bool earlier : {false, true}) {
         SCOPED_TRACE(earlier ? "a store of the earlier version" : "a store of this version");
         const auto entry = [earlier](const std::string& record, vb::Date received) {
-            const std::string e = storedRecordEntry(record, received);
-            return earlier ? earlierEntry(e) : e;
+            return earlier ? earlier::unframed(earlier::record(record, received))
+                           : storedRecordEntry(record, received);
         };
         const std::string cut = entry(fixture("record_v600_rf_curves.txt"), earlierToday + 1.0 / 86400);
         std::filesystem::remove(folder.dataFolder() + "/registry.ini");
@@ -67,6 +68,14 @@ TEST_F(CrashRecovery, aStoreOfAnEarlierLayoutWrittenOnKeepsEveryExposureThroughD
     ASSERT_EQ(next("ready"), 1);
     EXPECT_EQ(TempDir::read(store).rfind("<!--MirelonRecord Length=\"", 0), 0u)
         << "written again, without the receive time it never had";
+    size_t kept = 0;
+    for (const auto& f : std::filesystem::directory_iterator(folder.dataFolder()))
+        if (f.path().string().ends_with(".before-rewrite")) {
+            ++kept;
+            EXPECT_EQ(TempDir::read(f.path().string()), fixture("record_v600_mammography.txt"))
+                << "kept as it was";
+        }
+    EXPECT_EQ(kept, 1u);
     const std::map<int, std::string> recovered = texts;
     log = {stamps[1]};
     for (const char* arrival : {"record_v600_rf.txt", "record_v600_mas.txt", "record_v600_rf_curves.txt"})

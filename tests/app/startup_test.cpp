@@ -65,13 +65,20 @@ class StartUp : public MainWindowFixture {
     static void expectRecordsThenArrival(const std::string& path, const std::string& found,
                                          const std::string& arrival) {
         const std::string now = TempDir::read(path);
-        std::vector<std::string> records = storedTexts(found);
+        std::vector<std::string> records = recoveredTexts(found);
         records.push_back(arrival);
         EXPECT_EQ(storedTexts(now), records);
-        EXPECT_FALSE(sealedStore(now));
+        EXPECT_TRUE(readStore(now).clean);
     }
+    // Two records as an earlier version stored them: one after the other.
     std::string twoRecordsAndATail(const std::string& tail) {
         return record("record_v600_rf.txt") + record("record_v600_mas.txt") + tail;
+    }
+    // Two records as this version stores them.
+    std::string twoRecords() {
+        const vb::Date t = storedTime(vb::Now() - 1.0 / 24);
+        return storedRecordEntry(record("record_v600_rf.txt"), t) +
+               storedRecordEntry(record("record_v600_mas.txt"), t + 1 / 86400.0);
     }
 };
 
@@ -184,20 +191,31 @@ TEST_F(StartUp, aSettingsFileThatCannotBeMovedDoesNotStopStartUp) {
     EXPECT_EQ(f.comboboxPorts->count(), 2) << "start-up ran to its end";
 }
 
+// A store as earlier versions wrote it (records one after the other) is written again in this
+// version's layout at the start, and the user is told where the file as it was is kept; then the
+// offer. The tail after the last end tag holds no record and is skipped.
 TEST_F(StartUp, recoveryOfferedAndYesRestoresEveryRecord) {
-    // The tail after the last end tag holds no record and is skipped.
-    TempDir::write(dataFile("exposures.tmp"), twoRecordsAndATail("\r\n"));
+    const std::string stored = twoRecordsAndATail("\r\n");
+    TempDir::write(dataFile("exposures.tmp"), stored);
     frmMain& f = start();
     EXPECT_TRUE(f.timeTempLoad.isActive());
     EXPECT_EQ(f.timeTempLoad.interval(), 500);
     EXPECT_TRUE(f.timeTempLoad.isSingleShot());
-    prompt.script({MsgResult::Yes});
-    ASSERT_TRUE(waitForPrompts(1));
-    ASSERT_EQ(prompt.calls.size(), 1u);
-    EXPECT_EQ(prompt.calls[0].text, MainSession::RecoverText);
-    EXPECT_EQ(prompt.calls[0].buttons, MsgButtons::YesNo);
-    EXPECT_EQ(prompt.calls[0].icon, MsgIcon::Exclamation);
-    EXPECT_EQ(prompt.calls[0].title, "Mirelon");
+    prompt.script({MsgResult::Ok, MsgResult::Yes});
+    ASSERT_TRUE(waitForPrompts(2));
+    ASSERT_EQ(prompt.calls.size(), 2u);
+    const std::string kept = f.session().tempFile->loadNote().keptAs;
+    EXPECT_EQ(TempDir::read(kept), stored) << "the file as it was";
+    EXPECT_EQ(prompt.calls[0].text,
+              "The recovery file " + dataFile("exposures.tmp") +
+                  " was written by an earlier version of Mirelon, or is damaged. It has "
+                  "been written again with everything that could be read from it.\r\n\r\n"
+                  "The file as it was is kept as " +
+                  kept + ".");
+    EXPECT_EQ(prompt.calls[1].text, MainSession::RecoverText);
+    EXPECT_EQ(prompt.calls[1].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(prompt.calls[1].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(prompt.calls[1].title, "Mirelon");
     const clsData& log = *f.session().gData;
     ASSERT_EQ(log.ExpCount(), 2);
     EXPECT_FALSE(log.Exposure(1)->error());
@@ -213,9 +231,9 @@ TEST_F(StartUp, anUnterminatedLastRecordIsParsedWithItsEndTagAdded) {
     std::string cut = record("record_v600_rf.txt");
     cut.resize(cut.find("</Tavo>"));
     TempDir::write(dataFile("exposures.tmp"), record("record_v600_mas.txt") + cut);
-    prompt.script({MsgResult::Yes});
+    prompt.script({MsgResult::Ok, MsgResult::Yes}); // told of the rewrite, then the offer
     frmMain& f = start();
-    ASSERT_TRUE(waitForPrompts(1));
+    ASSERT_TRUE(waitForPrompts(2));
     const clsData& log = *f.session().gData;
     ASSERT_EQ(log.ExpCount(), 2);
     EXPECT_FALSE(log.Exposure(2)->error()) << "the end tag was all it lacked";
@@ -224,7 +242,7 @@ TEST_F(StartUp, anUnterminatedLastRecordIsParsedWithItsEndTagAdded) {
 // After the records were read back, the store holds each of them once: what arrives next is
 // appended after them, not after a second copy.
 TEST_F(StartUp, recoveredRecordsStayInTheStoreOnceAndArrivalsAppendOnlyThemselves) {
-    const std::string stored = twoRecordsAndATail("\r\n");
+    const std::string stored = twoRecords();
     TempDir::write(dataFile("exposures.tmp"), stored);
     prompt.script({MsgResult::Yes});
     frmMain& f = start();
@@ -270,7 +288,7 @@ TEST_F(StartUp, recoveredExposuresGetTheCommentsNotedForThemAndNotesAloneOfferNo
 // Records the log has not taken in exist only in the store: closing before the offer, or while
 // the recovery loads, leaves the store for the next start.
 TEST_F(StartUp, closingBeforeTheOfferKeepsTheStoreForTheNextStart) {
-    const std::string stored = twoRecordsAndATail("");
+    const std::string stored = twoRecords();
     TempDir::write(dataFile("exposures.tmp"), stored);
     setLastFile(programDir.file("gone.xml"));
     frmMain& f = start();
@@ -288,7 +306,7 @@ TEST_F(StartUp, closingBeforeTheOfferKeepsTheStoreForTheNextStart) {
 
 TEST_F(StartUp, closingWhileTheRecoveryLoadsWaitsForItAndKeepsTheStore) {
     const std::string logPath = makeLog("last.xml");
-    const std::string stored = twoRecordsAndATail("");
+    const std::string stored = twoRecords();
     TempDir::write(dataFile("exposures.tmp"), stored);
     setLastFile(logPath);
     bool closedEarly = true;
@@ -306,7 +324,7 @@ TEST_F(StartUp, closingWhileTheRecoveryLoadsWaitsForItAndKeepsTheStore) {
 }
 
 TEST_F(StartUp, recoveryNoDeletesTheStore) {
-    TempDir::write(dataFile("exposures.tmp"), twoRecordsAndATail(""));
+    TempDir::write(dataFile("exposures.tmp"), twoRecords());
     setLastFile("/somewhere/log.xml");
     prompt.script({MsgResult::No});
     frmMain& f = start();
@@ -319,7 +337,7 @@ TEST_F(StartUp, recoveryNoDeletesTheStore) {
 
 TEST_F(StartUp, recoveryAppendsToTheLastUsedFileWhenAsked) {
     const std::string logPath = makeLog("last.xml");
-    TempDir::write(dataFile("exposures.tmp"), twoRecordsAndATail(""));
+    TempDir::write(dataFile("exposures.tmp"), twoRecords());
     setLastFile(logPath);
     prompt.script({MsgResult::Yes, MsgResult::Yes});
     frmMain& f = start();
@@ -360,7 +378,7 @@ TEST_F(StartUp, appendingToAFileReadOnlyInPartNeverWritesThatFile) {
         SCOPED_TRACE(c.name);
         const std::string path = programDir.file(c.name);
         TempDir::write(path, c.bytes);
-        TempDir::write(dataFile("exposures.tmp"), twoRecordsAndATail(""));
+        TempDir::write(dataFile("exposures.tmp"), twoRecords());
         setLastFile(path);
         prompt.calls.clear();
         prompt.script({MsgResult::Yes, MsgResult::Yes});
@@ -381,7 +399,7 @@ TEST_F(StartUp, appendingToAFileReadOnlyInPartNeverWritesThatFile) {
 
 TEST_F(StartUp, recoveryWithoutAppendAddsToTheNewLog) {
     const std::string logPath = makeLog("last.xml");
-    TempDir::write(dataFile("exposures.tmp"), twoRecordsAndATail(""));
+    TempDir::write(dataFile("exposures.tmp"), twoRecords());
     setLastFile(logPath);
     prompt.script({MsgResult::Yes, MsgResult::No});
     frmMain& f = start();
@@ -391,7 +409,7 @@ TEST_F(StartUp, recoveryWithoutAppendAddsToTheNewLog) {
 }
 
 TEST_F(StartUp, aLastFileThatIsGoneAsksNoAppendQuestion) {
-    TempDir::write(dataFile("exposures.tmp"), twoRecordsAndATail(""));
+    TempDir::write(dataFile("exposures.tmp"), twoRecords());
     setLastFile(programDir.file("deleted.xml"));
     prompt.script({MsgResult::Yes});
     frmMain& f = start();
@@ -428,7 +446,7 @@ TEST_F(StartUp, aDataFolderNamedInOtherLettersHoldsEverything) {
     const std::string folder = base + "/Ostrana/Mirelon";
     std::filesystem::create_directories(folder);
     TempDir::write(folder + "/mirelon.ini", "[Settings]\r\nCOM=3\r\n");
-    const std::string stored = twoRecordsAndATail("");
+    const std::string stored = twoRecords();
     TempDir::write(folder + "/exposures.tmp", stored);
     prompt.script({MsgResult::Yes, MsgResult::No}); // recover; at the close, do not save
     frmMain& f = start();
@@ -452,7 +470,7 @@ TEST_F(StartUp, aDataFolderNamedInOtherLettersHoldsEverything) {
 // anything there: the first one's store, settings and registry stay as they are, and the folder is
 // free again once the first one has closed.
 TEST_F(StartUp, aSecondWindowOnTheDataFolderIsToldAndTouchesNothing) {
-    const std::string stored = twoRecordsAndATail("");
+    const std::string stored = twoRecords();
     TempDir::write(dataFile("exposures.tmp"), stored);
     setLastFile("/logs/first.xml");
     frmMain& first = start();
