@@ -193,7 +193,7 @@ void MainSession::moveOldSettingsFile() const {
 }
 
 void MainSession::resolveDataFolder() {
-    if (!dataFolderClaimed_) dataFolder = platform::dataFolder();
+    if (!dataFolderClaimed_ && dataFolder.empty()) dataFolder = platform::dataFolder();
     moveOldSettingsFile();
     // Without a data folder no file has a place: nothing is read, written or kept for recovery.
     const auto inFolder = [this](const std::string& name) {
