@@ -1,5 +1,6 @@
 #include "platform/open_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -61,14 +62,29 @@ void settle(int fd, int flags) {
     if (now >= 0) (void)::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
 }
 
-bool copyBytes(int from, int to) {
+// Copies what from holds of size bytes; holes stay holes, so a file stretched by truncate (as far
+// as the disk goes) is copied in the time its data take.
+bool copyBytes(int from, int to, off_t size) {
     char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(from, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n == 0;
-        if (!writeAll(to, std::string_view(chunk, static_cast<size_t>(n)))) return false;
+    for (off_t at = 0; at < size;) {
+        off_t data = ::lseek(from, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break; // only a hole is left
+        if (data < 0) data = at;               // holes not known here: all of it is data
+        off_t end = ::lseek(from, data, SEEK_HOLE);
+        if (end < 0 || end > size) end = size;
+        for (at = data; at < end;) {
+            const size_t want = static_cast<size_t>(std::min<off_t>(end - at, sizeof chunk));
+            const ssize_t n = ::pread(from, chunk, want, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) size = end = at; // cut short meanwhile
+            if (::lseek(to, at, SEEK_SET) < 0 ||
+                !writeAll(to, std::string_view(chunk, static_cast<size_t>(n))))
+                return false;
+            at += n;
+        }
     }
+    return ::ftruncate(to, size) == 0;
 }
 
 // A failed open of the program's file: what is at the name, when that is the reason.
@@ -106,7 +122,7 @@ int renew(const std::string& file, const struct stat& judged, bool keepBytes, bo
         const bool gone = from < 0 && (errno == ENOENT || errno == ELOOP);
         struct stat st {};
         const bool same = from >= 0 && ::fstat(from, &st) == 0 && sameFile(st, judged);
-        const bool copied = same && copyBytes(from, fd) && ::fsync(fd) == 0;
+        const bool copied = same && copyBytes(from, fd, st.st_size) && ::fsync(fd) == 0;
         const int err = errno;
         if (from >= 0) ::close(from);
         errno = err;

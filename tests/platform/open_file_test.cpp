@@ -138,6 +138,36 @@ TEST(OpenFile, aPipePutThereAfterTheLook_isRefusedOnceOpen_withoutWaiting) {
     }
 }
 
+// A file of the user's that others could write (as an older version left the store under umask
+// 000), stretched by truncate as far as the disk goes, as another user could meanwhile: the
+// program's open puts a private copy in its place, with its bytes and its holes kept holes.
+TEST(OpenFile, aFileOthersCouldWrite_isReplacedByAPrivateCopy_holesKept) {
+    TempDir dir;
+    const std::string path = dir.file("exposures.tmp");
+    TempDir::write(path, "records\n");
+    ::chmod(path.c_str(), 0666);
+    constexpr off_t kStretched = off_t{1} << 30;
+    ASSERT_EQ(::truncate(path.c_str(), kStretched), 0);
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const int fd = platform::openFile(path, O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "more", 4), 4);
+    ::close(fd);
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(after.st_size, kStretched + 4);
+    EXPECT_LT(after.st_blocks * 512, 1 << 20) << "the hole was written out";
+    std::string head(8, '\0');
+    const int in = ::open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(::read(in, head.data(), head.size()), 8);
+    ::close(in);
+    EXPECT_EQ(head, "records\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"exposures.tmp"});
+}
+
 // Another user's file is his, wherever it lies: he may change it at any time. Not read, not
 // written, not cut short, in a folder others may write to (sticky or not) as in one of the user's.
 TEST(OpenFile, anotherUsersFile_isRefusedNamingHim_whereverItLies) {
