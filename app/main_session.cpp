@@ -17,6 +17,8 @@
 #include "platform/registry.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -59,8 +61,86 @@ std::string MainSession::folderNotLockedText(const std::string& folder, const st
            "saved may be written over.";
 }
 
+namespace {
+
+// What to set so that the program looks elsewhere for its data folder.
+std::string variableToSet(const platform::DataFolder& f) {
+    return f.namedBy == "APPDATA" ? "APPDATA" : "XDG_CONFIG_HOME";
+}
+
+std::string modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+} // namespace
+
+std::string MainSession::dataFolderNotUsedText(const platform::DataFolder& f) {
+    using Problem = platform::DataFolder::Problem;
+    const std::string elsewhere = "start Mirelon with " + variableToSet(f) + " naming a folder of yours";
+    std::string why, todo;
+    switch (f.problem) {
+    case Problem::AnotherUsers:
+        why = f.where + " belongs to another user (" + platform::userName(f.owner) +
+              "), who could read and change what Mirelon keeps there.";
+        todo = "To use it, have it made yours (chown, as root), or " + elsewhere + ".";
+        break;
+    case Problem::OpenToOthers:
+        why = f.where + " may be written by other users (mode " + modeText(f.mode) +
+              "), who could put their files there or take Mirelon's away.";
+        todo = f.owner == ::geteuid()
+                   ? "To use it, make it yours alone (chmod go-w " + f.where + "), or " + elsewhere + "."
+                   : "To use it, have it made writable by its owner alone (chmod go-w, as "
+                     "root), or " +
+                         elsewhere + ".";
+        break;
+    case Problem::AnotherUsersLink:
+        why = f.where + " is a link to " + f.linkTarget + ", made by another user (" +
+              platform::userName(f.owner) + ").";
+        todo = "To use it, remove the link, or " + elsewhere + ".";
+        break;
+    case Problem::CannotMake:
+        why = f.error == ENOTDIR ? f.where + " is not a folder."
+                                 : f.where + " cannot be made: " + std::strerror(f.error) + ".";
+        todo = "Please " + elsewhere + ".";
+        break;
+    default:
+        why = "No folder is known for it: neither APPDATA nor XDG_CONFIG_HOME names one, and the home "
+              "folder is not known.";
+        todo = "Please " + elsewhere + ".";
+        break;
+    }
+    const std::string folder = f.path.empty() ? "" : " " + f.path;
+    return "Mirelon does not use its data folder" + folder + ".\r\n\r\n" + why + "\r\n\r\n" + todo +
+           "\r\n\r\nUntil then Mirelon runs without a data folder: the settings are the defaults, and "
+           "nothing is saved (settings, recent files, COM numbers). No copy of the exposures is kept for "
+           "recovery: an unexpected end of Mirelon would lose those not yet saved, so please save the log "
+           "(File > Save) as you go.";
+}
+
+std::string MainSession::setAsideText(const platform::DataFolder& f) {
+    std::string files;
+    for (const platform::DataFolder::SetAside& a : f.setAside)
+        files += (files.empty() ? "" : ", ") + a.name + " (" + platform::userName(a.owner) + ")";
+    return "Other users had put files into your data folder " + f.path +
+           ", which was open to them: " + files +
+           ".\r\n\r\nMirelon has made the folder yours alone and moved their files into " + f.setAsideFolder +
+           ". It never deletes them, and reads nothing of them.";
+}
+
 bool MainSession::claimDataFolder() {
-    dataFolder = platform::dataFolder();
+    const platform::DataFolder found = platform::openDataFolder();
+    dataFolderClaimed_ = true;
+    if (!found.used()) {
+        // Never another folder unasked: the program runs with nothing of its own to read or write.
+        dataFolder.clear();
+        prompt_.messageBox(dataFolderNotUsedText(found), MsgButtons::Ok, MsgIcon::Exclamation, "Mirelon");
+        return true;
+    }
+    dataFolder = found.path;
+    if (!found.setAside.empty())
+        prompt_.messageBox(setAsideText(found), MsgButtons::Ok, MsgIcon::Exclamation, "Mirelon");
     folderLock_ = std::make_unique<platform::FolderLock>(dataFolder);
     switch (folderLock_->status()) {
     case platform::FolderLock::Status::InUse:
@@ -97,7 +177,7 @@ void MainSession::createFormats() {
 
 void MainSession::moveOldSettingsFile() const {
     const std::string old = programFolder + "/mirelon.ini";
-    if (!fileExists(old) || fs::path(programFolder) == fs::path(dataFolder)) return;
+    if (dataFolder.empty() || !fileExists(old) || fs::path(programFolder) == fs::path(dataFolder)) return;
     // The user's own settings in the data folder always win: the old file moves only into a
     // folder that has none, and never over one (link fails when the target exists).
     const std::string target = dataFolder + "/mirelon.ini";
@@ -114,14 +194,19 @@ void MainSession::moveOldSettingsFile() const {
 }
 
 void MainSession::resolveDataFolder() {
-    if (dataFolder.empty()) dataFolder = platform::dataFolder();
+    if (!dataFolderClaimed_ && dataFolder.empty()) dataFolder = platform::dataFolder();
     moveOldSettingsFile();
-    settingsFilePath = dataFolder + "/mirelon.ini";
-    incomingExposureFile = dataFolder + "/incomingexposure.tmp";
-    tempFilePath = dataFolder + "/exposures.tmp";
+    // Without a data folder no file has a place: nothing is read, written or kept for recovery.
+    const auto inFolder = [this](const std::string& name) {
+        return dataFolder.empty() ? std::string() : dataFolder + "/" + name;
+    };
+    settingsFilePath = inFolder("mirelon.ini");
+    incomingExposureFile = inFolder("incomingexposure.tmp");
+    tempFilePath = inFolder("exposures.tmp");
     settings.setPath(settingsFilePath);
-    registry =
-        std::make_unique<platform::RegistryStore>(dataFolder + "/" + platform::RegistryStore::FileName);
+    registry.reset();
+    if (!dataFolder.empty())
+        registry = std::make_unique<platform::RegistryStore>(inFolder(platform::RegistryStore::FileName));
     ctx.registry = registry.get();
 }
 
@@ -137,6 +222,7 @@ std::string MainSession::untoldRefusals(const std::vector<std::string>& files) {
 }
 
 std::string MainSession::refusedFilesText() {
+    if (dataFolder.empty()) return "";
     const std::string refused = untoldRefusals(
         {settingsFilePath, registry ? registry->file() : std::string(), dataFolder + "/" + ports::kMapFile,
          dataFolder + "/" + ports::kAssignedFile, incomingExposureFile, tempFilePath});

@@ -27,6 +27,7 @@ struct FileIdentity;
 class clsTempFile;
 class clsXlFormats;
 namespace platform {
+struct DataFolder;
 class FolderLock;
 class Prompt;
 class RegistryStore;
@@ -97,16 +98,18 @@ class MainSession {
     // Told when the busy flag changes, so the receive poll stays out while the log is replaced or saved.
     std::function<void(bool)> BusyChanged;
 
-    // Start-up, in the order the window calls them. First of all the data folder is claimed for
-    // this program alone: false when another program holds it (the user has been told; start-up
-    // must stop without touching anything in the folder). A folder that cannot be locked at all
-    // (read-only, or its lock file another user's) is used as before, once the user has been told.
+    // Start-up, in the order the window calls them. First of all the data folder is checked (see
+    // platform/folders.h) and claimed for this program alone: false when another program holds it
+    // (the user has been told; start-up must stop without touching anything in the folder). A
+    // folder that cannot be locked at all (read-only, or its lock file another user's) is used as
+    // before, once the user has been told. One that is not the user's is not used: the user is told,
+    // and the program runs without a data folder (dataFolder empty: no file is read or written there).
     bool claimDataFolder();
     void createLog();         // a new empty log with both undo switches on
     void createFormats();     // the output formats
     void resolveDataFolder(); // data folder, old settings file moved in, file paths, registry store
-    // The files of the data folder that are refused (another user's link or file where others may
-    // write, or no regular file: see platform/open_file.h): settings, registry values, COM numbers,
+    // The files of the data folder that are refused (another user's link or file, or no regular
+    // file: see platform/open_file.h): settings, registry values, COM numbers,
     // the copy of the latest record and the recovery store. The message that names each, and whose
     // it is or what it is; empty when there are none. Each is told once in the program's life.
     std::string refusedFilesText();
@@ -191,6 +194,14 @@ class MainSession {
     static std::string alreadyRunningText(const std::string& folder);
     // Told when the folder cannot be locked; why: the lock's reason (see platform::FolderLock).
     static std::string folderNotLockedText(const std::string& folder, const std::string& why);
+    // Told when the data folder is not used: the folder, what is wrong on the way to it, what to do,
+    // and what running without it means.
+    static std::string dataFolderNotUsedText(const platform::DataFolder& found);
+    // Told when other users' files were found in the data folder and set aside: each by name and
+    // owner, and where they are now.
+    static std::string setAsideText(const platform::DataFolder& found);
+    // The status bar's word while the program runs without a data folder.
+    static constexpr const char* NoDataFolderStatus = "No data folder: nothing saved, no recovery copy";
 
   private:
     void setBusy(bool value) {
@@ -256,6 +267,8 @@ class MainSession {
     std::string untoldRefusals(const std::vector<std::string>& files);
 
     platform::Prompt& prompt_;
+    // The data folder was looked at by claimDataFolder (empty dataFolder: none is used).
+    bool dataFolderClaimed_ = false;
     std::unique_ptr<platform::FolderLock> folderLock_;
     NoExcel noExcel_;
     bool commandRunning_ = false;

@@ -352,6 +352,13 @@ void frmMain::Form_Load() {
     s.createLog();
     s.createFormats();
     s.resolveDataFolder();
+    if (s.dataFolder.empty()) {
+        // Said for as long as it lasts, beside the link's state.
+        auto* none = new QLabel(QString::fromLatin1(MainSession::NoDataFolderStatus), sbStatusBar);
+        none->setObjectName(QStringLiteral("sbNoDataFolder"));
+        none->setStyleSheet(QStringLiteral("color: white;"));
+        sbStatusBar->addPermanentWidget(none);
+    }
     if (const std::string refused = s.refusedFilesText(); !refused.empty())
         notice(refused, platform::MsgIcon::Exclamation);
     s.readSettings();

@@ -1,6 +1,8 @@
 #include "model/store_entries.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -113,27 +115,27 @@ bool readKind(std::string_view word, const Fields& f, EntryLine& e) {
 }
 
 const std::string_view kKindWords[] = {kRecordWord, kCommentWord, kSavedWord};
+constexpr std::string_view kDamagedField = " Damaged=\"1\"";
+constexpr std::string_view kLengthField = " Length=\"";
 
-// An entry: its line (the marker, the kind word and its fields: head), then the length, the checks,
-// the escaped bytes and the end mark.
-std::string entry(Kind kind, bool damaged, std::string_view head, std::string_view bytes) {
-    const std::string stored = escaped(bytes);
+// An entry appended to out: its line (the marker, the kind word and its fields: head), then the
+// length, the checks, the escaped bytes and the end mark. Bytes that need no escape (nearly every
+// record) are copied once, straight into out.
+void appendEntry(std::string& out, Kind kind, bool damaged, std::string_view head, std::string_view bytes) {
+    std::string escapedBytes;
+    std::string_view stored = bytes;
+    if (bytes.find(kEsc) != std::string_view::npos || findMarker(bytes, 0) != std::string_view::npos) {
+        escapedBytes = escaped(bytes);
+        stored = escapedBytes;
+    }
     const uint64_t check = hash64(stored, bytesSeed(kind, damaged, stored.size()));
-    std::string out;
-    out.reserve(stored.size() + head.size() + 180);
-    out.append(kMarker).append(head).append(" Length=\"").append(std::to_string(stored.size())).append("\"");
+    const size_t lineAt = out.size();
+    out.reserve(out.size() + stored.size() + head.size() + 180);
+    out.append(kMarker).append(head).append(kLengthField).append(std::to_string(stored.size())).append("\"");
     out.append(" Check=\"").append(keyText(check)).append("\"");
-    const uint64_t line = hash64(out);
+    const uint64_t line = hash64(std::string_view(out).substr(lineAt));
     out.append(kLineField).append(keyText(line)).append("\"").append(kClose);
     out.append(stored).append(endMark(check));
-    return out;
-}
-
-std::string recordHead(std::optional<vb::Date> received, bool damaged) {
-    std::string head(kRecordWord);
-    if (received) head.append(" Received=\"").append(stampText(*received)).append("\"");
-    if (damaged) head.append(" Damaged=\"1\"");
-    return head;
 }
 
 // A record's line whose own check fails (damage in its time, say): only its kind, length and check,
@@ -195,9 +197,15 @@ uint64_t hash64(std::string_view bytes, uint64_t seed) {
 }
 
 uint64_t bytesSeed(Kind kind, bool damaged, size_t storedLength) {
-    std::string fields(kKindWords[static_cast<int>(kind)]);
-    if (damaged) fields += " Damaged=\"1\"";
-    return hash64(fields.append(" Length=\"").append(std::to_string(storedLength)).append("\""));
+    // Made without the heap: it is worked out for every line of a store.
+    char fields[64];
+    const std::string_view word = kKindWords[static_cast<int>(kind)];
+    char* at = std::copy(word.begin(), word.end(), fields);
+    if (damaged) at = std::copy(kDamagedField.begin(), kDamagedField.end(), at);
+    at = std::copy(kLengthField.begin(), kLengthField.end(), at);
+    at = std::to_chars(at, fields + sizeof fields - 1, storedLength).ptr;
+    *at++ = '"';
+    return hash64(std::string_view(fields, static_cast<size_t>(at - fields)));
 }
 
 std::optional<EntryLine> entryLineAt(std::string_view text, size_t pos) {
@@ -295,27 +303,47 @@ std::string unescaped(std::string_view stored) {
     return out.append(stored, from);
 }
 
+void appendRecord(std::string& out, std::string_view record, std::optional<vb::Date> received, bool damaged) {
+    std::string head(kRecordWord);
+    if (received) head.append(" Received=\"").append(stampText(*received)).append("\"");
+    if (damaged) head.append(kDamagedField);
+    appendEntry(out, Kind::record, damaged, head, record);
+}
+
+void appendComment(std::string& out, std::string_view comment, vb::Date received, uint64_t record) {
+    appendEntry(out, Kind::comment, false,
+                std::string(kCommentWord) + " Received=\"" + stampText(received) + "\" Record=\"" + keyText(record) +
+                    "\"",
+                comment);
+}
+
+void appendSaved(std::string& out, std::string_view path, const FileIdentity& written) {
+    // Unsigned, as the reader takes them: whatever a note held is written back the same.
+    char fields[kMaxLine];
+    std::snprintf(fields, sizeof fields, "%s Device=\"%llu\" Inode=\"%llu\" Size=\"%llu\" Modified=\"%llu.%09llu\"",
+                  std::string(kSavedWord).c_str(), static_cast<unsigned long long>(written.device),
+                  static_cast<unsigned long long>(written.inode), static_cast<unsigned long long>(written.size),
+                  static_cast<unsigned long long>(written.modifiedSeconds),
+                  static_cast<unsigned long long>(written.modifiedNanoseconds));
+    appendEntry(out, Kind::saved, false, fields, path);
+}
+
 std::string recordEntry(std::string_view record, std::optional<vb::Date> received, bool damaged) {
-    return entry(Kind::record, damaged, recordHead(received, damaged), record);
+    std::string out;
+    appendRecord(out, record, received, damaged);
+    return out;
 }
 
 std::string commentEntry(std::string_view comment, vb::Date received, uint64_t record) {
-    return entry(Kind::comment, false,
-                 std::string(kCommentWord) + " Received=\"" + stampText(received) + "\" Record=\"" +
-                     keyText(record) + "\"",
-                 comment);
+    std::string out;
+    appendComment(out, comment, received, record);
+    return out;
 }
 
 std::string savedEntry(std::string_view path, const FileIdentity& written) {
-    // Unsigned, as the reader takes them: whatever a note held is written back the same.
-    char fields[kMaxLine];
-    std::snprintf(
-        fields, sizeof fields, "%s Device=\"%llu\" Inode=\"%llu\" Size=\"%llu\" Modified=\"%llu.%09llu\"",
-        std::string(kSavedWord).c_str(), static_cast<unsigned long long>(written.device),
-        static_cast<unsigned long long>(written.inode), static_cast<unsigned long long>(written.size),
-        static_cast<unsigned long long>(written.modifiedSeconds),
-        static_cast<unsigned long long>(written.modifiedNanoseconds));
-    return entry(Kind::saved, false, fields, path);
+    std::string out;
+    appendSaved(out, path, written);
+    return out;
 }
 
 vb::Date wholeMilliseconds(vb::Date t) {
@@ -362,13 +390,26 @@ std::string stampText(vb::Date t) {
 }
 
 bool parseKey(std::string_view s, uint64_t& n) {
+    // A table and no branch per digit: three keys are read for every entry of a store.
+    static constexpr auto kDigit = [] {
+        std::array<int8_t, 256> t{};
+        t.fill(-1);
+        for (int c = '0'; c <= '9'; ++c)
+            t[static_cast<size_t>(c)] = static_cast<int8_t>(c - '0');
+        for (int c = 'A'; c <= 'F'; ++c)
+            t[static_cast<size_t>(c)] = static_cast<int8_t>(c - 'A' + 10);
+        return t;
+    }();
     if (s.size() != 16) return false;
-    n = 0;
+    uint64_t v = 0;
+    int bad = 0;
     for (char c : s) {
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (d < 0) return false;
-        n = n * 16 + static_cast<uint64_t>(d);
+        const int8_t d = kDigit[static_cast<unsigned char>(c)];
+        bad |= d;
+        v = v << 4 | static_cast<uint64_t>(d & 0xF);
     }
+    if (bad < 0) return false;
+    n = v;
     return true;
 }
 

@@ -65,7 +65,11 @@ bool bytesPass(std::string_view text, const EntryLine& line);
 std::string escaped(std::string_view bytes);
 std::string unescaped(std::string_view stored);
 
-// Whole entries as this version writes them: line, escaped bytes, end mark.
+// Whole entries as this version writes them: line, escaped bytes, end mark; appended to out, or
+// on their own.
+void appendRecord(std::string& out, std::string_view record, std::optional<vb::Date> received, bool damaged);
+void appendComment(std::string& out, std::string_view comment, vb::Date received, uint64_t record);
+void appendSaved(std::string& out, std::string_view path, const FileIdentity& written);
 // A damaged record (what was left of one) says so in its line.
 std::string recordEntry(std::string_view record, std::optional<vb::Date> received, bool damaged = false);
 std::string commentEntry(std::string_view comment, vb::Date received, uint64_t record);

@@ -153,17 +153,21 @@ StoreReading readStore(std::string_view text) {
 }
 
 std::string writtenStore(const std::vector<StoreEntry>& entries) {
+    size_t size = 0;
+    for (const StoreEntry& e : entries)
+        size += e.bytes.size() + 300;
     std::string out;
+    out.reserve(size);
     for (const StoreEntry& e : entries) {
         switch (e.kind) {
         case Kind::record:
-            out += store::recordEntry(e.bytes, e.received, e.damaged);
+            store::appendRecord(out, e.bytes, e.received, e.damaged);
             break;
         case Kind::comment:
-            out += store::commentEntry(e.bytes, *e.received, e.record);
+            store::appendComment(out, e.bytes, *e.received, e.record);
             break;
         case Kind::saved:
-            out += store::savedEntry(e.bytes, e.written);
+            store::appendSaved(out, e.bytes, e.written);
             break;
         }
     }

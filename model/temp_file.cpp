@@ -135,7 +135,7 @@ int32_t clsTempFile::Save() {
     if (file_.empty()) return -1;
     // Appended behind an entry cut short, the records could be taken for its rest.
     if (sealPending_) sealFile();
-    Fd f{platform::openFile(file_, O_WRONLY | O_CREAT | O_APPEND, 0600)};
+    Fd f{platform::openFile(file_, O_WRONLY | O_CREAT | O_APPEND)};
     if (f.fd < 0) fail("cannot open " + file_);
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) fail("cannot open " + file_);

@@ -1,14 +1,17 @@
 #include "platform/folders.h"
 
+#include "platform/folder_walk.h"
 #include "platform/quillon_binder.h"
+#include "platform/set_aside.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -31,40 +34,59 @@ std::string homeFolder() {
     return "";
 }
 
-std::string baseFolder() {
+// The folder that holds "Ostrana", and the variable that names it.
+std::pair<std::string, std::string> baseFolder() {
     std::string appData = env("APPDATA");
-    if (isFolder(appData)) return appData;
+    if (isFolder(appData)) return {appData, "APPDATA"};
     std::string xdg = env("XDG_CONFIG_HOME");
-    if (!xdg.empty() && xdg.front() == '/') return xdg;
+    if (!xdg.empty() && xdg.front() == '/') return {xdg, "XDG_CONFIG_HOME"};
     std::string home = homeFolder();
-    return home.empty() ? std::string() : home + "/.config";
+    return {home.empty() ? std::string() : home + "/.config", "HOME"};
 }
 
+// Room for the longest name of a file in the data folder, with the suffix of a temporary one: a
+// folder whose files cannot be named is no data folder.
+constexpr size_t kLongestName = 64;
+
 } // namespace
+
+DataFolder openDataFolder() {
+    DataFolder found;
+    auto [base, namedBy] = baseFolder();
+    found.namedBy = namedBy;
+    if (base.empty()) return found;
+    if (base.front() != '/') {
+        std::error_code ec;
+        base = std::filesystem::absolute(base, ec).string();
+    }
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    found.path = (base == "/" ? std::string() : base) + "/Ostrana/Mirelon";
+    if (found.path.size() + kLongestName >= PATH_MAX) {
+        found.problem = DataFolder::Problem::CannotMake;
+        found.where = found.path;
+        found.error = ENAMETOOLONG;
+        return found;
+    }
+    bool madePrivate = false;
+    const int fd = walkToFolder(found.path, 2, found, madePrivate);
+    if (fd < 0) return found;
+    if (madePrivate) setAsideOthersFiles(fd, found.path, found);
+    ::close(fd);
+    return found;
+}
+
+std::string dataFolder() {
+    const DataFolder found = openDataFolder();
+    return found.used() ? found.path : std::string();
+}
 
 bool makeFolders(const std::string& path) {
     if (path.empty()) return false;
     if (isFolder(path)) return true;
     const std::string parent = std::filesystem::path(path).parent_path().string();
     if (parent != path && !parent.empty() && !makeFolders(parent)) return false;
-    if (::mkdir(path.c_str(), 0700) != 0) return errno == EEXIST && isFolder(path);
-    // The umask may have taken the user's own bits: given back, to the folder made here only.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) (void)::fchmod(fd, 0700);
-        ::close(fd);
-    }
-    return isFolder(path);
-}
-
-std::string dataFolder() {
-    std::string base = baseFolder();
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    if (base.empty()) return programFolder();
-    const std::string folder = (base == "/" ? std::string() : base) + "/Ostrana/Mirelon";
-    return makeFolders(folder) ? folder : programFolder();
+    return makeFolderAt(AT_FDCWD, path) && isFolder(path);
 }
 
 std::string programFolder() {

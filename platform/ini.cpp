@@ -224,9 +224,9 @@ bool writeFileBytes(const std::string& path, std::string_view bytes) {
         return false;
     }
     // Made afresh: nothing already at the temporary name, a planted link least of all, is written
-    // through; and with the file's mode, so private settings stay private.
+    // through; and the user's alone, as every file of the program's.
     std::string tmp;
-    const int fd = makeReplacement(target + ".tmp" + std::to_string(::getpid()) + "-XXXXXX", target, tmp);
+    const int fd = makeFresh(target + ".tmp" + std::to_string(::getpid()) + "-XXXXXX", 0600, tmp);
     if (fd < 0) return false;
     bool written = writeAll(fd, bytes);
     written = ::close(fd) == 0 && written;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
@@ -57,9 +58,13 @@ std::vector<ComPort> numberPorts(const std::vector<SerialDevice>& devices, const
         out.push_back(p);
     }
 
-    platform::makeFolders(dataFolder);
-    const AssignmentLock lock(dataFolder);
-    if (problem) *problem = lock.problem();
+    // Without a data folder the numbers are handed out for this listing only.
+    std::optional<AssignmentLock> lock;
+    if (!dataFolder.empty()) {
+        platform::makeFolders(dataFolder);
+        lock.emplace(dataFolder);
+    }
+    if (problem) *problem = lock ? lock->problem() : std::string();
     std::map<int, std::string> assigned = readAssignments(dataFolder);
     std::map<std::string, int> numberOf;
     std::set<int> taken;
@@ -93,7 +98,7 @@ std::vector<ComPort> numberPorts(const std::vector<SerialDevice>& devices, const
     }
     // While another program holds the lock it may be writing numbers of its own: these are for
     // this listing only.
-    if (changed && lock.mayWrite()) writeAssignments(dataFolder, assigned);
+    if (changed && lock && lock->mayWrite()) writeAssignments(dataFolder, assigned);
 
     std::stable_sort(out.begin(), out.end(),
                      [](const ComPort& a, const ComPort& b) { return a.com < b.com; });
@@ -125,8 +130,9 @@ ComTarget resolveCom(int com) {
         t.error = "The device of COM" + std::to_string(com) + " is not connected (" + it->second + ")";
         return t;
     }
-    t.error =
-        "No serial device has the number COM" + std::to_string(com) + " (see ports.ini in " + folder + ")";
+    t.error = "No serial device has the number COM" + std::to_string(com) +
+              (folder.empty() ? " (no data folder is used, so no ports.ini is read)"
+                              : " (see ports.ini in " + folder + ")");
     return t;
 }
 

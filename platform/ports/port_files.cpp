@@ -14,8 +14,11 @@ namespace {
 
 // COMn keys of one section with their values; the first line of a number wins, as with every
 // private-profile read.
-std::map<int, std::string> readComSection(const std::string& path, const std::string& section) {
+std::map<int, std::string> readComSection(const std::string& dataFolder, const char* file,
+                                          const std::string& section) {
     std::map<int, std::string> out;
+    if (dataFolder.empty()) return out; // no data folder is used
+    const std::string path = dataFolder + "/" + file;
     const platform::IniDocument doc(platform::readFileBytes(path));
     for (const std::string& line : doc.section(section)) {
         const auto eq = line.find('=');
@@ -44,14 +47,15 @@ int comNumber(const std::string& name) {
 }
 
 std::map<int, std::string> readPortMap(const std::string& dataFolder) {
-    return readComSection(dataFolder + "/" + kMapFile, "Ports");
+    return readComSection(dataFolder, kMapFile, "Ports");
 }
 
 std::map<int, std::string> readAssignments(const std::string& dataFolder) {
-    return readComSection(dataFolder + "/" + kAssignedFile, "Assigned");
+    return readComSection(dataFolder, kAssignedFile, "Assigned");
 }
 
 bool writeAssignments(const std::string& dataFolder, const std::map<int, std::string>& assigned) {
+    if (dataFolder.empty()) return false;
     platform::IniDocument doc(
         "; COM numbers given to serial devices found on this machine. Delete a line to free\n"
         "; its number; ports.ini overrides any of them.\n");

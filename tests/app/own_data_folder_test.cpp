@@ -1,13 +1,14 @@
 // The data folder is the user's own, even with another user on the machine. The folders the
 // program makes are the user's alone whatever the umask, and no file it makes is writable by
-// others. In a folder others may write to, sticky or not, another user's link or file at one of
-// the program's names is refused and told by name. No file at those names hangs the start. A lock
-// that others could have opened is never taken for a running Mirelon, also where its holders
-// cannot be seen. A refused COM-number lock writes nothing.
-#include "app/main_window_fixture.h"
+// others. In a folder left open to everyone, another user's file is set aside before anything reads
+// it, and told by name; no other user can put anything there afterwards. No file at the program's
+// names hangs the start. A lock that others could have opened is never taken for a running Mirelon,
+// also where its holders cannot be seen. A refused COM-number lock writes nothing.
+#include "app/own_data_folder_fixture.h"
 #include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/ports/port_files.h"
+#include "platform/set_aside.h"
 #include "platform/write_target.h"
 #include "support/file_mode.h"
 #include "support/other_users_locks.h"
@@ -177,25 +178,11 @@ TEST(OwnDataFolder, aPipeAtAFileOfTheProgram_theWindowComesUpAndTheUserIsToldIts
     }
 }
 
-class OwnDataFolderWindow : public MainWindowFixture {
-  protected:
-    void SetUp() override {
-        MainWindowFixture::SetUp();
-        // As under umask 022, so another user may look in where a test opens a folder to him.
-        for (const std::string& folder : {appData.path().string(), appData.file("Ostrana"), dataFolder()})
-            ::chmod(folder.c_str(), 0755);
-    }
-    static void hisOwn(const std::string& path) {
-        ASSERT_EQ(::lchown(path.c_str(), OtherUsersLocks::kOtherUser, OtherUsersLocks::kOtherUser), 0);
-    }
-    static std::string him() { return platform::userName(OtherUsersLocks::kOtherUser); }
-};
-
 // In a data folder made open to everyone by hand (not sticky), another user put his file at the
-// registry before the start, and his link at the settings while the program ran: the first is told
-// at the start, the second at the close, each naming him, and neither is read or written.
-TEST_F(OwnDataFolderWindow,
-       inAFolderOpenToEveryone_anotherUsersFileAndLinkAreToldNamingHim_andLeftAsTheyAre) {
+// registry before the start: it is set aside before anything reads it, and told naming him. The
+// folder is the user's alone from then on: the other user can put nothing there while the program
+// runs (his link at the settings, as once), and the settings and recent files are saved.
+TEST_F(OwnDataFolderWindow, inAFolderOpenToEveryone_anotherUsersFileIsSetAsideNamingHim_andHeCanPutNoMore) {
     if (!OtherUsersLocks::possible()) GTEST_SKIP() << OtherUsersLocks::kSkipReason;
     ASSERT_EQ(::chmod(dataFolder().c_str(), 0777), 0);
     const std::string registry = dataFile("registry.ini"),
@@ -205,30 +192,27 @@ TEST_F(OwnDataFolderWindow,
     hisOwn(registry);
     frmMain& f = start();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !prompt.calls.empty(); }, kBoundMs));
-    EXPECT_EQ(prompt.calls[0].text.rfind(registry + " belongs to another user (" + him() + ").\r\n\r\n", 0),
-              0u)
-        << prompt.calls[0].text;
+    const std::string aside = dataFile(platform::kSetAsideFolder);
+    EXPECT_EQ(prompt.calls[0].text, "Other users had put files into your data folder " + dataFolder() +
+                                        ", which was open to them: registry.ini (" + him() +
+                                        ").\r\n\r\nMirelon has made the folder yours alone and moved their "
+                                        "files into " +
+                                        aside + ". It never deletes them, and reads nothing of them.");
     EXPECT_EQ(f.session().recentFiles->count(), 0) << "his recent files are not read";
+    EXPECT_EQ(modeOf(dataFolder()), 0700u);
 
-    // A file of the user's that is no business of the program's.
-    const std::string secret = appData.file("private.txt");
-    TempDir::write(secret, "private 0600");
-    ::chmod(secret.c_str(), 0600);
     const std::string settings = dataFile("mirelon.ini");
-    std::filesystem::remove(settings);
-    std::filesystem::create_symlink(secret, settings);
-    hisOwn(settings);
+    EXPECT_EQ(OtherUsersLocks::asOtherUser(
+                  [&settings] { return ::symlink("/elsewhere", settings.c_str()) == 0 ? 0 : errno; }),
+              EACCES);
     f.session().recentFiles->SavePath("/logs/mine.xml");
     ASSERT_TRUE(f.close());
-    ASSERT_EQ(prompt.calls.size(), 2u);
-    EXPECT_EQ(prompt.calls[1].text,
-              std::string(
-                  platform::RefusedLink(settings, secret, dataFolder(), OtherUsersLocks::kOtherUser).what()) +
-                  "\r\n\r\nThe settings and the recent files are not saved there.");
-    EXPECT_EQ(prompt.calls[1].icon, platform::MsgIcon::Exclamation);
-    EXPECT_EQ(TempDir::read(secret), "private 0600");
-    EXPECT_EQ(modeOf(secret), 0600u);
-    EXPECT_EQ(TempDir::read(registry), his);
+    EXPECT_EQ(prompt.calls.size(), 1u) << prompt.calls.back().text;
+    EXPECT_EQ(TempDir::read(aside + "/registry.ini"), his);
+    EXPECT_NE(TempDir::read(registry).find("/logs/mine.xml"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_regular_file(settings));
+    for (const std::string& file : {registry, settings})
+        EXPECT_EQ(modeOf(file), 0600u) << file;
 }
 
 // The user's second program must not give another device the number this one gives, nor this one

@@ -10,10 +10,12 @@
 #include "model/stored_records.h"
 #include "model/temp_file.h"
 #include "platform/folder_lock.h"
+#include "platform/folders.h"
 #include "platform/lock_file.h"
 #include "platform/ports/port_files.h"
 #include "platform/qt/box_button.h"
 #include "platform/registry.h"
+#include "platform/set_aside.h"
 #include "platform/write_target.h"
 #include "support/env_var.h"
 #include "support/file_mode.h"
@@ -505,9 +507,20 @@ TEST_F(StartUp, aSecondWindowOnTheDataFolderIsToldAndTouchesNothing) {
     EXPECT_FALSE(start().dataFolderInUse());
 }
 
-// A lock file that another user owns, or his link where links are not followed (a data folder
-// open to everyone, as /tmp is), is not taken for a running Mirelon: the user is told whose it is,
-// by name, and the program runs. The COM numbers' lock is told likewise, once.
+// The other user's files found in a data folder open to everyone, as the user is told of them.
+std::string setAsideTold(const std::string& folder, const std::vector<std::string>& names) {
+    platform::DataFolder found;
+    found.path = folder;
+    found.setAsideFolder = folder + "/" + platform::kSetAsideFolder;
+    for (const std::string& name : names)
+        found.setAside.push_back({name, ForeignLink::kOtherUser});
+    return MainSession::setAsideText(found);
+}
+
+// A lock file that another user owns is not taken for a running Mirelon: the user is told whose it
+// is, by name, and the program runs. In a data folder open to everyone (as /tmp is) his links at the
+// locks are set aside before anything is opened, told once naming him: the program then holds
+// locks of its own, and the COM numbers are saved.
 TEST_F(StartUp, aLockFileOfAnotherUserIsToldByName_andTheProgramRunsAllTheSame) {
     if (!ForeignLink::possible()) GTEST_SKIP() << ForeignLink::kSkipReason;
     ASSERT_EQ(::chmod(dataFolder().c_str(), 01777), 0);
@@ -518,27 +531,24 @@ TEST_F(StartUp, aLockFileOfAnotherUserIsToldByName_andTheProgramRunsAllTheSame) 
         std::filesystem::create_symlink(target, link);
         ASSERT_EQ(::lchown(link.c_str(), ForeignLink::kOtherUser, ForeignLink::kOtherUser), 0);
     }
-    const auto refusal = [&](const std::string& link) {
-        return std::string(platform::RefusedLink(link, target, dataFolder(), ForeignLink::kOtherUser).what());
-    };
     frmMain& f = start();
     EXPECT_FALSE(f.dataFolderInUse());
     ASSERT_GE(prompt.calls.size(), 1u);
-    EXPECT_EQ(prompt.calls[0].text, MainSession::folderNotLockedText(dataFolder(), refusal(folderLock)));
+    EXPECT_EQ(prompt.calls[0].text, setAsideTold(dataFolder(), {"mirelon.lock", "ports.lock"}));
     EXPECT_EQ(prompt.calls[0].icon, MsgIcon::Exclamation);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return prompt.calls.size() >= 2; }, 10000));
-    EXPECT_EQ(prompt.calls[1].text,
-              "The COM numbers of new serial devices are not saved: " + refusal(portsLock) +
-                  " The port list shows them as they stand; a device new to this machine may get another "
-                  "number next time.");
     f.RefreshPortList();
     QCoreApplication::processEvents();
     ASSERT_TRUE(QTest::qWaitFor([&f] { return f.commands().idle(); }, 10000));
-    EXPECT_EQ(prompt.calls.size(), 2u) << "told once";
-    EXPECT_EQ(f.comboboxPorts->count(), 2) << "the ports are listed all the same";
+    EXPECT_EQ(prompt.calls.size(), 1u) << "told once";
+    EXPECT_EQ(f.comboboxPorts->count(), 2) << "the ports are listed";
+    EXPECT_EQ(platform::FolderLock(dataFolder()).status(), platform::FolderLock::Status::InUse);
+    EXPECT_NE(TempDir::read(dataFile(ports::kAssignedFile)).find("COM3=platform-ttyS2"), std::string::npos)
+        << "the numbers are saved";
     EXPECT_FALSE(std::filesystem::exists(target)) << "written through his link";
+    EXPECT_TRUE(
+        std::filesystem::is_symlink(dataFile(std::string(platform::kSetAsideFolder) + "/ports.lock")));
 
-    // His file rather than his link.
+    // His file rather than his link, in the folder that is the user's alone by now.
     w.reset();
     prompt.calls.clear();
     std::filesystem::remove(folderLock);
@@ -552,31 +562,31 @@ TEST_F(StartUp, aLockFileOfAnotherUserIsToldByName_andTheProgramRunsAllTheSame) 
                                                                  ")."));
 }
 
-// Another user's links at the files whose writes fail without a word (a data folder open to
-// everyone, as /tmp is) are told once at start-up, each by name and where it points; nothing is
-// written through them, also at the end.
+// Another user's links at the files whose writes fail without a word, in a data folder open to
+// everyone (as /tmp is), are set aside before anything is read and told once at start-up, naming
+// him; nothing is written through them, also at the end.
 TEST_F(StartUp, anotherUsersLinksAtTheQuietlyWrittenFilesAreToldAtStartUp) {
     if (!ForeignLink::possible()) GTEST_SKIP() << ForeignLink::kSkipReason;
     ASSERT_EQ(::chmod(dataFolder().c_str(), 01777), 0);
     const std::string target = appData.file("his-target");
     TempDir::write(target, "his\n");
-    std::string told;
     for (const char* name : {"mirelon.ini", "registry.ini", "incomingexposure.tmp"}) {
         const std::string link = dataFile(name);
         std::filesystem::create_symlink(target, link);
         ASSERT_EQ(::lchown(link.c_str(), ForeignLink::kOtherUser, ForeignLink::kOtherUser), 0);
-        told +=
-            std::string(platform::RefusedLink(link, target, dataFolder(), ForeignLink::kOtherUser).what()) +
-            "\r\n\r\n";
     }
     frmMain& f = start();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !prompt.calls.empty(); }, 10000));
-    EXPECT_EQ(prompt.calls[0].text.rfind(told, 0), 0u) << prompt.calls[0].text;
+    EXPECT_EQ(prompt.calls[0].text,
+              setAsideTold(dataFolder(), {"incomingexposure.tmp", "mirelon.ini", "registry.ini"}));
     EXPECT_EQ(f.session().refusedFilesText(), "") << "told once";
     EXPECT_EQ(prompt.calls[0].icon, MsgIcon::Exclamation);
+    f.link().arrival().ProcessIncomingExposure(record("record_v600_rf.txt"));
+    prompt.script({MsgResult::No});
     ASSERT_TRUE(f.close());
     EXPECT_EQ(TempDir::read(target), "his\n");
-    EXPECT_EQ(prompt.calls.size(), 1u);
+    ASSERT_EQ(prompt.calls.size(), 2u);
+    EXPECT_EQ(prompt.calls[1].text, MainSession::SaveQuestion);
 }
 
 // Private files stay private when the program writes them anew (under umask 022): the settings and

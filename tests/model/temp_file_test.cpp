@@ -265,21 +265,22 @@ TEST_F(TempFileFixture, takenTextLeavesTheFileAndIsNotAppendedAgain) {
 
 // Declining the recovery drops only the records found at start-up: what was appended since stays,
 // and only an empty store forgets the last file.
-// The store written anew, sealed behind an entry cut short or with its first records dropped,
-// keeps its mode under any umask: a private store stays private.
+// The store written anew, sealed behind an entry cut short or with its first records dropped, is
+// the user's alone under any umask, as every file of the program's: a private store stays private,
+// and one that others could open is made private before it is read.
 TEST_F(TempFileFixture, aStoreWrittenAnewKeepsItsMode) {
     const std::string entry = storedRecordEntry("<Tavo a></Tavo>", vb::DateSerial(2024, 6, 1));
     const std::string cut = entry + entry.substr(0, entry.find("</Tavo>")); // inside its record
     for (const mode_t mode : {0600, 0640}) {
         SCOPED_TRACE(mode);
-        EXPECT_EQ(modeAfterWrite(path, 022, mode, cut, [&] { EXPECT_EQ(store.Load(), 0); }), mode)
+        EXPECT_EQ(modeAfterWrite(path, 022, mode, cut, [&] { EXPECT_EQ(store.Load(), 0); }), 0600u)
             << "after the seal";
         EXPECT_NE(TempDir::read(path), cut) << "written again";
         for (const std::string& f : keptBeside(dir))
             std::filesystem::remove(f);
         store.TakeStr();
         EXPECT_EQ(modeAfterWrite(path, 022, -1, "", [&] { EXPECT_EQ(store.DropFirst(entry.size()), 0); }),
-                  mode)
+                  0600u)
             << "after the drop";
     }
 }

@@ -64,15 +64,32 @@ TEST(Folders, theFoldersMadeAreTheUsersAlone_thoseFoundAreLeftAsTheyAre) {
     }
 }
 
-TEST(Folders, programFolder_whenTheDataFolderCannotBeMade) {
+// Never the program folder, nor any other: no data folder at all, and why.
+TEST(Folders, noneWhenTheDataFolderCannotBeMade) {
     TempDir dir;
     const std::string blocker = dir.file("file");
     std::FILE* f = std::fopen(blocker.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     EnvVar appData("APPDATA", nullptr);
-    EnvVar xdg("XDG_CONFIG_HOME", blocker.c_str()); // a file where a folder should go
-    EXPECT_EQ(platform::dataFolder(), platform::programFolder());
+    {
+        EnvVar xdg("XDG_CONFIG_HOME", blocker.c_str()); // a file where a folder should go
+        EXPECT_EQ(platform::dataFolder(), "");
+        const platform::DataFolder found = platform::openDataFolder();
+        EXPECT_EQ(found.problem, platform::DataFolder::Problem::CannotMake);
+        EXPECT_EQ(found.where, blocker);
+        EXPECT_EQ(found.error, ENOTDIR);
+        EXPECT_EQ(found.namedBy, "XDG_CONFIG_HOME");
+    }
+    // Folders whose files could not be named: none of it is made.
+    std::string deep = dir.path().string();
+    while (deep.size() < 4300)
+        deep += "/" + std::string(200, 'd');
+    EnvVar xdg("XDG_CONFIG_HOME", deep.c_str());
+    const platform::DataFolder found = platform::openDataFolder();
+    EXPECT_EQ(found.problem, platform::DataFolder::Problem::CannotMake);
+    EXPECT_EQ(found.error, ENAMETOOLONG);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"file"});
 }
 
 TEST(Folders, programFolder_isTheExecutablesFolder) {

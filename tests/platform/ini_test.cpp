@@ -147,13 +147,12 @@ TEST(IniFile, unwritablePlace_reportsFailureAndReadsStillWork) {
     EXPECT_EQ(platform::iniRead(dir.path().string(), "A", "k", "d"), "d");
 }
 
-// The file is replaced whole, but keeps its mode whatever the umask: private settings stay
-// private, a file the umask would have narrowed keeps its bits. A new file gets the usual mode.
-// Neither is ever writable by everyone, nor a new one by the group.
-TEST(IniFile, aRewrittenFileKeepsItsMode_aNewOneGetsTheUmasks) {
-    for (const ModeCase& c : {ModeCase{022, 0600, 0600}, ModeCase{022, 0640, 0640}, ModeCase{022, 0664, 0664},
-                              ModeCase{0, 0600, 0600}, ModeCase{022, -1, 0644}, ModeCase{077, -1, 0600},
-                              ModeCase{0, -1, 0644}, ModeCase{002, -1, 0644}, ModeCase{0, 0666, 0664}}) {
+// The file is replaced whole, the user's alone whatever the umask and whatever its mode was: as
+// every file of the program's, it is 0600.
+TEST(IniFile, aRewrittenFileAndANewOneAreTheUsersAlone) {
+    for (const ModeCase& c : {ModeCase{022, 0600, 0600}, ModeCase{022, 0640, 0600}, ModeCase{022, 0664, 0600},
+                              ModeCase{0, 0600, 0600}, ModeCase{022, -1, 0600}, ModeCase{077, -1, 0600},
+                              ModeCase{0, -1, 0600}, ModeCase{002, -1, 0600}, ModeCase{0, 0666, 0600}}) {
         SCOPED_TRACE(c);
         TempDir dir;
         const std::string path = dir.file("mirelon.ini");

@@ -92,43 +92,58 @@ TEST(LockFile, anotherUsersHoldOnTheFolderOrTheFileKeepsNothingFromTheUser) {
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(other.openNow(), (std::vector<int>{0, EACCES})) << "the folder he may open, the file not";
     EXPECT_TRUE(other.alive());
-    // Still one lock for the user's programs: the fresh file.
+    // Still one lock for the user's programs: the fresh file, and nothing beside it.
     EXPECT_EQ(LockFile(path).status(), Status::InUse);
-    // Beside it only the guard of replacements, as private.
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.lock", "a.lock.guard"}));
-    EXPECT_EQ(modeOf(path + LockFile::kGuardSuffix), 0600u);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"a.lock"});
 }
 
-// Two programs of the user's start while another user holds the file: they may both find it his,
-// but only one replaces it and holds the lock. So does one that locks the old file as he lets go.
-// The second comes before the first takes the guard of replacements, or while it holds it.
-TEST(LockFile, programsOfTheUsersThatMeetWhileAHoldOfAnotherUsersIsReplaced_oneHoldsTheLock) {
-    if (!OtherUsersLocks::possible()) GTEST_SKIP() << OtherUsersLocks::kSkipReason;
-    for (const bool underGuard : {false, true})
-        for (const bool heLetsGo : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (heLetsGo ? "he lets go, " : "he holds it, ")
-                                            << (underGuard ? "under the guard" : "before the guard"));
-            TempDir dir;
-            ::chmod(dir.path().c_str(), 0755);
-            const std::string path = dir.file("a.lock");
-            TempDir::write(path, "");
-            ::chmod(path.c_str(), 0644);
-            OtherUsersLocks other({path});
-            ASSERT_EQ(other.held(), std::vector<int>{0});
-
-            std::optional<LockFile> second;
-            LockFile first(path, [&](bool guarded) {
-                if (guarded != underGuard || second) return;
-                if (heLetsGo) other.end();
-                second.emplace(path);
-            });
-            ASSERT_TRUE(second.has_value()) << "the other program came while the file was replaced";
-            const std::vector<Status> both{first.status(), second->status()};
-            EXPECT_EQ(std::count(both.begin(), both.end(), Status::Held), 1)
-                << first.error() << second->error();
-            EXPECT_EQ(std::count(both.begin(), both.end(), Status::InUse), 1);
-            EXPECT_EQ(LockFile(path).status(), Status::InUse) << "the lock at the name is the one held";
+// Programs of the user's that start together while another user holds a lock file that others
+// could open: each may find it open to them and replace it, but one holds the lock and the other is
+// told that it is in use. Started together many times over, since they meet within microseconds.
+TEST(LockFile, programsOfTheUsersStartedTogetherOnAFileOthersCouldOpen_oneHoldsTheLock) {
+    constexpr int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 0755);
+        const std::string path = dir.file("a.lock");
+        TempDir::write(path, "");
+        ::chmod(path.c_str(), 0644);
+        std::optional<OtherUsersLocks> other;
+        if (OtherUsersLocks::possible() && round % 20 == 0) other.emplace(std::vector<std::string>{path});
+        int go[2], told[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(told), 0);
+        pid_t programs[2];
+        for (pid_t& program : programs) {
+            program = ::fork();
+            if (program == 0) {
+                ::close(go[1]);
+                char c;
+                (void)::read(go[0], &c, 1); // until the test lets all go at once
+                const char status = static_cast<char>((new LockFile(path))->status());
+                (void)::write(told[1], &status, 1);
+                for (;;)
+                    ::pause();
+            }
         }
+        ::close(go[0]);
+        ::close(go[1]);
+        std::vector<Status> both;
+        for (char c = 0; both.size() < 2 && ::read(told[0], &c, 1) == 1;)
+            both.push_back(static_cast<Status>(c));
+        EXPECT_EQ(LockFile(path).status(), Status::InUse) << "the lock at the name is the one held";
+        for (const pid_t program : programs) {
+            ::kill(program, SIGKILL);
+            ::waitpid(program, nullptr, 0);
+        }
+        ::close(told[0]);
+        ::close(told[1]);
+        ASSERT_EQ(both.size(), 2u);
+        EXPECT_EQ(std::count(both.begin(), both.end(), Status::Held), 1);
+        EXPECT_EQ(std::count(both.begin(), both.end(), Status::InUse), 1);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"a.lock"}) << "no fresh file left beside it";
+    }
 }
 
 // A program of the user's that took the lock and handed it to a child it forked before it ended:
@@ -170,15 +185,15 @@ TEST(LockFile, aHoldOfTheUsersOwnThroughAChildOfTheTakerIsInUseAndNeverReplaced)
     EXPECT_EQ(lock.status(), Status::Held);
 }
 
-// Where others may make files (a sticky shared folder), another user's file or a link at the
-// guard's name keeps nothing from the user: no program of his replaces the lock file then.
+// Where others may make files (a sticky shared folder), another user's file or a link at the name
+// of an older version's guard keeps nothing from the user: no guard is looked at any more.
 TEST(LockFile, anythingButTheUsersOwnGuardAtItsNameIsNoGuard) {
     for (const bool link : {true, false}) {
         SCOPED_TRACE(link ? "a link" : "another user's file");
         if (!link && !OtherUsersLocks::possible()) continue;
         TempDir dir;
         const std::string path = dir.file("a.lock");
-        const std::string guard = path + LockFile::kGuardSuffix;
+        const std::string guard = path + ".guard"; // where an older version kept its guard
         if (link) {
             ASSERT_EQ(::symlink(dir.file("elsewhere").c_str(), guard.c_str()), 0);
         } else {

@@ -119,15 +119,16 @@ TEST(OpenFile, whatIsNoRegularFileIsRefusedByName_byEveryOpener) {
 }
 
 // A pipe put at the name after the look: the open neither waits nor takes it, for reading or
-// writing; nor does the open of a file the user chose.
+// writing; nor does the open of a file the user chose. (The program's own files are looked at by
+// their open alone.)
 TEST(OpenFile, aPipePutThereAfterTheLook_isRefusedOnceOpen_withoutWaiting) {
     TempDir dir;
     const std::string pipe = dir.file("exposures.tmp");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const std::string told = pipe + " is a named pipe (FIFO), not a regular file: Mirelon does not open it.";
     const std::function<int()> opens[] = {
-        [&] { return platform::openFound(pipe, O_RDONLY); },
-        [&] { return platform::openFound(pipe, O_WRONLY | O_CREAT | O_APPEND); },
+        [&] { return platform::openFile(pipe, O_RDONLY); },
+        [&] { return platform::openFile(pipe, O_WRONLY | O_CREAT | O_APPEND); },
         [&] { return platform::openChosenFile(pipe, O_RDONLY); },
     };
     for (const auto& open : opens) {
@@ -137,9 +138,39 @@ TEST(OpenFile, aPipePutThereAfterTheLook_isRefusedOnceOpen_withoutWaiting) {
     }
 }
 
-// Where others may write to the folder, sticky or not, another user's file is his: not read, not
-// written, not cut short. In a folder others may not write to it is read as before.
-TEST(OpenFile, anotherUsersFileWhereOthersMayWrite_isRefusedNamingHim_elsewhereItIsRead) {
+// A file of the user's that others could write (as an older version left the store under umask
+// 000), stretched by truncate as far as the disk goes, as another user could meanwhile: the
+// program's open puts a private copy in its place, with its bytes and its holes kept holes.
+TEST(OpenFile, aFileOthersCouldWrite_isReplacedByAPrivateCopy_holesKept) {
+    TempDir dir;
+    const std::string path = dir.file("exposures.tmp");
+    TempDir::write(path, "records\n");
+    ::chmod(path.c_str(), 0666);
+    constexpr off_t kStretched = off_t{1} << 30;
+    ASSERT_EQ(::truncate(path.c_str(), kStretched), 0);
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const int fd = platform::openFile(path, O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "more", 4), 4);
+    ::close(fd);
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(after.st_size, kStretched + 4);
+    EXPECT_LT(after.st_blocks * 512, 1 << 20) << "the hole was written out";
+    std::string head(8, '\0');
+    const int in = ::open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(::read(in, head.data(), head.size()), 8);
+    ::close(in);
+    EXPECT_EQ(head, "records\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"exposures.tmp"});
+}
+
+// Another user's file is his, wherever it lies: he may change it at any time. Not read, not
+// written, not cut short, in a folder others may write to (sticky or not) as in one of the user's.
+TEST(OpenFile, anotherUsersFile_isRefusedNamingHim_whereverItLies) {
     if (!OtherUsersLocks::possible()) GTEST_SKIP() << OtherUsersLocks::kSkipReason;
     const std::string his = "[Settings]\r\nCOM=9\r\n";
     for (const mode_t folderMode : {0777, 01777, 0775, 0755}) {
@@ -150,21 +181,17 @@ TEST(OpenFile, anotherUsersFileWhereOthersMayWrite_isRefusedNamingHim_elsewhereI
         TempDir::write(path, his);
         ::chmod(path.c_str(), 0666);
         ASSERT_EQ(::chown(path.c_str(), OtherUsersLocks::kOtherUser, OtherUsersLocks::kOtherUser), 0);
-        const bool refused = folderMode != 0755;
         const std::string told =
             path + " belongs to another user (" + platform::userName(OtherUsersLocks::kOtherUser) + ").";
-        EXPECT_EQ(platform::refusalOf(path), refused ? told : "");
-        EXPECT_EQ(platform::iniRead(path, "Settings", "COM", "0"), refused ? "0" : "9");
+        EXPECT_EQ(platform::refusalOf(path), told);
+        EXPECT_EQ(platform::iniRead(path, "Settings", "COM", "0"), "0");
         try {
-            const int fd = platform::openFound(path, O_WRONLY | O_TRUNC);
-            EXPECT_FALSE(refused) << "opened";
-            ::close(fd);
+            ::close(platform::openFile(path, O_WRONLY | O_TRUNC));
+            ADD_FAILURE() << "opened";
         } catch (const platform::RefusedFile& e) {
-            EXPECT_TRUE(refused);
             EXPECT_EQ(std::string(e.what()), told);
-            EXPECT_EQ(TempDir::read(path), his) << "cut short";
         }
-        if (!refused) continue;
+        EXPECT_EQ(TempDir::read(path), his) << "cut short";
         EXPECT_FALSE(platform::iniWrite(path, "Settings", "COM", "3"));
         EXPECT_EQ(TempDir::read(path), his);
     }

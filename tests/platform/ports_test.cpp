@@ -2,6 +2,7 @@
 #include "platform/ports/com_numbers.h"
 #include "platform/ports/port_files.h"
 #include "sim/data_folder.h"
+#include "support/env_var.h"
 #include "support/file_mode.h"
 #include "support/held_in_child.h"
 #include "support/temp_dir.h"
@@ -138,6 +139,26 @@ TEST_F(ComNumbers, resolvingANumber) {
     ASSERT_TRUE(ports::writeAssignments(folder_, {{252, "usb:0403:6001:A50285BI:00"}}));
     EXPECT_EQ(ports::resolveCom(252).error,
               "The device of COM252 is not connected (usb:0403:6001:A50285BI:00)");
+}
+
+// Without a data folder (one that is not the user's is not used) the numbers are this listing's
+// alone: nothing is read or written anywhere, and a number not found says why.
+TEST_F(ComNumbers, withoutADataFolder_numbersAreForTheListingOnly) {
+    std::string problem = "(not set)";
+    const std::vector<ports::ComPort> list =
+        ports::numberPorts({usb("/dev/ttyUSB0", "k1"), onBoard(0)}, "", &problem);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].com, 1);
+    EXPECT_EQ(list[1].com, 3);
+    EXPECT_EQ(problem, "");
+    for (const char* file : {"/ports.lock", "/ports-assigned.ini"})
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+
+    writeFile("blocker", "a file, not a folder");
+    const EnvVar noAppData("APPDATA", nullptr);
+    const EnvVar home("XDG_CONFIG_HOME", (folder_ + "/blocker").c_str());
+    EXPECT_EQ(ports::resolveCom(251).error,
+              "No serial device has the number COM251 (no data folder is used, so no ports.ini is read)");
 }
 
 // Numbers are handed out under a lock of their own, which another program of the user's (quillon

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <string>
 #include <sys/file.h>
@@ -64,6 +65,27 @@ class OtherUsersLocks {
     }
     // Whether the other user still holds them: the program has all that while.
     bool alive() const { return pid_ > 0 && ::kill(pid_, 0) == 0; }
+
+    // Runs what as the other user, in a child process; its result (0 or an errno), or -1 when he
+    // could not be taken on. what may only make calls that are safe after fork.
+    static int asOtherUser(const std::function<int()>& what) {
+        int result[2];
+        if (::pipe2(result, O_CLOEXEC) != 0) return -1;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int r = -1;
+            if (::setgroups(0, nullptr) == 0 && ::setgid(kOtherUser) == 0 && ::setuid(kOtherUser) == 0)
+                r = what();
+            (void)::write(result[1], &r, sizeof r);
+            ::_exit(0);
+        }
+        ::close(result[1]);
+        int r = -1;
+        if (pid < 0 || ::read(result[0], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) r = -1;
+        ::close(result[0]);
+        if (pid > 0) ::waitpid(pid, nullptr, 0);
+        return r;
+    }
 
   private:
     std::vector<int> results() {
