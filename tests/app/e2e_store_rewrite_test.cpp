@@ -1,7 +1,7 @@
 // The recovery store through the program, killed and started again: a store it must write again is
 // kept as it was beside it; a time damaged in an entry's line gives no exposure a wrong time; a
 // store too large to read never stops the start; and records the store could not take (a full
-// disk) are written once space is free, without another arrival.
+// disk, a failed sync) are written once it can take them, without another arrival.
 #include "crash_recovery_fixture.h"
 
 #include "model/exposure.h"
@@ -140,6 +140,32 @@ TEST_F(FullDisk, exposuresReceivedOnAFullDiskComeBackOnceSpaceIsFreed) {
     ASSERT_EQ(next("ready"), 3);
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(stamps[i], log[static_cast<size_t>(i) - 1]) << "received " << i;
+    killChild();
+}
+
+// The store's sync fails (the disk could not take the data): the record is answered and logged, but
+// not taken for kept, and its bytes do not stay in the store half-way. Once syncs succeed again,
+// it is written within seconds, with no record arriving, and comes back after a kill.
+TEST_F(CrashRecovery, aRecordWhoseSyncFailedIsWrittenAgain) {
+    const std::string store = folder.dataFolder() + "/exposures.tmp";
+    const std::string failing = folder.dataFolder() + "/.sync-fails";
+    TempDir::write(failing, "");
+    startChild({{QStringLiteral("LD_PRELOAD"), QStringLiteral(MIRELON_BIN_DIR "/libfail_store_sync.so")},
+                {QStringLiteral("MIRELON_FAIL_SYNC"), QString::fromStdString(failing)}});
+    ASSERT_EQ(next("ready"), 0);
+    receive("record_v600_rf.txt");
+    receive("record_v600_mas.txt");
+    EXPECT_EQ(::storedRecords(TempDir::read(store)).size(), 0u)
+        << "nothing taken for kept that the disk did not sync";
+    fs::remove(failing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ::storedRecords(TempDir::read(store)).size() == 2; }, 12000))
+        << "written again once the sync succeeds";
+    killChild();
+
+    startChild();
+    ASSERT_EQ(next("ready"), 2);
+    EXPECT_EQ(stamps[1], log[0]);
+    EXPECT_EQ(stamps[2], log[1]);
     killChild();
 }
 
