@@ -73,11 +73,14 @@ bool ExposureArrival::ProcessIncomingExposure(const std::string& record) {
 }
 
 bool ExposureArrival::secureInStore(const std::string& record, vb::Date received) {
+    // Without a data folder there is no store: nothing is held for one either.
+    if (store_.file().empty()) return false;
     store_.PutStr(storedRecordEntry(record, received));
     return saveStore();
 }
 
 bool ExposureArrival::secureComment(const std::string& comment, vb::Date received, uint64_t record) {
+    if (store_.file().empty()) return false;
     store_.PutStr(storedCommentEntry(comment, received, record));
     return saveStore();
 }
