@@ -340,7 +340,7 @@ void MainSession::clearRecoveryStore() {
 void MainSession::noteSaveInStore(const std::string& path, const FileIdentity& written) {
     // Records the log has not taken in yet are in no file.
     if (!tempFile || recoveryPending_) return;
-    tempFile->PutStr(savedNoteEntry(path, written));
+    tempFile->PutStr(savedNoteEntry(path, written, tempFile->storeChain()));
     try {
         tempFile->Save();
     } catch (const std::system_error&) {

@@ -86,7 +86,10 @@ bool readKind(std::string_view word, const Fields& f, EntryLine& e) {
         e.kind = Kind::record;
         size_t i = 0;
         if (f.pairs[i].first == "Received" && !(e.received = parseStamp(f.pairs[i++].second))) return false;
-        if (f.pairs[i].first == "Damaged" && f.pairs[i++].second == "1") e.damaged = true;
+        if (f.pairs[i].first == "Damaged") {
+            if (f.pairs[i++].second != "1") return false;
+            e.damaged = true;
+        }
         return f.count == i + 2 && f.pairs[i].first == "Length" && f.pairs[i + 1].first == "Check" &&
                readLengthAndCheck(f, e);
     }
@@ -98,14 +101,14 @@ bool readKind(std::string_view word, const Fields& f, EntryLine& e) {
     }
     if (word == kSavedWord) {
         e.kind = Kind::saved;
-        if (!named(f, {"Device", "Inode", "Size", "Modified", "Length", "Check"})) return false;
+        if (!named(f, {"Device", "Inode", "Size", "Modified", "After", "Length", "Check"})) return false;
         const std::string_view modified = f.pairs[3].second;
         const size_t dot = modified.find('.');
         uint64_t device = 0, inode = 0, size = 0, seconds = 0, nanoseconds = 0;
         if (dot == std::string_view::npos || !parseDecimal(f.pairs[0].second, device) ||
             !parseDecimal(f.pairs[1].second, inode) || !parseDecimal(f.pairs[2].second, size) ||
             !parseDecimal(modified.substr(0, dot), seconds) ||
-            !parseDecimal(modified.substr(dot + 1), nanoseconds))
+            !parseDecimal(modified.substr(dot + 1), nanoseconds) || !parseKey(f.pairs[4].second, e.after))
             return false;
         e.written = {device, inode, static_cast<int64_t>(size), static_cast<int64_t>(seconds),
                      static_cast<int64_t>(nanoseconds)};
@@ -135,21 +138,7 @@ void appendEntry(std::string& out, Kind kind, bool damaged, std::string_view hea
     out.append(" Check=\"").append(keyText(check)).append("\"");
     const uint64_t line = hash64(std::string_view(out).substr(lineAt));
     out.append(kLineField).append(keyText(line)).append("\"").append(kClose);
-    out.append(stored).append(endMark(check));
-}
-
-// A record's line whose own check fails (damage in its time, say): only its kind, length and check,
-// which its bytes and its end mark can still confirm. None when even those cannot be read.
-std::optional<EntryLine> damagedRecordLine(std::string_view body) {
-    const size_t space = body.find(' ');
-    Fields f;
-    EntryLine e;
-    if (space == std::string_view::npos || body.substr(0, space) != kRecordWord ||
-        !readFields(body, space, f) || f.count < 2 || f.pairs[f.count - 2].first != "Length" ||
-        f.pairs[f.count - 1].first != "Check" || !readLengthAndCheck(f, e))
-        return std::nullopt;
-    e.trusted = false;
-    return e;
+    out.append(stored).append(endMark(line));
 }
 
 uint64_t rotl(uint64_t v, int s) {
@@ -209,49 +198,45 @@ uint64_t bytesSeed(Kind kind, bool damaged, size_t storedLength) {
 }
 
 std::optional<EntryLine> entryLineAt(std::string_view text, size_t pos) {
-    // Only the next few bytes are looked at, so a text full of markers is still read in one pass.
+    // Only the next few bytes are looked at, so a text full of markers is still read in one pass; a
+    // line ends at its first line break.
     const std::string_view line = text.substr(pos, kMaxLine);
-    const size_t close = line.find(kClose);
-    if (!line.starts_with(kMarker) || close == std::string_view::npos ||
-        close + kClose.size() < kLineTail + 12)
+    const size_t breakAt = line.find('\n');
+    if (!line.starts_with(kMarker) || breakAt == std::string_view::npos || breakAt + 1 < kLineTail + 12 ||
+        line.substr(breakAt + 1 - kClose.size(), kClose.size()) != kClose)
         return std::nullopt;
-    const size_t lineAt = close + kClose.size() - kLineTail;
-    uint64_t lineCheck = 0;
-    if (line.substr(lineAt, kLineField.size()) != kLineField || line[close - 1] != '"' ||
-        !parseKey(line.substr(lineAt + kLineField.size(), 16), lineCheck))
+    const size_t lineAt = breakAt + 1 - kLineTail;
+    EntryLine e;
+    if (line.substr(lineAt, kLineField.size()) != kLineField || line[breakAt - kClose.size()] != '"' ||
+        !parseKey(line.substr(lineAt + kLineField.size(), 16), e.lineCheck) ||
+        hash64(line.substr(0, lineAt)) != e.lineCheck)
         return std::nullopt;
     const std::string_view body = line.substr(kMarker.size(), lineAt - kMarker.size());
-    std::optional<EntryLine> e;
-    if (hash64(line.substr(0, lineAt)) != lineCheck) {
-        e = damagedRecordLine(body);
-    } else {
-        const size_t space = body.find(' ');
-        Fields f;
-        e.emplace();
-        if (space == std::string_view::npos || !readFields(body, space, f) || f.count < 2 ||
-            !readKind(body.substr(0, space), f, *e))
-            return std::nullopt;
-    }
-    if (e) e->end = pos + close + kClose.size();
+    const size_t space = body.find(' ');
+    Fields f;
+    if (space == std::string_view::npos || !readFields(body, space, f) || f.count < 2 ||
+        !readKind(body.substr(0, space), f, e))
+        return std::nullopt;
+    e.end = pos + breakAt + 1;
     return e;
 }
 
 std::optional<uint64_t> endMarkAt(std::string_view text, size_t pos) {
-    static const std::string head = std::string(kMarker).append(kEndWord).append(" Check=\"");
+    static const std::string head = std::string(kMarker).append(kEndWord).append(kLineField);
     static constexpr std::string_view tail = "\"-->\r\n";
-    static_assert(kMarker.size() + kEndWord.size() + 8 + 16 + tail.size() == kEndMarkSize);
+    static_assert(kMarker.size() + kEndWord.size() + kLineField.size() + 16 + tail.size() == kEndMarkSize);
     const std::string_view mark = text.substr(pos, kEndMarkSize);
-    uint64_t check = 0;
-    if (!mark.starts_with(head) || !mark.ends_with(tail) || !parseKey(mark.substr(head.size(), 16), check))
+    uint64_t line = 0;
+    if (!mark.starts_with(head) || !mark.ends_with(tail) || !parseKey(mark.substr(head.size(), 16), line))
         return std::nullopt;
-    return check;
+    return line;
 }
 
-std::string endMark(uint64_t check) {
+std::string endMark(uint64_t lineCheck) {
     return std::string(kMarker)
         .append(kEndWord)
-        .append(" Check=\"")
-        .append(keyText(check))
+        .append(kLineField)
+        .append(keyText(lineCheck))
         .append("\"")
         .append(kClose);
 }
@@ -312,19 +297,21 @@ void appendRecord(std::string& out, std::string_view record, std::optional<vb::D
 
 void appendComment(std::string& out, std::string_view comment, vb::Date received, uint64_t record) {
     appendEntry(out, Kind::comment, false,
-                std::string(kCommentWord) + " Received=\"" + stampText(received) + "\" Record=\"" + keyText(record) +
-                    "\"",
+                std::string(kCommentWord) + " Received=\"" + stampText(received) + "\" Record=\"" +
+                    keyText(record) + "\"",
                 comment);
 }
 
-void appendSaved(std::string& out, std::string_view path, const FileIdentity& written) {
+void appendSaved(std::string& out, std::string_view path, const FileIdentity& written, uint64_t after) {
     // Unsigned, as the reader takes them: whatever a note held is written back the same.
     char fields[kMaxLine];
-    std::snprintf(fields, sizeof fields, "%s Device=\"%llu\" Inode=\"%llu\" Size=\"%llu\" Modified=\"%llu.%09llu\"",
+    std::snprintf(fields, sizeof fields,
+                  "%s Device=\"%llu\" Inode=\"%llu\" Size=\"%llu\" Modified=\"%llu.%09llu\" After=\"%s\"",
                   std::string(kSavedWord).c_str(), static_cast<unsigned long long>(written.device),
-                  static_cast<unsigned long long>(written.inode), static_cast<unsigned long long>(written.size),
+                  static_cast<unsigned long long>(written.inode),
+                  static_cast<unsigned long long>(written.size),
                   static_cast<unsigned long long>(written.modifiedSeconds),
-                  static_cast<unsigned long long>(written.modifiedNanoseconds));
+                  static_cast<unsigned long long>(written.modifiedNanoseconds), keyText(after).c_str());
     appendEntry(out, Kind::saved, false, fields, path);
 }
 
@@ -340,9 +327,9 @@ std::string commentEntry(std::string_view comment, vb::Date received, uint64_t r
     return out;
 }
 
-std::string savedEntry(std::string_view path, const FileIdentity& written) {
+std::string savedEntry(std::string_view path, const FileIdentity& written, uint64_t after) {
     std::string out;
-    appendSaved(out, path, written);
+    appendSaved(out, path, written, after);
     return out;
 }
 
@@ -352,9 +339,11 @@ vb::Date wholeMilliseconds(vb::Date t) {
 
 std::optional<vb::Date> stampOf(const int (&fields)[7]) {
     const auto [y, mo, d, h, mi, sec, f] = fields;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59 || y < 100 || h < 0 || mi < 0 ||
-        sec < 0 || f < 0)
+    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || h > 23 || mi > 59 || sec > 59 || y < 100 ||
+        h < 0 || mi < 0 || sec < 0 || f < 0)
         return std::nullopt;
+    if (mo == 2 && d == 29 && (y % 4 != 0 || (y % 100 == 0 && y % 400 != 0))) return std::nullopt;
     const double day = vb::DateSerial(y, mo, d);
     return fromMilliseconds(static_cast<int64_t>(day) * kMsPerDay +
                             ((h * 60 + mi) * 60 + sec) * int64_t{1000} + f);

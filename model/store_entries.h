@@ -9,9 +9,12 @@
 // no single damage can turn bytes into a marker: it would have to insert one.
 //
 // A line carries two checks: Check over the entry's kind, its length and its bytes, Line over the
-// line itself. A line whose Line holds says its fields (time, key, identity, length) as written,
-// however its bytes fared; one whose Line fails says nothing for sure, but a record's bytes that
-// pass its Check and are followed by its end mark are that record's still (without its time).
+// line itself. A line whose Line holds says its fields (time, key, identity, length) as written; one
+// whose Line fails says nothing at all. The end mark repeats the Line check, so it belongs to that
+// line alone: bytes that hold a copy of a line cannot borrow another line's end mark.
+//
+// A save note also names the entries it was written behind (a chain of their Line checks, or zeros
+// at the start), so a copy of a note written anywhere else by damage is no note.
 #pragma once
 
 #include "model/file_identity.h"
@@ -31,32 +34,31 @@ inline constexpr size_t kMaxLine = 320;
 
 enum class Kind { record, comment, saved };
 
-// An entry line read at a place of a text.
+// An entry line read at a place of a text, its Line check holding.
 struct EntryLine {
-    // Its Line check holds. A record's line that fails it gives only kind, length and check.
-    bool trusted = true;
     Kind kind = Kind::record;
     std::optional<vb::Date> received; // a record's (none when not known) or a comment's
     bool damaged = false;             // a record's: what was left of a damaged one
     uint64_t record = 0;              // a comment's: the key of its exposure's record
     FileIdentity written;             // a save's
+    uint64_t after = 0;               // a save's: the chain of the entries before it, 0 for none
     size_t length = 0;                // of the bytes as they stand in the text (escaped)
     uint64_t check = 0;
+    uint64_t lineCheck = 0;
     size_t end = 0; // where the bytes start
 };
 
 // Where the next marker at or after from stands; npos when there is none.
 size_t findMarker(std::string_view text, size_t from);
-// The entry line at pos: one whose Line check holds, or a record's that fails it but still reads;
-// none when none stands there whole.
+// The entry line at pos; none when none stands there whole with its Line check holding.
 std::optional<EntryLine> entryLineAt(std::string_view text, size_t pos);
 // What an entry's check starts from: its kind (and whether a record was damaged) and its length.
 uint64_t bytesSeed(Kind kind, bool damaged, size_t storedLength);
-// The check of an end mark standing whole at pos; none when there is none.
+// The Line check an end mark standing whole at pos repeats; none when there is none.
 std::optional<uint64_t> endMarkAt(std::string_view text, size_t pos);
-// The end mark of an entry of that check, and its size.
-std::string endMark(uint64_t check);
-inline constexpr size_t kEndMarkSize = 44;
+// The end mark of the entry whose line has that Line check, and its size.
+std::string endMark(uint64_t lineCheck);
+inline constexpr size_t kEndMarkSize = 43;
 // Whether the bytes at [line.end, line.end + line.length) pass the line's check.
 bool bytesPass(std::string_view text, const EntryLine& line);
 
@@ -69,11 +71,11 @@ std::string unescaped(std::string_view stored);
 // on their own.
 void appendRecord(std::string& out, std::string_view record, std::optional<vb::Date> received, bool damaged);
 void appendComment(std::string& out, std::string_view comment, vb::Date received, uint64_t record);
-void appendSaved(std::string& out, std::string_view path, const FileIdentity& written);
+void appendSaved(std::string& out, std::string_view path, const FileIdentity& written, uint64_t after);
 // A damaged record (what was left of one) says so in its line.
 std::string recordEntry(std::string_view record, std::optional<vb::Date> received, bool damaged = false);
 std::string commentEntry(std::string_view comment, vb::Date received, uint64_t record);
-std::string savedEntry(std::string_view path, const FileIdentity& written);
+std::string savedEntry(std::string_view path, const FileIdentity& written, uint64_t after);
 
 // 64 bits of a text, the same on every machine and in every version; seed chains two texts.
 uint64_t hash64(std::string_view bytes, uint64_t seed = 0);

@@ -549,14 +549,15 @@ void entryRecords(const Entry& entry, std::vector<StoredRecord>& out) {
 } // namespace
 
 bool earlierLayout(std::string_view text) {
-    // This version's entries start at the start of the text; records one after the other (which
-    // may hold anything) start with a record.
-    if (!text.starts_with(kMirelon)) return true;
-    // The first piece that reads as a line or an end mark of one layout or the other tells. A text
-    // where none does is records one after the other.
-    for (size_t at = text.find(kMirelon); at != std::string_view::npos; at = text.find(kMirelon, at + 1)) {
-        if (store::entryLineAt(text, at) || store::endMarkAt(text, at)) return false;
-        if (entryLineAt(text, at, Lines::any) || text.substr(at).starts_with(kEndMark)) return true;
+    // The first piece that reads as a line or an end mark of one layout or the other tells, however
+    // the text starts (its first bytes may be damaged). A text where none does is records one after
+    // the other. A line holds no marker: each is looked for before the next one.
+    for (size_t at = store::findMarker(text, 0); at != std::string_view::npos;) {
+        const size_t next = store::findMarker(text, at + 1);
+        const std::string_view upToNext = text.substr(0, next);
+        if (store::entryLineAt(upToNext, at) || store::endMarkAt(upToNext, at)) return false;
+        if (entryLineAt(upToNext, at, Lines::any) || text.substr(at).starts_with(kEndMark)) return true;
+        at = next;
     }
     return true;
 }

@@ -8,9 +8,8 @@
 #include <string_view>
 #include <vector>
 
-// Whether the text is a store of an earlier layout: one that does not start with a marker starts
-// with a record of the oldest layout; else the first line or end mark in it that reads as one of
-// either layout tells, and a text without any is one of records one after the other.
+// Whether the text is a store of an earlier layout: the first line or end mark in it that reads as
+// one of either layout tells; a text without any is one of records one after the other.
 bool earlierLayout(std::string_view text);
 // The records, comments and save notes of a store of an earlier layout, in order, as the versions
 // that wrote it read them.

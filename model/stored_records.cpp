@@ -36,11 +36,19 @@ std::string storedCommentEntry(const std::string& comment, vb::Date received, ui
     return store::commentEntry(comment, received, record);
 }
 
-std::string savedNoteEntry(const std::string& path, const FileIdentity& written) {
-    return store::savedEntry(path, written);
+std::string savedNoteEntry(const std::string& path, const FileIdentity& written, uint64_t after) {
+    return store::savedEntry(path, written, after);
 }
 
 namespace {
+
+// The chain of Line checks that a save note names: each entry's, in the order written.
+uint64_t chainedWith(uint64_t chain, uint64_t lineCheck) {
+    char bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<char>(lineCheck >> (8 * i));
+    return store::hash64(std::string_view(bytes, sizeof bytes), chain);
+}
 
 class Reader {
   public:
@@ -79,11 +87,10 @@ class Reader {
     // whole, framed by its end mark.
     bool entry(size_t at, const store::EntryLine& line, size_t next) {
         const size_t claims = line.end + line.length;
-        if (!line.trusted) return recordOfDamagedLine(at, line, next);
         // The bytes pass their check only where no marker stands among them: so the bytes of one
         // line's entry are hashed at most once, and never those of another's.
         const bool pass = (next == npos || next >= claims) && store::bytesPass(text_, line);
-        if (pass && next == claims && store::endMarkAt(text_, next) == line.check) {
+        if (pass && next == claims && store::endMarkAt(text_, next) == line.lineCheck) {
             expected_ = next + store::kEndMarkSize;
             give(at, line, line.end, claims, true, expected_);
             return true;
@@ -93,32 +100,17 @@ class Reader {
         const bool inside = at < claimed_;
         claimed_ = std::max(claimed_, claims);
         if (inside) return false;
-        // The program or the power went while it was written: the text ends in the entry, perhaps
-        // in zeros the disk put where the last bytes were to go.
-        if (pass && claims <= writtenEnd_ &&
-            std::string_view(store::endMark(line.check))
-                .starts_with(text_.substr(claims, writtenEnd_ - claims))) {
-            give(at, line, line.end, claims, true, text_.size());
-        } else if (next != npos && store::endMarkAt(text_, next) == line.check) {
+        // The text ends in the entry's end mark (the program or the power went while it was written;
+        // zeros the disk put where the last bytes were to go count for nothing), or the end mark is
+        // damaged but where its marker stands: the bytes are whole.
+        const size_t written = std::max(writtenEnd_, claims);
+        if (pass && (next == claims || std::string_view(store::endMark(line.lineCheck))
+                                           .starts_with(text_.substr(claims, written - claims)))) {
+            give(at, line, line.end, claims, true, next == claims ? claims : text_.size());
+        } else if (next != npos && next > line.end && store::endMarkAt(text_, next) == line.lineCheck) {
             give(at, line, line.end, next, false, next + store::kEndMarkSize);
         } else if (next == npos && claims > writtenEnd_ && line.end < writtenEnd_) {
             give(at, line, line.end, writtenEnd_, false, text_.size());
-        }
-        return false;
-    }
-
-    // A record whose line is damaged (its Line check fails) is back whole, without its time, when
-    // its bytes pass its check and its end mark follows them: nothing less tells them its own.
-    bool recordOfDamagedLine(size_t at, store::EntryLine line, size_t next) {
-        out_.clean = false;
-        const size_t claims = line.end + line.length;
-        if (next != claims || store::endMarkAt(text_, next) != line.check) return false;
-        for (const bool damaged : {false, true}) {
-            line.damaged = damaged;
-            if (!store::bytesPass(text_, line)) continue;
-            expected_ = next + store::kEndMarkSize;
-            give(at, line, line.end, claims, true, expected_);
-            return true;
         }
         return false;
     }
@@ -133,6 +125,11 @@ class Reader {
         e.record = line.record;
         e.written = line.written;
         e.damaged = line.damaged || !whole;
+        e.lineCheck = line.lineCheck;
+        // A note counts only behind the very entries it was written behind: a copy of it written
+        // elsewhere, or one behind entries lost or written twice since, is none.
+        e.placed = line.kind != Kind::saved || line.after == chain_;
+        chain_ = chainedWith(chain_, line.lineCheck);
         e.start = at;
         e.end = end;
         out_.entries.push_back(std::move(e));
@@ -144,9 +141,16 @@ class Reader {
     size_t claimed_ = 0;  // up to where the lines read so far claim the text
     size_t writtenEnd_;   // where the text ends but for zeros
     bool recordBytes_;
+    uint64_t chain_ = 0; // of the Line checks of the entries given so far
 };
 
 } // namespace
+
+uint64_t entriesChain(const std::vector<StoreEntry>& entries, uint64_t chain) {
+    for (const StoreEntry& e : entries)
+        chain = chainedWith(chain, e.lineCheck);
+    return chain;
+}
 
 StoreReading readStore(std::string_view text) {
     return Reader(text).read();
@@ -158,6 +162,7 @@ std::string writtenStore(const std::vector<StoreEntry>& entries) {
         size += e.bytes.size() + 300;
     std::string out;
     out.reserve(size);
+    uint64_t chain = 0; // of the Line checks of the entries written so far
     for (const StoreEntry& e : entries) {
         switch (e.kind) {
         case Kind::record:
@@ -167,9 +172,11 @@ std::string writtenStore(const std::vector<StoreEntry>& entries) {
             store::appendComment(out, e.bytes, *e.received, e.record);
             break;
         case Kind::saved:
-            store::appendSaved(out, e.bytes, e.written);
+            // A note that did not stand where it was written stays one that counts for nothing.
+            store::appendSaved(out, e.bytes, e.written, e.placed ? chain : ~chain);
             break;
         }
+        chain = chainedWith(chain, *store::endMarkAt(out, out.size() - store::kEndMarkSize));
     }
     return out;
 }
@@ -192,15 +199,20 @@ size_t unsavedFrom(const std::string& text) {
     size_t from = 0;
     for (const StoreEntry& e : Reader(text, false).read().entries)
         // The file saved is still the one written: the save took place and nobody replaced it.
-        if (e.kind == Kind::saved && fileIdentityOf(e.bytes) == e.written) from = e.end;
+        if (e.kind == Kind::saved && e.placed && fileIdentityOf(e.bytes) == e.written) from = e.end;
     return from;
 }
 
 LoadedStore loadedStore(std::string bytes, bool earlierPossible) {
     if (bytes.empty()) return {};
-    if (earlierPossible && earlierLayout(bytes))
-        return {writtenStore(earlierEntries(bytes)), StoreChange::migrated};
+    if (earlierPossible && earlierLayout(bytes)) {
+        const std::vector<StoreEntry> entries = earlierEntries(bytes);
+        std::string text = writtenStore(entries);
+        const uint64_t chain = entriesChain(readStore(text).entries);
+        return {std::move(text), StoreChange::migrated, chain};
+    }
     StoreReading reading = readStore(bytes);
-    if (reading.clean) return {std::move(bytes), StoreChange::none};
-    return {writtenStore(reading.entries), StoreChange::sealed};
+    const uint64_t chain = entriesChain(reading.entries);
+    if (reading.clean) return {std::move(bytes), StoreChange::none, chain};
+    return {writtenStore(reading.entries), StoreChange::sealed, chain};
 }

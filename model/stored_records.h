@@ -15,25 +15,27 @@
 //
 // A save notes itself once the new log file is written in full, just before that file takes the
 // place of the old one:
-//   <!--MirelonSaved Device="2049" Inode="1234" Size="5678" Modified="1765000000.123456789" Length="n"
-//   Check="…" Line="…"-->CR LF
+//   <!--MirelonSaved Device="2049" Inode="1234" Size="5678" Modified="1765000000.123456789"
+//   After="…" Length="n" Check="…" Line="…"-->CR LF
 // the log file's path and the end mark. While the file of that path is the very file written, the
 // records stored before the note are in it, so a program ended between the save and the emptying of
-// the store does not offer them again.
+// the store does not offer them again. The note names the entries it was written behind (After: a
+// chain of their Line checks, in order): a copy of it that damage wrote elsewhere, or one behind
+// entries damage took away or wrote twice, counts for nothing (the records are offered again).
 //
 // Reading (readStore) takes each marker of the text in turn; only the program writes markers, so
 // each is a line or an end mark it wrote, or damage. An entry is a line whose Line check holds:
-// - whole: its bytes pass its check and its end mark follows them (or the text ends inside that
-//   end mark, perhaps in the zeros a power cut leaves): it comes back exactly, with its time;
+// - whole: its bytes pass its check and its own end mark (which repeats the line's Line check)
+//   follows them; or, where no earlier line claims it, the text ends inside that end mark (perhaps
+//   in the zeros a power cut leaves), or only the end mark's body is damaged: it comes back
+//   exactly, with its time;
 // - damaged, its bytes confirmed as its own by its end mark, which is the next marker after its
 //   line: a record comes back with what its bytes hold now, marked damaged (written again, its
 //   line says Damaged="1"); a comment or note gives nothing;
 // - cut short by the end of the text: a record comes back as far as it got, marked damaged;
-// - else nothing.
-// A record's line whose Line check fails (a flipped bit in its time) gives the record back whole,
-// without a time, when its bytes pass its check and its end mark follows them; else nothing.
+// - else nothing. A line whose Line check fails gives nothing: no field of it is taken for true.
 // A line that lies within the bytes an earlier line claims (its length counted from its line) is
-// taken only whole: it is bytes of that entry unless its own end mark follows its bytes.
+// taken only whole with its own end mark: else it is bytes of that entry.
 // An entry written twice (a write repeated) comes back twice: nothing tells a record received twice
 // from one written twice, and an exposure shown twice is better than one lost.
 // The text is read in one pass: every byte is looked at a few times at most, and the bytes of a
@@ -72,8 +74,10 @@ struct StoreEntry {
     uint64_t record = 0;
     FileIdentity written;
     bool damaged = false; // a record's: what there is of it (it says so when written again)
-    size_t start = 0;     // where its line starts in the text read
-    size_t end = 0;       // where the entry ends there
+    bool placed = true;   // a save note's: it stands behind the very entries it names
+    uint64_t lineCheck = 0;
+    size_t start = 0; // where its line starts in the text read
+    size_t end = 0;   // where the entry ends there
 };
 
 struct StoreReading {
@@ -95,8 +99,12 @@ std::string storedRecordEntry(const std::string& record, vb::Date received);
 uint64_t storedRecordKey(std::string_view keptText);
 // The store's note of the comment of the exposure received at the given time with that key.
 std::string storedCommentEntry(const std::string& comment, vb::Date received, uint64_t record);
-// The store's note of a save that wrote the file path, whose identity is written.
-std::string savedNoteEntry(const std::string& path, const FileIdentity& written);
+// The store's note of a save that wrote the file path, whose identity is written; after: the chain of
+// the entries the note is written behind (see entriesChain), 0 at the start of the store.
+std::string savedNoteEntry(const std::string& path, const FileIdentity& written, uint64_t after);
+// The chain of the Line checks of these entries, in order, going on from chain (0 at the start of
+// a store): what a save note written behind them names.
+uint64_t entriesChain(const std::vector<StoreEntry>& entries, uint64_t chain = 0);
 
 // The entries of a store's text of this version's layout, in order.
 StoreReading readStore(std::string_view text);
@@ -119,6 +127,7 @@ enum class StoreChange {
 struct LoadedStore {
     std::string text;
     StoreChange change = StoreChange::none;
+    uint64_t chain = 0; // of the entries of text (see entriesChain)
 };
 // The text to work on from the file's bytes. earlierPossible: the file may be of an earlier
 // layout (this version has not yet written the data folder's stores); else it is read as this

@@ -1,6 +1,7 @@
 #include "model/temp_file.h"
 
 #include "model/safe_file.h"
+#include "model/store_entries.h"
 #include "model/stored_records.h"
 #include "platform/open_file.h"
 #include "platform/registry.h"
@@ -79,6 +80,14 @@ std::string keptName(const std::string& path, const char* what, int attempt) {
     return path + "." + stamp + (attempt > 0 ? "-" + std::to_string(attempt + 1) : "") + "." + what;
 }
 
+// The name of a file made in a folder is on the disk once the folder is synced.
+bool syncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    Fd folder{::open(slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1)).c_str(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    return folder.fd >= 0 && ::fsync(folder.fd) == 0;
+}
+
 // Writes bytes to a new private file beside path; its name. Never over anything that is there.
 std::string keepCopy(const std::string& path, std::string_view bytes) {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -88,7 +97,7 @@ std::string keepCopy(const std::string& path, std::string_view bytes) {
             if (errno == EEXIST) continue;
             fail("cannot keep the original of " + path);
         }
-        if (!platform::writeAll(f.fd, bytes) || ::fsync(f.fd) != 0) {
+        if (!platform::writeAll(f.fd, bytes) || ::fsync(f.fd) != 0 || !syncFolderOf(name)) {
             const int err = errno;
             ::unlink(name.c_str());
             errno = err;
@@ -112,10 +121,15 @@ std::string setAside(const std::string& path, const char* why) {
 } // namespace
 
 uint64_t clsTempFile::largestReadable() {
+    // Reading one and writing it again takes a few times its size.
     uint64_t largest = kLargestStore;
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         largest = std::min<uint64_t>(largest, limit.rlim_cur / 4);
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        largest =
+            std::min<uint64_t>(largest, static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 8);
     return largest;
 }
 
@@ -125,9 +139,12 @@ void clsTempFile::Init(const std::string& file, const std::string& RegPath) {
 }
 
 void clsTempFile::Clear() {
-    if (!file_.empty() && ::unlink(file_.c_str()) != 0 && errno != ENOENT) fail("cannot delete " + file_);
     buffer_.clear();
+    // Records that could not be read at the start were never offered: they wait for the next one.
+    if (unread_) return;
+    if (!file_.empty() && ::unlink(file_.c_str()) != 0 && errno != ENOENT) fail("cannot delete " + file_);
     sealPending_ = false;
+    chain_ = 0;
     SetLastFilePath("");
 }
 
@@ -154,9 +171,10 @@ int32_t clsTempFile::Save() {
     return 0;
 }
 
-std::string clsTempFile::storeText(std::string bytes, bool& rewrite) const {
+std::string clsTempFile::storeText(std::string bytes, bool& rewrite) {
     LoadedStore loaded = loadedStore(std::move(bytes), earlierPossible());
     rewrite = loaded.change != StoreChange::none;
+    chain_ = loaded.chain;
     return std::move(loaded.text);
 }
 
@@ -188,6 +206,8 @@ void clsTempFile::sealFile() {
 int32_t clsTempFile::Load() {
     if (file_.empty()) return -1;
     note_ = {};
+    // Until it is read whole, nothing may delete or cut the file.
+    unread_ = true;
     uint64_t size = 0;
     std::string bytes;
     std::string text;
@@ -207,10 +227,13 @@ int32_t clsTempFile::Load() {
         note_.keptAs = setAside(file_, "too-large");
         note_.kind = LoadNote::Kind::tooLarge;
         buffer_.clear();
+        chain_ = 0;
         sealPending_ = false;
+        unread_ = false;
         markOwnLayout();
         return 0;
     }
+    unread_ = false;
     sealPending_ = changed;
     if (changed) {
         try {
@@ -227,6 +250,7 @@ int32_t clsTempFile::Load() {
 
 int32_t clsTempFile::DropFirst(size_t n) {
     if (file_.empty()) return -1;
+    if (unread_) return 0;
     if (sealPending_) sealFile();
     uint64_t size = 0;
     const std::string bytes = readBytes(file_, largestReadable(), size);
@@ -236,12 +260,22 @@ int32_t clsTempFile::DropFirst(size_t n) {
     }
     if (bytes.size() > n) {
         writeFileSafely(file_, std::string_view(bytes).substr(n));
+        chain_ = entriesChain(readStore(std::string_view(bytes).substr(n)).entries);
     } else if (buffer_.empty()) {
         Clear();
+        return 0;
     } else if (::unlink(file_.c_str()) != 0 && errno != ENOENT) {
         fail("cannot delete " + file_);
+    } else {
+        chain_ = 0;
     }
+    chain_ = entriesChain(readStore(buffer_).entries, chain_);
     return 0;
+}
+
+void clsTempFile::PutStr(const std::string& str) {
+    buffer_ += str;
+    chain_ = entriesChain(readStore(str).entries, chain_);
 }
 
 bool clsTempFile::earlierPossible() const {

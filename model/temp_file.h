@@ -28,11 +28,12 @@ class clsTempFile {
 
     // Binds the store to a file and a registry key; touches neither.
     void Init(const std::string& file, const std::string& RegPath);
-    void PutStr(const std::string& str) { buffer_ += str; }
+    void PutStr(const std::string& str);
     const std::string& GetStr() const { return buffer_; }
     // The buffer, which is left empty; the file is not touched.
     std::string TakeStr() { return std::exchange(buffer_, {}); }
-    // Deletes the file, empties the buffer and forgets the last file path.
+    // Deletes the file, empties the buffer and forgets the last file path. A file the last Load could
+    // not read (it threw) is left as it is, last file path and all, for the next start to offer.
     void Clear();
     // Appends the buffer to the file, synced to the disk, and empties it: 0, or -1 without a file
     // path. A write or sync error throws std::system_error, leaves the file as it was before this
@@ -43,11 +44,15 @@ class clsTempFile {
     // rewrite that cannot be written is done by the next Save or DropFirst.
     int32_t Load();
     // Removes the file's first n bytes (records the user chose not to recover) and keeps what was
-    // appended after them; with nothing left, and nothing in the buffer, it is Clear. n counts in
+    // appended after them; with nothing left, and nothing in the buffer, it is Clear. Nothing for a
+    // file the last Load could not read. n counts in
     // the text Load gave. The file is replaced whole, so a crash meanwhile leaves it as it was
     // before or after. 0, or -1 without a file path; a file error throws std::system_error and
     // leaves the file as it was.
     int32_t DropFirst(size_t n);
+    // The chain of the entries of the store (the file's and the buffer's), for the note of a save to
+    // name the entries it is written behind (see entriesChain).
+    uint64_t storeChain() const { return chain_; }
     void SetLastFilePath(const std::string& path);
     std::string GetLastFilePath() const;
     static std::string ErrorText(int32_t val);
@@ -69,7 +74,7 @@ class clsTempFile {
 
   private:
     // The file's bytes as the store's text, and whether the file must be rewritten to be that.
-    std::string storeText(std::string bytes, bool& rewrite) const;
+    std::string storeText(std::string bytes, bool& rewrite);
     // Keeps the file's bytes beside it and writes text in its place; throws std::system_error.
     void rewrite(const std::string& bytes, const std::string& text);
     // Writes the rewrite Load could not write; throws std::system_error when it still cannot.
@@ -83,6 +88,9 @@ class clsTempFile {
     // The file is not known to be whole entries of this version: it is rewritten before anything
     // is appended.
     bool sealPending_ = true;
+    // The last Load could not read the file: its records were never offered.
+    bool unread_ = false;
+    uint64_t chain_ = 0;
     std::string buffer_;
     std::string file_;
     std::string regPath_;

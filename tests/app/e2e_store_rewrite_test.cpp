@@ -7,7 +7,6 @@
 #include "model/exposure.h"
 #include "model/stored_records.h"
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -28,8 +27,8 @@ std::vector<std::string> keptBeside(const std::string& folder, const std::string
 
 // Three exposures received and the program killed; then one bit of the second one's receive time
 // flipped in the store (its hour: 09 becomes 08, say). Started again, the program keeps the store
-// as it was beside it, and gives that exposure back with its record but without the damaged time
-// (the time of the recovery, as for a record of an earlier store); the others come back exactly.
+// as it was beside it, and takes nothing of that line for true: that exposure does not come back
+// with a wrong time (not at all: nothing that line says can be trusted); the others come back exactly.
 TEST_F(CrashRecovery, aTimeFlippedInAnEntryLineGivesThatExposureNoWrongTime) {
     const std::string store = folder.dataFolder() + "/exposures.tmp";
     startChild();
@@ -46,13 +45,10 @@ TEST_F(CrashRecovery, aTimeFlippedInAnEntryLineGivesThatExposureNoWrongTime) {
     TempDir::write(store, bytes);
 
     startChild();
-    ASSERT_EQ(next("ready"), 3);
-    EXPECT_EQ(texts, given) << "every record back";
+    ASSERT_EQ(next("ready"), 2);
+    EXPECT_EQ(texts, (std::map<int, std::string>{{1, given.at(1)}, {2, given.at(3)}}));
     EXPECT_EQ(stamps[1], log[0]);
-    EXPECT_EQ(stamps[3], log[2]);
-    EXPECT_NE(stamps[2], log[1]) << "not the time received: that is not known any more";
-    const double recovered = std::stod(stamps[2].substr(0, stamps[2].find(' ')));
-    EXPECT_NEAR(recovered, std::floor(vb::Now()), 1.0) << "the day of the recovery, not of a damaged line";
+    EXPECT_EQ(stamps[2], log[2]);
     const std::vector<std::string> kept = keptBeside(folder.dataFolder(), ".before-rewrite");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(TempDir::read(kept[0]), bytes) << "the store as it was, byte for byte";

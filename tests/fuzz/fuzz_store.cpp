@@ -13,7 +13,7 @@ namespace {
 bool same(const std::vector<StoreEntry>& a, const std::vector<StoreEntry>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const StoreEntry& x, const StoreEntry& y) {
         return x.kind == y.kind && x.bytes == y.bytes && x.received == y.received && x.record == y.record &&
-               x.written == y.written && x.damaged == y.damaged;
+               x.written == y.written && x.damaged == y.damaged && x.placed == y.placed;
     });
 }
 

@@ -2,7 +2,8 @@
 // one after the other split after each end tag; entries whose line has no check; entries with a
 // check and an end mark, perhaps appended to records one after the other, and records written again
 // without a time), whatever their records hold, and written again in this version's layout that
-// gives back the very same.
+// gives back the very same. (What tells the layout is the first line or end mark that reads as one:
+// a store whose first is of this version's layout is read as this layout.)
 #include "model/store_migration.h"
 #include "model/stored_records.h"
 
@@ -63,9 +64,9 @@ TEST(StoreMigration, everyEarlierLayoutReadsAsItAlwaysDidAndIsWrittenAgainTheSam
         {"records holding a framed entry and a line claiming more than follows",
          holding + b,
          {{{holding, {}}, {b, {}}}, {}, 0}},
-        {"a record holding an entry of this version",
-         "<Tavo c>" + thisLayout + "</Tavo>" + b,
-         {{{"<Tavo c>" + thisLayout + "</Tavo>", {}}, {b, {}}}, {}, 0}},
+        {"a record holding lines of both layouts",
+         "<Tavo c>" + claims999 + thisLayout + "</Tavo>" + b,
+         {{{"<Tavo c>" + claims999 + thisLayout + "</Tavo>", {}}, {b, {}}}, {}, 0}},
         {"lines without a check",
          earlier::unframed(earlier::record(a, second(1))) + earlier::unframed(earlier::record(b, second(2))),
          {{{a, second(1)}, {b, second(2)}}, {}, 0}},
@@ -108,6 +109,7 @@ TEST(StoreMigration, thisVersionsStoreIsToldByItsFirstLineOrEndMark) {
     EXPECT_FALSE(earlierLayout(std::string(a).replace(20, 5, "xxxxx") + b))
         << "first line damaged: its end mark";
     EXPECT_FALSE(earlierLayout(a.substr(0, 11) + b)) << "first entry cut to its marker";
+    EXPECT_FALSE(earlierLayout(std::string(a).replace(0, 1, "\x1C") + b)) << "its first byte damaged";
     EXPECT_TRUE(earlierLayout("")) << "nothing: nothing to tell";
 }
 

@@ -18,6 +18,11 @@ vb::Date noon() {
     return vb::DateSerial(2026, 12, 15) + vb::TimeSerial(12, 0, 0);
 }
 
+// What a note written behind text names.
+uint64_t chainOf(const std::string& text) {
+    return entriesChain(readStore(text).entries);
+}
+
 vb::Date second(int s) {
     return storedTime(noon() + s / 86400.0);
 }
@@ -75,11 +80,11 @@ TEST(StoredRecords, theLayoutIsReadableTextWithTheTimeToTheMillisecond) {
         "<!--MirelonRecord Received=\"2026-12-15 12:00:00.123\" Length=\"19\" Check=\"4F1C34C885093876\" "
         "Line=\"407AAD987A10A8F4\"-->\r\n"
         "<Tavo a>\x1BM\x1B"
-        "E</Tavo><!--MirelonEnd Check=\"4F1C34C885093876\"-->\r\n");
+        "E</Tavo><!--MirelonEnd Line=\"407AAD987A10A8F4\"-->\r\n");
     EXPECT_EQ(store::recordEntry("", std::nullopt),
               "<!--MirelonRecord Length=\"0\" Check=\"86FF88E2CD790927\" "
               "Line=\"D6E5C423CEA3AC43\"-->\r\n<!--MirelonEnd "
-              "Check=\"86FF88E2CD790927\"-->\r\n");
+              "Line=\"D6E5C423CEA3AC43\"-->\r\n");
     EXPECT_EQ(*storedRecords(storedRecordEntry("", t)).at(0).received, kept);
     // Just before midnight rounds into the next day whole.
     const vb::Date late = vb::DateSerial(2026, 12, 31) + (86400.0 - 0.0004) / 86400.0;
@@ -96,22 +101,32 @@ TEST(StoredRecords, aSavesNoteMarksWhatTheFileItWroteHolds) {
     const FileIdentity written = *fileIdentityOf(path);
     const std::string a = storedRecordEntry("<Tavo a>1</Tavo>", second(0));
     const std::string b = storedRecordEntry("<Tavo b>2</Tavo>", second(1));
-    const std::string note = savedNoteEntry(path, written);
+    const std::string note = savedNoteEntry(path, written, chainOf(a));
     EXPECT_EQ(note.rfind("<!--MirelonSaved Device=\"", 0), 0u) << note;
 
     EXPECT_EQ(unsavedFrom(a + note), (a + note).size()) << "all saved";
     EXPECT_EQ(unsavedFrom(a + note + b), (a + note).size()) << "the record after the note is not";
     EXPECT_EQ(storedTexts(a + note + b), (std::vector<std::string>{"<Tavo a>1</Tavo>", "<Tavo b>2</Tavo>"}));
     EXPECT_EQ(unsavedFrom(a + b), 0u);
+    EXPECT_EQ(unsavedFrom(savedNoteEntry(path, written, 0) + b), savedNoteEntry(path, written, 0).size())
+        << "a note at the start names no entry";
 
     // The file is no longer the one written (the rename never took place, or another program
     // replaced it since): the records stay the store's.
     FileIdentity other = written;
     ++other.size;
-    EXPECT_EQ(unsavedFrom(a + savedNoteEntry(path, other) + b), 0u);
-    EXPECT_EQ(unsavedFrom(a + savedNoteEntry(dir.file("gone.xml"), written)), 0u);
+    EXPECT_EQ(unsavedFrom(a + savedNoteEntry(path, other, chainOf(a)) + b), 0u);
+    EXPECT_EQ(unsavedFrom(a + savedNoteEntry(dir.file("gone.xml"), written, chainOf(a))), 0u);
     // Of two notes the last one that holds counts.
-    EXPECT_EQ(unsavedFrom(a + note + b + savedNoteEntry(path, other)), (a + note).size());
+    EXPECT_EQ(unsavedFrom(a + note + b + savedNoteEntry(path, other, chainOf(a + note + b))),
+              (a + note).size());
+    // A note written again elsewhere (a write repeated, or gone astray) is no note: the records before
+    // it are no file's for it.
+    EXPECT_EQ(unsavedFrom(a + note + b + note), (a + note).size());
+    EXPECT_EQ(unsavedFrom(b + note), 0u);
+    // Written again (the store damaged elsewhere), each note stays what it was.
+    const std::string damaged = a + note + b + note + b.substr(0, 50);
+    EXPECT_EQ(unsavedFrom(loadedStore(damaged, false).text), unsavedFrom(a + note));
     // A note cut short by the end of the program is no note.
     EXPECT_EQ(unsavedFrom(a + note.substr(0, note.size() - 50)), 0u);
     // A record brought back by Redo after a save is written again: both copies count.
@@ -171,7 +186,8 @@ TEST(StoredRecords, damageInOnePlaceAltersNothingElse) {
     // A comment holding a whole entry of the store (pasted by the user), and the same in a record.
     const std::string c1 = storedCommentEntry("see " + e2, second(1), storedRecordKey(r0));
     const std::string e3 = storedRecordEntry("<Tavo c>" + e0 + "</Tavo>", second(3));
-    const std::string s = savedNoteEntry("/tmp/none.xml", FileIdentity{1, 2, 3, 4, 5});
+    const std::string s =
+        savedNoteEntry("/tmp/none.xml", FileIdentity{1, 2, 3, 4, 5}, chainOf(e0 + c1 + e2 + e3));
     const std::string intact = e0 + c1 + e2 + e3 + s;
     const size_t at1 = e0.size(), at2 = at1 + c1.size(), at3 = at2 + e2.size(), at4 = at3 + e3.size();
     const auto flip = [&intact](size_t at, int bit) {
@@ -193,9 +209,7 @@ TEST(StoredRecords, damageInOnePlaceAltersNothingElse) {
     };
     const std::vector<Case> cases = {
         {"intact", intact, "r0 c1 r2 r3 s", true},
-        {"a bit of a record's time: back without one", flip(e0.find("12:00:00") + 1, 0), "r-1 c1 r2 r3 s"},
-        {"a bit of a record's time and of its bytes",
-         flip(e0.find("12:00:00") + 1, 0).replace(e0.find("first"), 1, "F"), "c1 r2 r3 s"},
+        {"a bit of a record's time: no wrong time", flip(e0.find("12:00:00") + 1, 0), "c1 r2 r3 s"},
         {"a bit of a comment's record key", flip(at1 + c1.find("Record=") + 9, 1), "r0 r2 r3 s"},
         {"a bit of a note's identity", flip(at4 + s.find("Inode=") + 7, 0), "r0 c1 r2 r3"},
         {"a bit of a record's bytes", flip(e0.find("first"), 2), "d0 c1 r2 r3 s"},
@@ -203,11 +217,11 @@ TEST(StoredRecords, damageInOnePlaceAltersNothingElse) {
          "d0 c1 r2 r3 s"},
         {"bytes lost in a record", erase(e0.find("first"), 3), "d0 c1 r2 r3 s"},
         {"bytes lost in a comment", erase(at1 + c1.find("see"), 3), "r0 r2 r3 s"},
-        {"an end mark that lost its last byte", erase(mark0 + 43, 1), "c1 r2 r3 s"},
-        {"an end mark that lost bytes in its middle", erase(mark0 + 20, 5), "c1 r2 r3 s"},
+        {"an end mark that lost its last byte", erase(mark0 + 42, 1), "r0 c1 r2 r3 s"},
+        {"an end mark that lost bytes in its middle", erase(mark0 + 20, 5), "r0 c1 r2 r3 s"},
         {"an end mark that lost its marker", erase(mark0, 11), "c1 r2 r3 s"},
-        {"an end mark lost whole", erase(mark0, 44), "c1 r2 r3 s"},
-        {"a comment's end mark lost whole", erase(at2 - 44, 44), "r0 r2 r3 s"},
+        {"an end mark lost whole", erase(mark0, 43), "r0 c1 r2 r3 s"},
+        {"a comment's end mark lost whole", erase(at2 - 43, 43), "r0 c1 r2 r3 s"},
         {"the escape of the pasted entry lost", erase(pasted, 1), "r0 r2 r3 s"},
         {"the escape of the pasted entry lost with its marker", erase(pasted, 2), "r0 r2 r3 s"},
         {"a marker written before the pasted entry's line", insert(pasted + 2, "<!--Mirelon"), "r0 r2 r3 s"},
@@ -229,6 +243,8 @@ TEST(StoredRecords, damageInOnePlaceAltersNothingElse) {
          intact.substr(0, intact.size() - 20) + std::string(20, '\0'), "r0 c1 r2 r3 s"},
         {"zeros over a record's last bytes and end mark", intact.substr(0, at3 - 50) + std::string(50, '\0'),
          "r0 c1 d2"},
+        {"a record ending in zeros cut in its end mark",
+         e0 + storedRecordEntry("<Tavo z>" + std::string(8, '\0'), second(2)).substr(0, 150), "r0 r2"},
         {"line ends converted", unixLines(intact), ""},
     };
     for (const Case& c : cases) {

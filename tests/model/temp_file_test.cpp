@@ -118,6 +118,22 @@ TEST_F(TempFileFixture, aRewriteKeepsTheOriginalBesideTheStore) {
     }
 }
 
+// A store that could not be read at the start (here: a folder in its place) was never offered: the
+// store's Clear and DropFirst leave it as it is, and the last file with it, for the next start.
+TEST_F(TempFileFixture, aStoreThatCouldNotBeReadIsNeverDeleted) {
+    std::filesystem::create_directory(path);
+    TempDir::write(path + "/inside", "x");
+    store.SetLastFilePath("/logs/last.xml");
+    EXPECT_ANY_THROW(store.Load());
+    store.PutStr(entry("<Tavo a></Tavo>"));
+    EXPECT_ANY_THROW(store.Save());
+    store.Clear();
+    EXPECT_EQ(store.DropFirst(5), 0);
+    EXPECT_TRUE(std::filesystem::exists(path + "/inside"));
+    EXPECT_EQ(store.GetLastFilePath(), "/logs/last.xml");
+    EXPECT_EQ(store.Size(), 0);
+}
+
 // Once this version has the store in its layout (the registry says so), the store is read as this
 // layout whatever damage did to its start: never taken for records one after the other.
 TEST_F(TempFileFixture, oneOfThisVersionsStoresIsNeverReadAsAnEarlierOne) {

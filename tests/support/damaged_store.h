@@ -36,6 +36,7 @@ struct Known {
     bool damaged = false; // a record written again as what was left of a damaged one
     // Where its entry, its bytes, its end mark and its end stand in the text made.
     size_t start = 0, lineEnd = 0, markStart = 0, end = 0;
+    uint64_t lineCheck = 0; // its line's, as its end mark repeats it
 };
 
 struct Store {
@@ -110,6 +111,7 @@ inline void addEntry(Store& s, Known k, const std::string& entry) {
     k.start = s.text.size();
     k.lineEnd = k.start + entry.find("-->\r\n") + 5;
     k.markStart = k.start + entry.rfind(store::kMarker);
+    k.lineCheck = *store::endMarkAt(entry, entry.size() - store::kEndMarkSize);
     s.text += entry;
     k.end = s.text.size();
     s.known.push_back(std::move(k));
@@ -140,7 +142,7 @@ template <typename Pick> Store makeStore(Pick& pick) {
             k.bytes = "/tmp/log " + std::to_string(i) + inside(pick, s) + ".xml";
             k.written = {pick(0, UINT64_MAX), pick(0, 99), static_cast<int64_t>(pick(0, 999)),
                          static_cast<int64_t>(pick(0, 1999999999)), static_cast<int64_t>(pick(0, 999999999))};
-            addEntry(s, k, store::savedEntry(k.bytes, k.written));
+            addEntry(s, k, store::savedEntry(k.bytes, k.written, entriesChain(readStore(s.text).entries)));
         } else {
             // A record written again after a save: an exposure undone before it and brought back.
             const auto saved = std::find_if(s.known.rbegin(), s.known.rend(),
@@ -308,7 +310,7 @@ inline bool exact(const StoreEntry& e, const Known& k) {
 inline bool sameEntries(const std::vector<StoreEntry>& a, const std::vector<StoreEntry>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const StoreEntry& x, const StoreEntry& y) {
         return x.kind == y.kind && x.bytes == y.bytes && x.received == y.received && x.record == y.record &&
-               x.written == y.written && x.damaged == y.damaged;
+               x.written == y.written && x.damaged == y.damaged && x.placed == y.placed;
     });
 }
 
@@ -321,15 +323,17 @@ inline std::string check(const Store& s, const Damaged& d) {
     std::ostringstream fault;
     // Each entry read stands on a line the program wrote, or on a copy of one that damage wrote:
     // its fields are those written, and a whole one's bytes too.
-    int64_t last = -1; // the last entry read on its own line
+    int64_t last = -1;                         // the last entry read on its own line
+    std::vector<const StoreEntry*> readBefore; // the entries read so far
     for (const StoreEntry& e : reading.entries) {
         // The line read stands where the program wrote one (perhaps in pieces, perhaps a copy that
         // damage wrote): no byte of its fields that damage did not make up is a byte of an
         // entry's bytes, and the last of them tells whose line it is.
         const size_t lineEnd = std::min(d.text.find("-->\r\n", e.start), d.text.size());
+        const size_t fieldsEnd = std::min(d.text.find(" Line=\"", e.start), lineEnd);
         int64_t k = -1;
         bool ofBytes = false;
-        for (size_t at = e.start + store::kMarker.size(); at < lineEnd; ++at) {
+        for (size_t at = e.start + store::kMarker.size(); at < fieldsEnd; ++at) {
             const int64_t o = d.origin[at] >= 0 ? d.origin[at] : d.copied[at];
             for (size_t i = 0; o >= 0 && i < s.known.size(); ++i)
                 if (s.known[i].start <= static_cast<size_t>(o) && static_cast<size_t>(o) < s.known[i].end) {
@@ -355,6 +359,13 @@ inline std::string check(const Store& s, const Damaged& d) {
         }
         const Known& known = s.known[static_cast<size_t>(k)];
         if (!sameFields(e, known)) fault << "entry " << k << " read with other fields than written; ";
+        // A note counts for the entries read before it: each must be one written before it.
+        if (e.kind == store::Kind::saved && e.placed)
+            for (const StoreEntry* r : readBefore)
+                if (std::none_of(s.known.begin(), s.known.begin() + k,
+                                 [r](const Known& w) { return w.lineCheck == r->lineCheck; }))
+                    fault << "note " << k << " counted for an entry written after it; ";
+        readBefore.push_back(&e);
         if (!e.damaged && (e.bytes != known.bytes || known.damaged))
             fault << "entry " << k << " read whole with other bytes than written; ";
         // Those read on lines that stand as written, in the order written.
