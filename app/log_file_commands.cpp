@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 
 using platform::MsgButtons;
@@ -31,6 +32,34 @@ bool isCsvName(const std::string& name) {
 std::string exposuresText(int32_t n) {
     return vb::IntText(n) + (n == 1 ? " exposure" : " exposures");
 }
+
+// The progress bar of a long open (and the count's hook on the log that shows it), gone whichever
+// way the reading ends.
+class Progress {
+  public:
+    explicit Progress(MainSession& s) : s_(s), log_(*s.gData) {}
+    ~Progress() {
+        log_.CountProgress = nullptr;
+        hide();
+    }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+    // Shown (again) with the range 1..n at 1.
+    void show(int32_t n) {
+        if (s_.ProgressShow) s_.ProgressShow(n);
+        shown_ = true;
+    }
+    void hide() {
+        if (shown_ && s_.ProgressHide) s_.ProgressHide();
+        shown_ = false;
+    }
+    bool shown() const { return shown_; }
+
+  private:
+    MainSession& s_;
+    clsData& log_;
+    bool shown_ = false;
+};
 } // namespace
 
 bool MainSession::SavePrompt() {
@@ -120,36 +149,19 @@ platform::Task<> MainSession::mnuFileRecent_Click(std::string path) {
 platform::Task<bool> MainSession::OpenFile(std::string path) {
     pointer(11);
     if (ClearDisplay) ClearDisplay();
+    // However the open ends (read whole or in part, refused, or by an exception), the new log is
+    // the one the window shows from then on, and the one Save and Save As act on.
+    const ShownOnceRead shown(*this);
     replaceLog(false);
     gData->FileName(path);
-    // A long count shows its progress in percent of the file (one fast pass: it runs through).
-    bool counting = false;
-    gData->CountProgress = [this, &counting](int64_t done, int64_t total) {
-        if (!counting && ProgressShow) ProgressShow(100);
-        counting = true;
-        if (ProgressValue) ProgressValue(static_cast<int32_t>(std::max<int64_t>(1, done * 100 / total)));
-    };
-    const int32_t n = gData->LoadDataFromFile();
-    gData->CountProgress = nullptr;
-    pointer(11);
-    const bool bar = n >= 2;
-    if (counting && !bar && ProgressHide) ProgressHide();
-    if (bar && ProgressShow) ProgressShow(n);
-    if (n >= 1) {
-        // The log being read stays this command's: New or Open given meanwhile waits for it.
-        clsData* const reading = gData.get();
-        auto slice = std::chrono::steady_clock::now();
-        for (;;) {
-            const int32_t r = reading->LoadExpFromFile(true);
-            if (bar && n - r >= 1 && n - r <= n && ProgressValue) ProgressValue(n - r);
-            if (r < 1) break;
-            if (std::chrono::steady_clock::now() - slice >= readSlice) {
-                co_await EventTurn();
-                slice = std::chrono::steady_clock::now();
-            }
-        }
+    // A failure while reading or showing ends the command, told, once the log read so far is
+    // shown as any open leaves it.
+    std::exception_ptr failed;
+    try {
+        co_await readLogFile();
+    } catch (...) {
+        failed = std::current_exception();
     }
-    if (bar && ProgressHide) ProgressHide();
     const bool whole = gData->LoadedWhole();
     if (!whole) {
         // Tied to a file it holds only part of, the log would overwrite the file with less.
@@ -161,14 +173,47 @@ platform::Task<bool> MainSession::OpenFile(std::string path) {
                 "\r\n\r\nThe log is not tied to this file, which stays as it is: Save asks for a file name.",
             MsgButtons::Ok, MsgIcon::Exclamation, "Mirelon");
     }
-    if (Update_Data) Update_Data();
+    try {
+        if (Update_Data) Update_Data();
+    } catch (...) {
+        if (!failed) failed = std::current_exception();
+    }
     pointer(0);
     ChartDataColumn = 1;
     if (ResetStatusWindow) ResetStatusWindow();
     setUndoSwitches();
     caption();
-    logShown_ = logNumber_;
+    if (failed) std::rethrow_exception(failed);
     co_return whole;
+}
+
+platform::Task<> MainSession::readLogFile() {
+    Progress progress(*this);
+    // A long count shows its progress in percent of the file (one fast pass: it runs through).
+    gData->CountProgress = [this, &progress](int64_t done, int64_t total) {
+        if (!progress.shown()) progress.show(100);
+        if (ProgressValue) ProgressValue(static_cast<int32_t>(std::max<int64_t>(1, done * 100 / total)));
+    };
+    const int32_t n = gData->LoadDataFromFile();
+    pointer(11);
+    const bool bar = n >= 2;
+    if (bar)
+        progress.show(n);
+    else
+        progress.hide();
+    if (n < 1) co_return;
+    // The log being read stays this command's: New or Open given meanwhile waits for it.
+    clsData* const reading = gData.get();
+    auto slice = std::chrono::steady_clock::now();
+    for (;;) {
+        const int32_t r = reading->LoadExpFromFile(true);
+        if (bar && n - r >= 1 && n - r <= n && ProgressValue) ProgressValue(n - r);
+        if (r < 1) break;
+        if (std::chrono::steady_clock::now() - slice >= readSlice) {
+            co_await EventTurn();
+            slice = std::chrono::steady_clock::now();
+        }
+    }
 }
 
 std::string MainSession::dialogFolder() const {

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -373,11 +374,18 @@ platform::Task<> MainSession::RecoverUnsavedExposures() {
     // A record arriving meanwhile waits rather than landing in a log that is being replaced.
     const Busy busy(*this);
     const std::string last = tempFile->GetLastFilePath();
+    // An open of that file that fails is told once the records are in the log that it left.
+    std::exception_ptr openFailed;
     // Appending means opening that file in place of the log: not over exposures still unsaved.
     if (fileExists(last) && !gData->DataChanged()) {
         const std::string q = "Append the unsaved exposures to the last used file?\r\n\r\n" + last;
-        if (prompt_.messageBox(q, MsgButtons::YesNo, MsgIcon::Exclamation, "Mirelon") == MsgResult::Yes)
-            co_await OpenFile(last);
+        if (prompt_.messageBox(q, MsgButtons::YesNo, MsgIcon::Exclamation, "Mirelon") == MsgResult::Yes) {
+            try {
+                co_await OpenFile(last);
+            } catch (...) {
+                openFailed = std::current_exception();
+            }
+        }
     }
     pointer(11);
     const std::string text = std::move(recovered_);
@@ -399,6 +407,7 @@ platform::Task<> MainSession::RecoverUnsavedExposures() {
     recoveryPending_ = false;
     pointer(0);
     if (Update_Data) Update_Data();
+    if (openFailed) std::rethrow_exception(openFailed);
 }
 
 void MainSession::restoreComments(const std::string& store,

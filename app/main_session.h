@@ -237,8 +237,22 @@ class MainSession {
         bool ok_;
     };
     // gData becomes a new empty log; shown false: it is to be read from a file, and the window
-    // names the log it replaced until the reading is over (see logShown).
+    // names the log it replaced until the reading is over (see logShown and ShownOnceRead).
     void replaceLog(bool shown = true);
+    // The log in gData is the one shown once this goes, whichever way the open that reads it ends.
+    class ShownOnceRead {
+      public:
+        explicit ShownOnceRead(MainSession& s) : s_(s) {}
+        ~ShownOnceRead() { s_.logShown_ = s_.logNumber_; }
+        ShownOnceRead(const ShownOnceRead&) = delete;
+        ShownOnceRead& operator=(const ShownOnceRead&) = delete;
+
+      private:
+        MainSession& s_;
+    };
+    // Reads the file of the new log in gData, the progress bar shown for a long count or for two
+    // exposures or more; hands the event loop its turns meanwhile.
+    platform::Task<> readLogFile();
     bool saveLog();
     bool saveLogAs();
     static bool fileExists(const std::string& path);

@@ -525,15 +525,85 @@ std::string frmMain::undoRedoKey(const char* command, const clsExposure* meant) 
 void frmMain::notice(const std::string& text, platform::MsgIcon icon, const std::string& title) {
     // Never begun inside the link's handler that found it: the box would hold the link up.
     QTimer::singleShot(0, this, [this, text, icon, title] {
-        command("notice " + text, [this, text, icon, title] {
+        command(kNoticeKey + text, [this, text, icon, title] {
             prompt_->messageBox(text, platform::MsgButtons::Ok, icon, title);
+            noticesShownAgain_.erase(text);
         });
     });
 }
 
+namespace {
+// The items and buttons pressed for the commands, by the start of the command's key (the rest of
+// a key names what the press meant: a log, an exposure, a book), with the captions they show
+// (access keys left out). A whole key is followed by nothing.
+struct Pressed {
+    std::string key;
+    bool whole;
+    const char* caption;
+};
+const std::vector<Pressed>& pressedItems() {
+    static const std::vector<Pressed> items = {
+        {"new", true, "New"},
+        {"open", true, "Open..."},
+        {"save log ", false, "Save"},
+        {"save as log ", false, "Save As..."},
+        {"save graph as", true, "Save Waveforms As..."},
+        // Send in a mode of the export list is the File menu's export of the same number.
+        {SpreadsheetPanel::exportName(0) + std::string(" "), false, "Export Waveforms to Excel"},
+        {SpreadsheetPanel::exportName(1) + std::string(" "), false, "Export this Exposure to Excel"},
+        {SpreadsheetPanel::exportName(2) + std::string(" "), false, "Export all Exposures to Excel"},
+        {SpreadsheetPanel::exportName(-1) + std::string(" "), false, "Send"},
+        {"print", true, "Print"},
+        {"start", true, "Start"},
+        {"stop", true, "Stop"},
+        {"settings", true, "Settings..."},
+        {"instrument settings", true, "Instrument Settings..."},
+        {"remove ", false, "Remove  this Exposure"},
+        {"undo ", false, "Undo"},
+        {"redo ", false, "Redo"},
+        {"fdd", true, "FDD Compensation..."},
+        {"status window", true, "Status Window"},
+        {"test exposure", true, "Test Exposure"},
+        {"new book", true, "New Book"},
+    };
+    return items;
+}
+
+// The program's own work, and choices made in the status window, told by what they were doing.
+const std::pair<const char*, const char*> kDoings[] = {
+    {"recovery", "the recovery of the unsaved exposures"},
+    {"handshake", "the handshake with the instrument"},
+    {"sensor", "the choice of the sensor"},
+    {"waveform length", "the choice of the waveform length"},
+    {"close", "the closing of the window"},
+};
+} // namespace
+
+std::string frmMain::commandFailedText(const std::string& key, const std::string& what) {
+    const std::string reason = what.empty() ? "." : ": " + what;
+    if (key.starts_with("recent "))
+        return "Mirelon could not open the recent file \"" +
+               platform::fromQt(QString::fromStdString(key.substr(7))) + "\"" + reason;
+    for (const Pressed& p : pressedItems())
+        if (p.whole ? key == p.key : key.starts_with(p.key))
+            return "Mirelon could not complete \"" + std::string(p.caption) + "\"" + reason;
+    for (const auto& [k, doing] : kDoings)
+        if (key == k) return "Mirelon could not complete " + std::string(doing) + reason;
+    return "Mirelon could not complete a command" + reason;
+}
+
 void frmMain::commandFailed(const std::string& key, const std::string& what) {
-    notice("Mirelon could not complete the command (" + key + ")" + (what.empty() ? "." : ": " + what),
-           platform::MsgIcon::Stop);
+    // A message that could not be shown is shown once more, itself: a box about it would say less,
+    // and could not be shown either. One that fails again is left.
+    if (key.starts_with(kNoticeKey)) {
+        const std::string text = key.substr(std::string_view(kNoticeKey).size());
+        if (noticesShownAgain_.insert(text).second)
+            notice(text, platform::MsgIcon::Exclamation);
+        else
+            noticesShownAgain_.erase(text);
+        return;
+    }
+    notice(commandFailedText(key, what), platform::MsgIcon::Stop);
 }
 
 void frmMain::Update_Data() {

@@ -19,6 +19,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class BoxButton;
@@ -98,8 +100,12 @@ class frmMain : public QMainWindow {
     // turn among the user's commands: never inside another command's dialog.
     void notice(const std::string& text, platform::MsgIcon icon, const std::string& title = "Mirelon");
     // A command (or a sequence of the link's own) ended by an exception that said what: the user
-    // is told so in its turn.
+    // is told so in its turn, by what was pressed for it (commandFailedText). A message of the
+    // program's own that could not be shown is shown once more instead.
     void commandFailed(const std::string& key, const std::string& what);
+    // What the user is told of the command of key that failed: the caption of the item or button
+    // pressed for it, or what the program was doing, and what the exception said; never the key.
+    static std::string commandFailedText(const std::string& key, const std::string& what);
     // The user's commands, one at a time and in order.
     CommandQueue& commands() { return *commands_; }
     // Runs fn as the user's command key in its turn (see CommandQueue); false when the same
@@ -261,6 +267,10 @@ class frmMain : public QMainWindow {
     bool highBandwidth_ = false; // Measure > High Bandwidth: the chart's waveforms unfiltered
     bool unloaded_ = false;
     bool dataFolderInUse_ = false;
+    // The command of a message of the program's own (see notice) starts so; the rest is its text.
+    static constexpr const char* kNoticeKey = "notice ";
+    // The messages that could not be shown, shown once more and not yet seen.
+    std::set<std::string> noticesShownAgain_;
     // What the user was last told about the port list's COM numbers: each problem once.
     std::string toldNumberingProblem_;
     qint64 lastWheel_ = -1;

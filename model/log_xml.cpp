@@ -10,6 +10,7 @@
 #include "platform/open_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <system_error>
@@ -411,16 +412,22 @@ void clsData::saveFailed(const std::string& path, const std::exception& ex) cons
 }
 
 namespace {
-// The file's bytes; false when they cannot be read, why telling a file that is refused.
-bool readWholeFile(const std::string& path, std::string& out, std::string& why) {
+// Positions are 32-bit, as the file format has always had them: a log file holds no more bytes.
+constexpr size_t kMaxLogBytes = static_cast<size_t>(INT32_MAX) - 65;
+
+enum class Read { Whole, Failed, TooLarge };
+
+// The file's bytes, when it holds no more than a log may (its size is looked at before a byte is
+// read); why tells a file that is refused.
+Read readLogBytes(const std::string& path, std::string& out, std::string& why) {
     try {
-        std::optional<std::string> bytes = platform::readChosenFile(path);
-        if (!bytes) return false;
+        std::optional<std::string> bytes = platform::readChosenFile(path, kMaxLogBytes);
+        if (!bytes) return errno == EFBIG ? Read::TooLarge : Read::Failed;
         out = std::move(*bytes);
-        return true;
+        return Read::Whole;
     } catch (const platform::RefusedFile& e) {
         why = e.what();
-        return false;
+        return Read::Failed;
     }
 }
 
@@ -460,18 +467,18 @@ int32_t clsData::LoadDataFromFile() {
     // Taken before reading: a change while the file is read shows at the next save.
     const std::optional<FileIdentity> seen = fileIdentityOf(fileName_);
     std::string why;
-    if (!readWholeFile(fileName_, text, why) || text.empty()) {
+    const Read read = readLogBytes(fileName_, text, why);
+    if (read == Read::TooLarge) {
+        message("Error open file, the file " + fileName_ + " is too large", platform::MsgIcon::Exclamation);
+        return -1;
+    }
+    if (read == Read::Failed || text.empty()) {
         message("Error open file, the file " + fileName_ + " could not be read" +
                     (why.empty() ? "" : "\r\n" + why),
                 platform::MsgIcon::Exclamation);
         return -1;
     }
     fileIdentity_ = seen;
-    // Positions are 32-bit, as the file format has always had them.
-    if (text.size() >= static_cast<size_t>(INT32_MAX) - 64) {
-        message("Error open file, the file " + fileName_ + " is too large", platform::MsgIcon::Exclamation);
-        return -1;
-    }
     if (text.find(logxml::GeneratorComment) == std::string::npos) {
         message("Error open file, not a valid Mirelon file", platform::MsgIcon::Exclamation);
         return -1;

@@ -71,6 +71,8 @@ bool makeFolderAt(int at, const std::string& name) {
     const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return true;
     struct stat st {};
+    // Made 0700 less the umask, so nobody else's already; the mode the user's own bits lacked is
+    // given back. Should that fail, the walk judges the folder as it finds it.
     if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) (void)::fchmod(fd, 0700);
     ::close(fd);
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -55,11 +56,21 @@ int openNow(const std::string& path, int flags, mode_t mode) {
     return fd;
 }
 
-// Blocking again as flags ask; the open alone was not to wait.
-void settle(int fd, int flags) {
-    if ((flags & O_NONBLOCK) != 0) return;
+// Blocking again as flags ask; the open alone was not to wait. False, with errno, when the mode
+// cannot be changed.
+bool settle(int fd, int flags) {
+    if ((flags & O_NONBLOCK) != 0) return true;
     const int now = ::fcntl(fd, F_GETFL);
-    if (now >= 0) (void)::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    return now >= 0 && ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) == 0;
+}
+
+// fd, settled as flags ask; -1 with errno (fd closed) when it cannot be.
+int settled(int fd, int flags) {
+    if (settle(fd, flags)) return fd;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
 }
 
 // Copies what from holds of size bytes; holes stay holes, so a file stretched by truncate (as far
@@ -177,9 +188,17 @@ int openOwn(const std::string& path, int flags, std::string* target, bool lock) 
             ::close(fd);
             throw;
         }
+        // A file whose mode cannot be set as the rule says is refused, never used as it is.
+        const auto refused = [&](bool remove) {
+            const int err = errno;
+            ::close(fd);
+            if (remove) ::unlink(file.c_str());
+            errno = err;
+            return -1;
+        };
         if (made) {
             // Whatever the umask took of the user's own bits.
-            (void)::fchmod(fd, kOwn);
+            if (::fchmod(fd, kOwn) != 0) return refused(true);
         } else if (openToOthers(st)) {
             const int fresh = renew(file, st, !lock && (flags & O_TRUNC) == 0, lock);
             if (fresh != -1) {
@@ -190,23 +209,10 @@ int openOwn(const std::string& path, int flags, std::string* target, bool lock) 
             }
             // None can be made beside it (a folder or file system read-only): it serves as it is,
             // narrowed unless another name shares it; through another name it is not written.
-            const int err = errno;
-            if (st.st_nlink == 1) {
-                (void)::fchmod(fd, kOwn);
-            } else if (writing) {
-                ::close(fd);
-                errno = err;
-                return -1;
-            }
+            if (st.st_nlink == 1 ? ::fchmod(fd, kOwn) != 0 : writing) return refused(false);
         }
-        if ((flags & O_TRUNC) != 0 && writing && ::ftruncate(fd, 0) != 0) {
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-            return -1;
-        }
-        settle(fd, flags);
-        return fd;
+        if ((flags & O_TRUNC) != 0 && writing && ::ftruncate(fd, 0) != 0) return refused(false);
+        return settled(fd, flags);
     }
     errno = EAGAIN; // the name kept changing
     return -1;
@@ -239,37 +245,65 @@ bool renewFile(const std::string& file, bool keepBytes) {
 }
 
 int openChosenFile(const std::string& path, int flags) {
+    // Only named at first (O_PATH: no device is opened, no pipe waited for); what the name held
+    // then is opened, through its descriptor, once it is known to be a regular file, whatever
+    // has come to the name meanwhile.
+    const int named = openNow(path, O_PATH, 0);
+    if (named < 0) return -1;
     struct stat st {};
-    // Not even opened: the open of a device may act on it.
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw notAFile(path, st.st_mode);
-    const int fd = openNow(path, flags, 0666);
-    if (fd < 0) return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(named, &st) != 0 || !S_ISREG(st.st_mode)) {
         const mode_t mode = st.st_mode;
-        ::close(fd);
+        ::close(named);
         throw notAFile(path, mode);
     }
-    settle(fd, flags);
-    return fd;
+    int fd = openNow("/proc/self/fd/" + std::to_string(named), flags, 0666);
+    const int err = errno;
+    ::close(named);
+    if (fd < 0 && err != ENOENT) {
+        errno = err;
+        return -1;
+    }
+    if (fd < 0) {
+        // No /proc: opened by its name again, and refused should it no longer be a file.
+        fd = openNow(path, flags, 0666);
+        if (fd < 0) return -1;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            const mode_t mode = st.st_mode;
+            ::close(fd);
+            throw notAFile(path, mode);
+        }
+    }
+    return settled(fd, flags);
 }
 
-std::optional<std::string> readChosenFile(const std::string& path) {
+std::optional<std::string> readChosenFile(const std::string& path, size_t maxBytes) {
     const int fd = openChosenFile(path, O_RDONLY);
     if (fd < 0) return std::nullopt;
+    const auto failed = [fd](int err) -> std::optional<std::string> {
+        ::close(fd);
+        errno = err;
+        return std::nullopt;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return failed(errno);
+    // Its size before a byte of it is read: a file too large is not even partly taken in.
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) return failed(EFBIG);
     std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
     char chunk[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        // One byte past the bound at most: a file that grows meanwhile is refused all the same.
+        const size_t left = maxBytes - bytes.size();
+        const size_t room = left < sizeof chunk ? left + 1 : sizeof chunk;
+        const ssize_t n = ::read(fd, chunk, room);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            if (n == 0) return bytes;
-            errno = err;
-            return std::nullopt;
-        }
+        if (n < 0) return failed(errno);
+        if (n == 0) break;
         bytes.append(chunk, static_cast<size_t>(n));
+        if (bytes.size() > maxBytes) return failed(EFBIG);
     }
+    ::close(fd);
+    return bytes;
 }
 
 std::string chosenFileTarget(const std::string& path) {

@@ -13,6 +13,7 @@
 
 #include "platform/write_target.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -44,10 +45,14 @@ bool renewFile(const std::string& file, bool keepBytes);
 
 // open(2) of a file the user chose (a log), anyone's and through any link, but a regular file
 // only, without waiting: a descriptor or -1 with errno; throws RefusedFile for what is no file.
+// What is no file is never opened (a device may act on its open), also when it is put at the name
+// while the name is looked at.
 int openChosenFile(const std::string& path, int flags);
-// The whole of a file the user chose (see openChosenFile); nullopt, with errno, when it cannot be
-// read.
-std::optional<std::string> readChosenFile(const std::string& path);
+// The whole of a file the user chose (see openChosenFile), of maxBytes at most; nullopt, with
+// errno, when it cannot be read, and with EFBIG when it holds more: its size is looked at on the
+// descriptor it is read from before a byte is read (and a file that grows past the bound while
+// it is read is refused all the same).
+std::optional<std::string> readChosenFile(const std::string& path, size_t maxBytes = SIZE_MAX);
 // The file that writing a file the user chose replaces or makes (see writeTarget), when there is
 // none or a regular file; throws as writeTarget, and RefusedFile for what is no file.
 std::string chosenFileTarget(const std::string& path);

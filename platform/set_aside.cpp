@@ -40,10 +40,9 @@ int asideFolder(int fd, std::string& name) {
         if (::mkdirat(fd, name.c_str(), 0700) != 0 && errno != EEXIST) return -1;
         const int in = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat st {};
-        if (in >= 0 && ::fstat(in, &st) == 0 && st.st_uid == ::geteuid()) {
-            (void)::fchmod(in, 0700);
+        // His alone, or another name: what others could reach is no place for his files.
+        if (in >= 0 && ::fstat(in, &st) == 0 && st.st_uid == ::geteuid() && ::fchmod(in, 0700) == 0)
             return in;
-        }
         if (in >= 0) ::close(in);
     }
     return -1;

@@ -120,9 +120,15 @@ int makeFile(const std::string& pattern, mode_t mode, bool exact, std::string& m
         } while (fd < 0 && errno == EINTR);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return -1;
-        // The umask may have taken bits (it never adds any): given back, as far as the file
-        // system keeps modes.
-        if (exact) (void)::fchmod(fd, mode);
+        // The umask may have taken bits (it never adds any): given back. A file that cannot be
+        // given its mode is not used: it would be more open, or less, than the file it replaces.
+        if (exact && ::fchmod(fd, mode) != 0) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(name.c_str());
+            errno = err;
+            return -1;
+        }
         made = std::move(name);
         return fd;
     }

@@ -66,7 +66,7 @@ std::string writeTarget(const std::string& path);
 // when there is one, so a private file stays private, but never write access for everyone; and
 // otherwise the mode any new file gets (0666 less the umask), but writable by the user alone. It
 // is never more open than that meanwhile. A descriptor (read and write, close on exec) and the
-// name made, or -1 with errno.
+// name made, or -1 with errno, also when the file made cannot be given its mode (it is removed).
 int makeReplacement(const std::string& pattern, const std::string& target, std::string& made);
 // The same with the given mode, whatever the umask.
 int makeFresh(const std::string& pattern, mode_t mode, std::string& made);

@@ -8,6 +8,7 @@
 #include "link/status_window.h"
 #include "model/data.h"
 #include "model/exposure.h"
+#include "model/stored_records.h"
 #include "model/temp_file.h"
 #include "platform/qt/box_button.h"
 #include "platform/qt/qt_prompt.h"
@@ -24,6 +25,10 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
+
+#include <stdexcept>
+#include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -53,6 +58,10 @@ class LogFiles : public MainWindowFixture {
         w->Update_Data();
     }
     std::vector<std::string> recent() const { return w->session().recentFiles->paths(); }
+    static ino_t inodeOf(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    }
 };
 
 // --- New, Open and a recent file, with unsaved changes and each answer to the save question ---
@@ -714,6 +723,140 @@ TEST_F(LogFiles, recentItemOpensItsFileAndLeavesTheListAlone) {
     EXPECT_EQ(log().FileName(), a);
     EXPECT_EQ(recent().size(), 3u) << "it stays in the list";
     EXPECT_TRUE(prompt.calls.empty());
+}
+
+// --- an open ended by an exception ---
+
+// The display made to fail once: after the file was read (Update_Data), or while it is read (the
+// progress bar's value from the second exposure on).
+struct FailingDisplay {
+    FailingDisplay(MainSession& s, bool whileReading)
+        : s_(s), update_(s.Update_Data), progress_(s.ProgressValue) {
+        if (whileReading)
+            s.ProgressValue = [this](int32_t v) {
+                if (v >= 2 && !std::exchange(failed, true)) throw std::runtime_error("the display failed");
+                if (progress_) progress_(v);
+            };
+        else
+            s.Update_Data = [this] {
+                if (!std::exchange(failed, true)) throw std::runtime_error("the display failed");
+                if (update_) update_();
+            };
+    }
+    ~FailingDisplay() {
+        s_.Update_Data = update_;
+        s_.ProgressValue = progress_;
+    }
+    bool failed = false;
+
+  private:
+    MainSession& s_;
+    std::function<void()> update_;
+    std::function<void(int32_t)> progress_;
+};
+
+// However an open ends, the log it read is the one shown, and Save and Save As write it: a log
+// read whole to its file, one read in part to the name asked for. The failure is told by the item
+// pressed.
+TEST_F(LogFiles, anOpenEndedByAnExceptionLeavesTheLogItReadToSaveAndSaveAs) {
+    struct Case {
+        const char* name;
+        bool recent, whileReading;
+    };
+    for (const Case& c :
+         {Case{"Open, the display failing", false, false}, Case{"Open, failing while read", false, true},
+          Case{"recent file, the display failing", true, false},
+          Case{"recent file, failing while read", true, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file("four.xml");
+        const std::string bytes = makeLog(path, 4);
+        prompt.calls.clear();
+        {
+            FailingDisplay failing(session(), c.whileReading);
+            if (c.recent) {
+                session().recentFiles->SavePath(path);
+                w->mnuFileRecent[1]->trigger();
+            } else {
+                prompt.scriptFiles({path});
+                w->mnuFileOpen->trigger();
+            }
+            ASSERT_TRUE(commandsDone());
+            ASSERT_TRUE(failing.failed);
+        }
+        const std::string told =
+            c.recent ? "Mirelon could not open the recent file \"" + path + "\": the display failed"
+                     : "Mirelon could not complete \"Open...\": the display failed";
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !prompt.calls.empty() && prompt.calls.back().text == told; }, 30000))
+            << (prompt.calls.empty() ? "nothing told" : prompt.calls.back().text);
+        EXPECT_EQ(session().logShown(), session().logNumber());
+        const int32_t read = c.whileReading ? 2 : 4;
+        EXPECT_EQ(log().ExpCount(), read);
+        EXPECT_EQ(log().FileName(), c.whileReading ? "" : path)
+            << "only a log read whole stands for its file";
+        if (c.whileReading) {
+            EXPECT_EQ(w->txtExposure->text(), QStringLiteral("2 of 2")) << "the part read is shown";
+        }
+
+        // Save: the file read whole is written again (a new file takes its place); a log read in
+        // part asks for a name.
+        const ino_t before = inodeOf(path);
+        const std::string named = file("named.xml");
+        std::filesystem::remove(named);
+        if (c.whileReading) prompt.scriptFiles({named});
+        w->mnuFileSave->trigger();
+        ASSERT_TRUE(commandsDone());
+        if (c.whileReading) {
+            EXPECT_EQ(TempDir::read(path), bytes) << "the file read in part stays as it is";
+            EXPECT_TRUE(std::filesystem::exists(named)) << "Save asked for a name and wrote the log there";
+        } else {
+            EXPECT_NE(inodeOf(path), before) << "Save wrote the file";
+            EXPECT_FALSE(std::filesystem::exists(named));
+        }
+        // Save As writes where it is told.
+        const std::string copy = file("copy.xml");
+        std::filesystem::remove(copy);
+        prompt.scriptFiles({copy});
+        w->mnuFileSaveAs->trigger();
+        ASSERT_TRUE(commandsDone());
+        ASSERT_TRUE(std::filesystem::exists(copy));
+        auto back = std::make_unique<clsData>(session().ctx);
+        back->FileName(copy);
+        EXPECT_EQ(back->LoadDataFromFile(), read);
+    }
+}
+
+// The recovery that appends to the last used file goes on when that open fails: the records
+// join the part of the file that was read, the failure is told, and Save writes them all.
+TEST_F(LogFiles, aRecoveryWhoseOpenFailsKeepsTheRecordsInTheLogItLeft) {
+    const std::string last = file("last.xml");
+    makeLog(last, 4);
+    w.reset();
+    const vb::Date t = storedTime(vb::Now() - 1.0 / 24);
+    TempDir::write(store(),
+                   storedRecordEntry(record(kRf), t) + storedRecordEntry(record("record_v600_mas.txt"), t));
+    start();
+    session().tempFile->SetLastFilePath(last);
+    prompt.script({MsgResult::Yes, MsgResult::Yes}); // load them, append them to the last file
+    FailingDisplay failing(session(), true);
+    const std::string told =
+        "Mirelon could not complete the recovery of the unsaved exposures: the display failed";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !prompt.calls.empty() && prompt.calls.back().text == told; }, 30000))
+        << (prompt.calls.empty() ? "nothing told" : prompt.calls.back().text);
+    ASSERT_TRUE(commandsDone());
+    EXPECT_FALSE(session().recoveryPending());
+    EXPECT_EQ(log().ExpCount(), 4) << "two of the file, then the two recovered";
+    EXPECT_EQ(log().FileName(), "");
+    EXPECT_EQ(session().logShown(), session().logNumber());
+    const std::string named = file("named.xml");
+    prompt.scriptFiles({named});
+    w->mnuFileSave->trigger();
+    ASSERT_TRUE(commandsDone());
+    auto back = std::make_unique<clsData>(session().ctx);
+    back->FileName(named);
+    EXPECT_EQ(back->LoadDataFromFile(), 4);
+    EXPECT_FALSE(storeExists()) << "saved: the store is emptied";
 }
 
 // --- file names are the file system's bytes ---

@@ -12,7 +12,9 @@
 #include <functional>
 #include <iterator>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -128,8 +130,55 @@ HeadlessOffice::~HeadlessOffice() {
     std::filesystem::remove_all(folder_, ec);
 }
 
+namespace {
+
+// What stands after the command name in a /proc stat line: the state, then the parent and the
+// process group; empty when the task is gone.
+std::string statFields(const std::filesystem::path& stat) {
+    std::ifstream in(stat);
+    std::string line;
+    std::getline(in, line);
+    const size_t name = line.rfind(')');
+    return name == std::string::npos || name + 2 >= line.size() ? std::string() : line.substr(name + 2);
+}
+
+bool isNumber(const std::string& name) {
+    return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+}
+
+} // namespace
+
+std::vector<std::string> HeadlessOffice::unstopped() const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = process.path().filename().string();
+        if (!isNumber(pid)) continue;
+        std::istringstream fields(statFields(process.path() / "stat"));
+        char state = 0;
+        pid_t parent = 0, group = 0;
+        if (!(fields >> state >> parent >> group) || group != group_) continue;
+        std::error_code tasksEc;
+        for (const auto& task : std::filesystem::directory_iterator(process.path() / "task", tasksEc)) {
+            const std::string fieldsOfTask = statFields(task.path() / "stat");
+            // Stopped, or ended (a zombie answers nothing either).
+            if (fieldsOfTask.empty() ||
+                std::string_view("tTZX").find(fieldsOfTask[0]) != std::string_view::npos)
+                continue;
+            out.push_back(pid + "/" + task.path().filename().string() + " " + fieldsOfTask[0]);
+        }
+    }
+    return out;
+}
+
 void HeadlessOffice::freeze() {
     ::kill(-group_, SIGSTOP);
+    if (!waitFor([this] { return unstopped().empty(); }, std::chrono::seconds(60))) {
+        std::string left;
+        for (const std::string& t : unstopped())
+            left += " " + t;
+        throw std::runtime_error("the office did not stop within a minute:" + left);
+    }
 }
 
 void HeadlessOffice::thaw() {

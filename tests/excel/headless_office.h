@@ -4,6 +4,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class HeadlessOffice {
   public:
@@ -17,7 +18,10 @@ class HeadlessOffice {
 
     const std::string& profileUrl() const { return profileUrl_; }
     const std::string& folder() const { return folder_; }
-    // Freezes and thaws the office (a busy office that answers nothing meanwhile).
+    // Freezes and thaws the office (a busy office that answers nothing meanwhile). A signal to
+    // stop takes effect once each thread of the office gets its turn, which on a busy machine may
+    // come after a call has gone out and been answered: freeze returns once every thread of the
+    // office's processes is stopped (throws when they are not within a minute).
     void freeze();
     void thaw();
     // Ends the office now (as a user closing it).
@@ -34,6 +38,9 @@ class HeadlessOffice {
     bool spawn();
     // What the office printed so far (its last lines).
     std::string output() const;
+    // The threads of the office's processes (its process group) that are not stopped, as /proc
+    // shows them: "pid/tid state" each.
+    std::vector<std::string> unstopped() const;
 
     std::string folder_;
     std::string profileUrl_;

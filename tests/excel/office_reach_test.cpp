@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
@@ -280,6 +281,9 @@ TEST(OfficeReach, onlyADeadSocketOfTheUsersOwnIsCleared) {
 // Another office of the user's may put a live socket at the name at any moment, also between the
 // look at a dead one and its removal: a live socket is never removed. Here one is put in the dead
 // one's place, over and over, while the dead ones are cleared; each must stay reachable there.
+// The clearer's turns are waited for, not assumed (on a busy machine it may get none for a while):
+// every other socket is put in place while the clearer is at work on the name, the others once
+// the dead one before them is cleared.
 TEST(OfficeReach, aSocketPutInTheDeadOnesPlaceWhileItIsCleared_staysThere) {
     TempDir dir;
     const std::string path = dir.file("pipe");
@@ -295,13 +299,23 @@ TEST(OfficeReach, aSocketPutInTheDeadOnesPlaceWhileItIsCleared_staysThere) {
         return listened;
     };
     std::atomic<bool> done{false};
-    std::atomic<int> cleared{0};
+    std::atomic<int> cleared{0}, tries{0};
     std::thread clearer([&] {
-        while (!done)
+        while (!done) {
             if (excel::calc::clearDeadSocket(path)) ++cleared;
+            ++tries;
+        }
     });
+    // Waits, 30 s at most, for what the clearer does.
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto start = Clock::now();
+        bool now = false;
+        while (!(now = done()) && msSince(start) < 30000)
+            std::this_thread::yield();
+        return now;
+    };
     constexpr int kRounds = 300;
-    int lost = 0;
+    int lost = 0, clearedInTurn = 0;
     for (int round = 0; round < kRounds && lost == 0; ++round) {
         // Made under another name and moved to the name in one step, as a live socket.
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -313,17 +327,23 @@ TEST(OfficeReach, aSocketPutInTheDeadOnesPlaceWhileItIsCleared_staysThere) {
         ASSERT_EQ(::listen(fd, 64), 0);
         ASSERT_EQ(::rename(next.c_str(), path.c_str()), 0);
         // Taken off the name for a moment at most.
-        const auto start = Clock::now();
-        bool there = false;
-        while (!(there = reachable()) && msSince(start) < 30000)
-            std::this_thread::yield();
-        if (!there) ++lost;
+        if (!waitFor(reachable)) ++lost;
+        const int clearedBefore = cleared;
         ::close(fd); // dead now: the clearer's to remove
+        if (round % 2 == 0) {
+            // The next one comes while the clearer is at work: once a try has ended since the
+            // death, the next one is under way as the socket is put there.
+            const int before = tries;
+            ASSERT_TRUE(waitFor([&] { return tries > before; })) << "the clearer got no turn";
+        } else {
+            ASSERT_TRUE(waitFor([&] { return cleared > clearedBefore; })) << "a dead socket was not cleared";
+            ++clearedInTurn;
+        }
     }
     done = true;
     clearer.join();
     EXPECT_EQ(lost, 0) << "a live socket was removed";
-    EXPECT_GT(cleared.load(), 0);
+    EXPECT_EQ(clearedInTurn, kRounds / 2);
     ::testing::Test::RecordProperty("cleared", cleared.load());
 }
 

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -429,6 +431,36 @@ TEST_F(XmlLogFixture, filesThatAreNoLogAreRefused) {
     EXPECT_EQ(log->ExpCount(), 0);
     EXPECT_EQ(log->LoadExpFromFile(), -1);
     EXPECT_FALSE(log->LoadedWhole());
+}
+
+// The bytes this process has read so far (its "rchar").
+uint64_t bytesReadByThisProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// Positions in a log are 32-bit: a file larger than that is refused as too large before a byte
+// of it is read (sparse files here, which cost no disk).
+TEST_F(XmlLogFixture, aFileLargerThanTheFormatAllowsIsRefusedBeforeAByteOfItIsRead) {
+    for (const int64_t size : {int64_t{INT32_MAX} - 64, int64_t{6} << 30}) {
+        SCOPED_TRACE(size);
+        const std::string path = dir.file("large.xml");
+        TempDir::write(path, kHead);
+        ASSERT_EQ(::truncate(path.c_str(), size), 0);
+        auto log = newLog();
+        prompt.calls.clear();
+        const uint64_t before = bytesReadByThisProcess();
+        EXPECT_EQ(open(*log, path), std::vector<int32_t>{-1});
+        EXPECT_LT(bytesReadByThisProcess() - before, uint64_t{1} << 20) << "the file was read";
+        ASSERT_EQ(prompt.calls.size(), 1u);
+        EXPECT_EQ(prompt.calls[0].text, "Error open file, the file " + path + " is too large");
+        EXPECT_EQ(prompt.calls[0].icon, platform::MsgIcon::Exclamation);
+        EXPECT_FALSE(log->LoadedWhole());
+    }
 }
 
 TEST_F(XmlLogFixture, damagedFileKeepsTheExposuresBeforeTheDamage) {

@@ -10,15 +10,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -166,6 +170,72 @@ TEST(OpenFile, aFileOthersCouldWrite_isReplacedByAPrivateCopy_holesKept) {
     ::close(in);
     EXPECT_EQ(head, "records\n");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"exposures.tmp"});
+}
+
+// A file the user chose is read only up to a bound: a larger one is not read at all (EFBIG), one
+// at the bound is read whole.
+TEST(OpenFile, aChosenFileIsReadOnlyWithinItsBound) {
+    TempDir dir;
+    const std::string path = dir.file("log.xml");
+    TempDir::write(path, "0123456789");
+    struct Case {
+        size_t bound;
+        std::optional<std::string> read;
+    };
+    for (const Case& c : {Case{SIZE_MAX, "0123456789"}, Case{10, "0123456789"}, Case{9, std::nullopt},
+                          Case{0, std::nullopt}}) {
+        SCOPED_TRACE(c.bound);
+        errno = 0;
+        EXPECT_EQ(platform::readChosenFile(path, c.bound), c.read);
+        if (!c.read) {
+            EXPECT_EQ(errno, EFBIG);
+        }
+    }
+    TempDir::write(path, "");
+    EXPECT_EQ(platform::readChosenFile(path, 0), std::string());
+}
+
+// What comes to the name of a chosen file while it is looked at is never opened unless it is a
+// regular file: here a pipe and a file take turns at the name, and the pipe is watched for opens.
+TEST(OpenFile, aPipeSwappedInWhileAChosenFileIsOpened_isNeverOpened) {
+    TempDir dir;
+    const std::string name = dir.file("log.xml"), pipe = dir.file("pipe"), file = dir.file("file");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    TempDir::write(file, "<log/>");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, pipe.c_str(), IN_OPEN), 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        const std::string next = dir.file("next");
+        for (bool toPipe = true; !done; toPipe = !toPipe) {
+            // Moved to the name in one step, each in turn.
+            if (::link((toPipe ? pipe : file).c_str(), next.c_str()) == 0 &&
+                ::rename(next.c_str(), name.c_str()) == 0)
+                ++swaps;
+        }
+    });
+    int opened = 0, refused = 0;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while ((opened < 200 || refused < 200) && std::chrono::steady_clock::now() < until) {
+        try {
+            const int fd = platform::openChosenFile(name, O_RDONLY);
+            if (fd >= 0) {
+                ++opened;
+                ::close(fd);
+            }
+        } catch (const platform::RefusedFile&) {
+            ++refused;
+        }
+    }
+    done = true;
+    swapper.join();
+    char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the pipe was opened";
+    ::close(watch);
+    EXPECT_GE(opened, 200) << "the file was opened when it was at the name (" << swaps << " swaps)";
+    EXPECT_GE(refused, 200) << "the pipe was refused when it was at the name";
 }
 
 // Another user's file is his, wherever it lies: he may change it at any time. Not read, not

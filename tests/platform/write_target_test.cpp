@@ -10,8 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,6 +196,53 @@ TEST(WriteTarget, iniWriteMakesItsTemporaryFileAfresh) {
     ASSERT_TRUE(platform::iniWrite(path, "Settings", "COM", "3"));
     EXPECT_EQ(TempDir::read(elsewhere), "keep");
     EXPECT_EQ(TempDir::read(path), "[Settings]\r\nCOM=3\r\n");
+}
+
+// Makes every change of a file's mode in this process fail with err (a file system that keeps no
+// modes, say); false when the system offers no such filter.
+bool modeChangesFail(int err) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmodat, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(err) & SECCOMP_RET_DATA)),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A file made to take another's place that cannot be given its mode is not used: it is removed
+// and the write is refused (the old file stays as it was). A file made without a mode to give
+// back is made as before.
+TEST(WriteTarget, aFileThatCannotBeGivenItsModeIsRemovedAndNotUsed) {
+    TempDir dir;
+    const std::string ini = dir.file("mirelon.ini");
+    TempDir::write(ini, "[Settings]\r\nCOM=1\r\n");
+    ::chmod(ini.c_str(), 0640);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (!modeChangesFail(EPERM)) ::_exit(10);
+        std::string made;
+        if (platform::makeFresh(dir.file("fresh-XXXXXX"), 0600, made) != -1 || errno != EPERM) ::_exit(11);
+        if (platform::makeReplacement(dir.file("replacing-XXXXXX"), ini, made) != -1 || errno != EPERM)
+            ::_exit(12);
+        if (platform::iniWrite(ini, "Settings", "COM", "3")) ::_exit(13);
+        const int fd = platform::makeReplacement(dir.file("new-XXXXXX"), dir.file("none.ini"), made);
+        if (fd < 0) ::_exit(14);
+        ::close(fd);
+        ::unlink(made.c_str());
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10) GTEST_SKIP() << "no system call filter here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that went otherwise (see the child's exit codes)";
+    EXPECT_EQ(TempDir::read(ini), "[Settings]\r\nCOM=1\r\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"mirelon.ini"}) << "no file made is left behind";
 }
 
 } // namespace

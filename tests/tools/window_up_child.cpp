@@ -2,13 +2,19 @@
 // (a pipe at one of its files) or must run where the test cannot (another process namespace). It
 // runs on the data folder that APPDATA (or HOME) names, with one serial device, /dev/ttyS0, and
 // reports on stdout: "told: TEXT" for each message shown (line breaks written as \r and \n), "up"
-// once the window is shown on the screen, and "closed" once it has closed. The line "close" on
-// stdin closes the window as the user does. On a data folder that another program holds it
-// reports "in use: " and the message shown, and ends with 4.
+// once the window is shown on the screen, and "closed" once it has closed. Lines on stdin are
+// what the user does: "close" closes the window as the user does; "open PATH" and "save as PATH"
+// choose File > Open and File > Save As with PATH chosen in the dialog, and "test exposure" Help >
+// Test Exposure; each of these is answered "done N" (N the exposures the log then holds) once its
+// command has ended. On a data folder that another program holds it reports "in use: " and the
+// message shown, and ends with 4.
+#include "app/command_queue.h"
 #include "app/main_window.h"
+#include "model/data.h"
 #include "support/scripted_prompt.h"
 #include "tools/child_services.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTest>
@@ -63,10 +69,35 @@ int main(int argc, char* argv[]) {
             return;
         }
         pending.append(buf, static_cast<size_t>(n));
-        if (pending.find("close\n") == std::string::npos) return;
-        w.close();
-        say("closed");
-        app.quit();
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            const std::string line = pending.substr(0, end);
+            if (line == "close") {
+                w.close();
+                say("closed");
+                app.quit();
+                return;
+            }
+            if (line.starts_with("open ")) {
+                prompt.scriptFiles({line.substr(5)});
+                w.mnuFileOpen->trigger();
+            } else if (line.starts_with("save as ")) {
+                prompt.scriptFiles({line.substr(8)});
+                w.mnuFileSaveAs->trigger();
+            } else if (line == "test exposure") {
+                w.mnuTestExposure->trigger();
+            } else {
+                continue;
+            }
+            // The command over, and what it told (a failure is told a few turns after its end).
+            input.setEnabled(false);
+            for (int turn = 0; turn < 10; ++turn) {
+                if (!QTest::qWaitFor([&] { return w.commands().idle(); }, 600000))
+                    std::fprintf(stderr, "child: a command did not end\n");
+                QCoreApplication::processEvents();
+            }
+            input.setEnabled(true);
+            say("done " + std::to_string(w.session().gData->ExpCount()));
+        }
     });
     return app.exec();
 }
