@@ -172,11 +172,13 @@ std::string claimingLine(size_t length, int i) {
     return head + " Line=\"" + store::keyText(store::hash64(head)) + "\"-->\r\n";
 }
 
-// Hostile stores of about 2 MB, each read in one pass whatever it holds:
+// Hostile stores of about 2 MB, each read in one pass whatever it holds (one reading of this
+// layout; the one of an earlier layout read and written again, as the first start does once):
 // 0 markers alone; 1 lines of the right shape whose Line check fails; 2 valid lines each claiming
 // the rest of the text; 3 entries nested in one another, each with an end mark after the ones it
 // holds and bytes that fail its check; 4 tiny whole records; 5 a store of the oldest layout whose
-// records hold lines and end marks of the earlier framed layout (written again at the first start).
+// records hold lines and end marks of the earlier framed layout (written again at the first start);
+// 6 markers each followed by 200 dashes (as if closing a line were near).
 void BM_RecoveryStoreHostile(benchmark::State& state) {
     const int shape = static_cast<int>(state.range(0));
     constexpr size_t kSize = 2 << 20;
@@ -202,6 +204,10 @@ void BM_RecoveryStoreHostile(benchmark::State& state) {
         for (int i = 0; inner.size() < kSize; ++i)
             inner = claimingLine(inner.size() + 1, i) + inner + "y" + store::endMark(0x0123456789ABCDEF);
         text = inner;
+    } else if (shape == 6) {
+        const std::string dashes = std::string(store::kMarker) + std::string(200, '-');
+        while (text.size() < kSize)
+            text += dashes;
     } else if (shape == 4) {
         for (int i = 0; text.size() < kSize; ++i)
             text += storedRecordEntry("<Tavo/>", 46000.5 + i / 86400.0);
@@ -215,8 +221,11 @@ void BM_RecoveryStoreHostile(benchmark::State& state) {
         text += "</Tavo>";
     }
     for (auto _ : state) {
-        const LoadedStore loaded = loadedStore(text, shape == 5);
-        benchmark::DoNotOptimize(storedRecords(loaded.text));
+        // One reading of this layout; a store of an earlier layout is read and written again once.
+        if (shape == 5)
+            benchmark::DoNotOptimize(loadedStore(text, true));
+        else
+            benchmark::DoNotOptimize(readStore(text));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
     state.counters["store_MB"] = static_cast<double>(text.size()) / 1e6;
@@ -224,7 +233,7 @@ void BM_RecoveryStoreHostile(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_RecoveryStoreHostile)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecoveryStoreHostile)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecoveryStore)
     ->Args({100, 0})
     ->Args({1000, 0})

@@ -211,8 +211,9 @@ LoadedStore loadedStore(std::string bytes, bool earlierPossible) {
         const uint64_t chain = entriesChain(readStore(text).entries);
         return {std::move(text), StoreChange::migrated, chain};
     }
-    StoreReading reading = readStore(bytes);
-    const uint64_t chain = entriesChain(reading.entries);
-    if (reading.clean) return {std::move(bytes), StoreChange::none, chain};
-    return {writtenStore(reading.entries), StoreChange::sealed, chain};
+    // A store as written (nearly always) is looked at without copying its records.
+    if (const StoreReading look = Reader(bytes, false).read(); look.clean)
+        return {std::move(bytes), StoreChange::none, entriesChain(look.entries)};
+    const StoreReading reading = readStore(bytes);
+    return {writtenStore(reading.entries), StoreChange::sealed, entriesChain(reading.entries)};
 }
