@@ -5,8 +5,9 @@
 // Every entry line and end mark starts with the marker "<!--Mirelon", and nothing else in the text
 // does: wherever the marker stands in the bytes of an entry it is written as ESC 'M', and ESC
 // itself as ESC 'E' (ESC is the byte 0x1B). So a marker in the text is a piece the program wrote,
-// whatever the records, comments and paths hold (whole entries of this very store among them), and
-// no single damage can turn bytes into a marker: it would have to insert one.
+// whatever the records, comments and paths hold (whole entries of this very store among them), or
+// damage: bytes near a marker (a flipped bit, a lost escape, an inserted one). A marker alone makes
+// no entry: a line whose check holds must follow it, and an end mark of that line's own its bytes.
 //
 // A line carries two checks: Check over the entry's kind, its length and its bytes, Line over the
 // line itself. A line whose Line holds says its fields (time, key, identity, length) as written; one

@@ -2,7 +2,7 @@
 // its receive time, its length and two checks, and is followed by an end mark:
 //   <!--MirelonRecord Received="2026-12-15 02:45:27.123" Length="1234" Check="…" Line="…"-->CR LF
 //   the 1234 bytes of the record, escaped (see store_entries.h)
-//   <!--MirelonEnd Check="…"-->CR LF
+//   <!--MirelonEnd Line="…"-->CR LF
 // so recovery gives back every record exactly as it was received, whatever bytes it holds, with the
 // time it was received. A record whose time is not known (one of a store of an earlier layout) has
 // the line <!--MirelonRecord Length="…" Check="…" Line="…"-->.
