@@ -3,9 +3,11 @@
 // switches). Time per exposure should stay flat from 100 to 10,000 exposures. Damaged files whose
 // end tags are missing are counted and refused in time linear in their size, 1 MB as 3 MB. The
 // recovery store of such records is read, and written again when its last record was cut short, in
-// time linear in its size too, and hostile stores of 2 MB in one pass each (beyond about 20 MB the
-// allocator handing memory back to the system between runs shows;
-// GLIBC_TUNABLES=glibc.malloc.trim_threshold=2000000000 takes that out).
+// time linear in its size too, and hostile stores of 2 MB in one pass each. Buffers of more than
+// 128 KB are fresh memory from the system at every run, and first touching it can cost more than
+// reading (48 MB took 185 ms on one virtual machine);
+// GLIBC_TUNABLES=glibc.malloc.trim_threshold=2000000000:glibc.malloc.mmap_threshold=1000000000
+// keeps the memory between runs and shows the reading alone.
 #include "bench/realistic_record.h"
 #include "model/context.h"
 #include "model/data.h"

@@ -288,8 +288,12 @@ void appendPieces(std::string_view text, std::optional<vb::Date> received, std::
         const size_t end = text.find(kEndTag, start);
         const std::string_view piece =
             text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (piece.find(kRoot) != std::string_view::npos)
-            out.push_back({std::string(piece) + std::string(kEndTag), received});
+        if (piece.find(kRoot) != std::string_view::npos) {
+            std::string record;
+            record.reserve(piece.size() + kEndTag.size());
+            record.append(piece).append(kEndTag);
+            out.push_back({std::move(record), received});
+        }
         if (end == std::string_view::npos) break;
         start = end + kEndTag.size();
     }

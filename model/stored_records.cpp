@@ -212,7 +212,7 @@ LoadedStore loadedStore(std::string bytes, bool earlierPossible) {
     if (earlierPossible && earlierLayout(bytes)) {
         const std::vector<StoreEntry> entries = earlierEntries(bytes);
         std::string text = writtenStore(entries);
-        const uint64_t chain = entriesChain(readStore(text).entries);
+        const uint64_t chain = entriesChain(Reader(text, false).read().entries);
         return {std::move(text), StoreChange::migrated, chain};
     }
     // A store as written (nearly always) is looked at without copying its records.
