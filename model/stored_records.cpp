@@ -134,8 +134,7 @@ class Reader {
         e.end = end;
         // Room for the entries the text holds at the rate of its first 64, and a quarter more, so a
         // store of many small entries is not moved again at every doubling.
-        if (out_.entries.size() == 64)
-            out_.entries.reserve(80 * text_.size() / std::max<size_t>(end, 1));
+        if (out_.entries.size() == 64) out_.entries.reserve(80 * text_.size() / std::max<size_t>(end, 1));
         out_.entries.push_back(std::move(e));
     }
 
